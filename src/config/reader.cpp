@@ -1,0 +1,144 @@
+#include "config/reader.h"
+
+#include <array>
+#include <string>
+
+#include "config/palette.h"
+#include "console/console.h"
+#include "console/output.h"
+#include "platform/platform.h"
+
+namespace config {
+
+namespace {
+
+// What the color words of every edition stand for, in the order of the catalog's lists.
+constexpr std::array<std::string_view, 8> dir_foreground_parts{
+    "\x1b[1;37;", "\x1b[1;33;", "\x1b[1;35;", "\x1b[1;31;", "\x1b[1;36;", "\x1b[1;32;", "\x1b[1;34;", "\x1b[1;30;"};
+constexpr std::string_view default_foreground = "\x1b[0;37;";
+constexpr std::array<std::string_view, 8> dir_background_parts{"47m", "43m", "45m", "41m", "46m", "42m", "44m", "40m"};
+constexpr std::string_view default_background = "40m";
+constexpr std::array<std::string_view, 15> type_colors{
+    palette::f15, palette::f07, palette::f14, palette::f06, palette::f13, palette::f05, palette::f12, palette::f04,
+    palette::f11, palette::f03, palette::f10, palette::f02, palette::f09, palette::f01, palette::f08};
+
+// Each read takes at most this many characters, the line break included; a longer line goes on in
+// the next read, which counts as the next line of the pairing.
+constexpr std::size_t read_limit = 81;
+
+// The file's text read like a C stream in text mode, one bounded line at a time.
+struct Stream {
+    std::string_view text;
+    std::size_t pos = 0;
+    bool eof = false;
+
+    // A read that finds no more data sets eof and leaves line as it was.
+    void read(std::string& line)
+    {
+        std::size_t n = 0;
+        while (n < read_limit) {
+            if (pos + n == text.size()) {
+                eof = true;
+                break;
+            }
+            if (text[pos + n++] == '\n')
+                break;
+        }
+        if (n > 0)
+            line.assign(text.substr(pos, n));
+        pos += n;
+    }
+};
+
+bool contains(std::string_view line, std::string_view part) { return line.find(part) != std::string_view::npos; }
+
+// Index of the first word that occurs in line, or -1.
+template <std::size_t N>
+int first_match(std::string_view line, const std::array<std::string_view, N>& words)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (contains(line, words[i]))
+            return static_cast<int>(i);
+    return -1;
+}
+
+// A CR in front of a LF is dropped, as a text-mode stream does.
+std::string text_mode(std::string_view raw)
+{
+    std::string text;
+    text.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
+            text += raw[i];
+    return text;
+}
+
+}  // namespace
+
+Colors read(std::string_view raw, const lang::Catalog& cat)
+{
+    const std::string text = text_mode(raw);
+    Colors colors;
+    std::string key, value;
+
+    Stream dirs{text};
+    std::string_view foreground = default_foreground, background = default_background;
+    while (!dirs.eof) {
+        dirs.read(key);
+        dirs.read(value);
+        if (contains(key, "VzFar")) {
+            const int fg = first_match(value, cat.dir_foreground);
+            const int bg = first_match(value, cat.dir_background);
+            foreground = fg < 0 ? default_foreground : dir_foreground_parts[static_cast<std::size_t>(fg)];
+            background = bg < 0 ? default_background : dir_background_parts[static_cast<std::size_t>(bg)];
+        }
+        colors.ffDIR.assign(foreground).append(background);
+    }
+
+    Stream types{text};
+    const FileType* current = nullptr;  // the current type pattern
+    std::string_view color;             // the current color
+    while (!types.eof) {
+        types.read(key);
+        types.read(value);
+        for (const FileType& type : file_types)
+            if (contains(key, type.key)) {
+                current = &type;
+                break;
+            }
+        if (current == nullptr)
+            continue;
+        if (contains(key, current->pattern())) {
+            const int word = first_match(value, cat.type_words);
+            if (word >= 0)
+                color = type_colors[static_cast<std::size_t>(word)];
+        }
+        colors.*(current->slot) = color;
+    }
+    return colors;
+}
+
+Colors load(std::string_view pfd, const lang::Catalog& cat)
+{
+    const auto text = platform::read_text_file(pfd);
+    if (!text)
+        missing(cat);
+    return read(*text, cat);
+}
+
+void missing(const lang::Catalog& cat)
+{
+    console::clrscr();
+    out::put('\n');
+    out::put(palette::f07);
+    out::put("  ");
+    out::put(palette::f611);
+    out::put(cat.missing_file[0]);
+    out::put(cat.missing_file[1]);
+    out::put(palette::f07);
+    out::put('\n');
+    console::failure_tone();
+    out::quit(1);
+}
+
+}  // namespace config

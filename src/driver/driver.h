@@ -1,0 +1,29 @@
+// The program's course: clear the screen, answer -h, find the configuration beside the executable,
+// decide the directory and the date column, read the colors, list.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "lang/catalog.h"
+
+namespace driver {
+
+// What the command line asks for.
+struct Request {
+    std::string dir;  // the directory text handed to the listing
+    bool en = false;  // the date and time column
+};
+
+// Decides the directory and the date column from the arguments (program name excluded) and the
+// current-directory text ("C:" for the root, "C:\dir\sub" otherwise).
+Request decide(std::span<const std::string_view> args, std::string_view current);
+
+// The help screen of the edition.
+void help(const lang::Catalog& cat);
+
+// One run; returns the exit status when the process is not ended earlier.
+int run(const lang::Catalog& cat, std::span<const std::string_view> args);
+
+}  // namespace driver

@@ -1,0 +1,39 @@
+// What differs between the editions: texts, the help screen and the color words of the
+// configuration file. Each program is linked with exactly one edition.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+
+namespace lang {
+
+// One piece of the help screen: the color written before it (empty: none), its text, and the
+// number of line breaks after it.
+struct Fragment {
+    std::string_view color;
+    std::string_view text;
+    int breaks;
+};
+
+struct Catalog {
+    std::string_view config_name;                 // the configuration file beside the executable
+    std::array<std::string_view, 2> missing_file; // message when it is missing, in two pieces
+    std::array<std::string_view, 3> no_dir;       // message for a directory that cannot be opened
+    std::string_view prompt;                      // page prompt
+    std::string_view continuing;                  // continuation header, before the directory text
+    int help_clears;                              // clear-screen sequences before the help screen
+    std::span<const Fragment> help;
+    // Color words, searched in this order; entry i means the same color in every edition.
+    std::array<std::string_view, 8> dir_foreground;
+    std::array<std::string_view, 8> dir_background;
+    std::array<std::string_view, 15> type_words;
+};
+
+extern const Catalog english;
+extern const Catalog german;
+
+// The edition this program was built with.
+const Catalog& edition();
+
+}  // namespace lang

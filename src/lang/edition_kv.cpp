@@ -1,0 +1,3 @@
+#include "lang/catalog.h"
+
+const lang::Catalog& lang::edition() { return german; }

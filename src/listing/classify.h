@@ -1,0 +1,21 @@
+// What a line shows of an entry besides its name: the attribute flags and the type color.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "config/colors.h"
+
+namespace listing {
+
+// "R", "H", "S", "A", "D" where the attribute is set, "_" where it is not, in that order.
+std::array<char, 5> flags(std::uint8_t attrs);
+
+// The extension of a name: from its last "." on, or four blanks when it has none.
+std::string_view extension(std::string_view name);
+
+// The color slot of a file by its extension, compared in capitals; nullptr for any other type.
+const std::string* type_slot(std::string_view name, const config::Colors& colors);
+
+}  // namespace listing

@@ -1,0 +1,25 @@
+#include "platform/attrs.h"
+
+#include <sys/stat.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+std::uint8_t attrs_of(unsigned mode, std::string_view name)
+{
+    std::uint8_t a = 0;
+    if ((mode & S_IWUSR) == 0)
+        a |= attr_readonly;
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..")
+        a |= attr_hidden;
+    if (S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode))
+        a |= attr_system;
+    if (S_ISREG(mode))
+        a |= attr_archive;
+    if (S_ISDIR(mode))
+        a |= attr_directory;
+    return a;
+}
+
+}  // namespace platform

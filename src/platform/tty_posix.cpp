@@ -1,0 +1,145 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/tty.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int esc = 27;
+constexpr int sequence_ms = 50;  // bytes after an ESC that come this fast belong to the same key
+
+// The terminal being waited on; the signal handlers restore it before the process goes away.
+int tty_fd = -1;
+struct termios saved_mode;
+struct termios raw_mode;
+
+constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction old_actions[NSIG];
+
+void on_fatal(int sig)
+{
+    ::tcsetattr(tty_fd, TCSANOW, &saved_mode);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void on_stop(int)
+{
+    const int saved_errno = errno;
+    ::tcsetattr(tty_fd, TCSANOW, &saved_mode);
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGTSTP);
+    // Continued: wait in raw mode again.
+    ::signal(SIGTSTP, on_stop);
+    ::tcsetattr(tty_fd, TCSANOW, &raw_mode);
+    errno = saved_errno;
+}
+
+void on_cont(int)
+{
+    const int saved_errno = errno;
+    ::tcsetattr(tty_fd, TCSANOW, &raw_mode);
+    errno = saved_errno;
+}
+
+void catch_signal(int sig, void (*handler)(int))
+{
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, &old_actions[sig]);
+}
+
+void release_signal(int sig) { ::sigaction(sig, &old_actions[sig], nullptr); }
+
+// One byte, or -1 when none arrives within timeout_ms (negative: wait for ever) or the read fails.
+int next_byte(int fd, int timeout_ms)
+{
+    for (;;) {
+        struct pollfd p {fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, timeout_ms);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return -1;
+        unsigned char c;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        return n == 1 ? c : -1;
+    }
+}
+
+// After an ESC: consumes the rest of a key's sequence. True when there was one.
+bool consume_sequence(int fd)
+{
+    const int first = next_byte(fd, sequence_ms);
+    if (first < 0)
+        return false;
+    if (first == '[') {  // CSI: parameters and intermediates up to a final byte
+        for (int c = next_byte(fd, sequence_ms); c >= 0; c = next_byte(fd, sequence_ms))
+            if (c >= 0x40 && c <= 0x7E)
+                break;
+    } else if (first == 'O') {  // SS3: one more byte
+        next_byte(fd, sequence_ms);
+    }
+    return true;  // anything else: Alt together with that key
+}
+
+}  // namespace
+
+int read_key()
+{
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::tcgetattr(fd, &saved_mode) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    raw_mode = saved_mode;
+    raw_mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+    raw_mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR);
+    raw_mode.c_cc[VMIN] = 1;
+    raw_mode.c_cc[VTIME] = 0;
+
+    tty_fd = fd;
+    for (int sig : fatal_signals)
+        catch_signal(sig, on_fatal);
+    catch_signal(SIGTSTP, on_stop);
+    catch_signal(SIGCONT, on_cont);
+    ::tcsetattr(fd, TCSANOW, &raw_mode);
+
+    int key = next_byte(fd, -1);
+    if (key == esc && consume_sequence(fd))
+        key = 0;
+
+    ::tcsetattr(fd, TCSANOW, &saved_mode);
+    for (int sig : fatal_signals)
+        release_signal(sig);
+    release_signal(SIGTSTP);
+    release_signal(SIGCONT);
+    tty_fd = -1;
+    ::close(fd);
+    return key;
+}
+
+void wait_writable(int fd)
+{
+    struct pollfd p {fd, POLLOUT, 0};
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace platform

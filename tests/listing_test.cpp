@@ -1,0 +1,219 @@
+#include "listing/listing.h"
+
+#include <gtest/gtest.h>
+
+#include "config/palette.h"
+#include "console/output.h"
+#include "listing/classify.h"
+#include "support/fake_platform.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr std::uint8_t dir = attr_directory;
+constexpr std::uint8_t file = attr_archive;
+
+const std::string W = "\x1b[0;37;40m";   // f07
+const std::string B = "\x1b[1;37;40m";   // f15
+const std::string D = "\x1b[1;33;44m";   // the directory color of these tests
+const std::string X = "\x1b[1;32;40m";   // the .EXE color of these tests
+
+config::Colors test_colors()
+{
+    config::Colors c;
+    c.ffDIR = D;
+    c.ffEXE = X;
+    return c;
+}
+
+// Runs the listing of the fake snapshot; returns the exit status (0 when the listing returned).
+int list(bool en = false, int nz = 0, const config::Colors& colors = test_colors())
+{
+    const listing::Job job{"C:\\work", en, "C:\\work", nz, colors, lang::english};
+    const int status = fake::exit_status([&] {
+        listing::scandir(job);
+        throw fake::Exit{0};
+    });
+    out::flush();
+    return status;
+}
+
+Snapshot& snap() { return *fake::state().snapshot; }
+
+std::string dir_line(const std::string& name, const std::string& flags = "____D")
+{
+    return "       " + D + "DIR" + W + "  " + B + flags + "  " + D + name + W + "\n";
+}
+
+// Names without a dot have no color of their own in these tests.
+std::string file_line(const std::string& size, const std::string& name, const std::string& color = "",
+                      const std::string& flags = "___A_")
+{
+    return size + "  " + B + flags + W + "  " + color + name + W + "\n";
+}
+
+}  // namespace
+
+TEST(Listing, DirectoriesFirstThenFiles)
+{
+    fake::reset();
+    snap().add("a.exe", file, 1234, 0);
+    snap().add("sub", dir, 4096, 0);
+    snap().add("b", file, 0, 0);
+    snap().add("other", dir | attr_readonly | attr_hidden, 4096, 0);
+    EXPECT_EQ(list(), 0);
+    EXPECT_EQ(fake::state().out, dir_line("sub") + dir_line("other", "RH__D") +
+                                     file_line("      1234", "a.exe", X) + file_line("         0", "b"));
+    EXPECT_EQ(fake::state().opened, std::vector<std::string>{"C:\\work"});
+    EXPECT_EQ(fake::state().keys_read, 0);
+}
+
+TEST(Listing, SizesFillTenColumnsAndMore)
+{
+    const struct {
+        std::uint64_t size;
+        const char* field;
+    } rows[] = {
+        {0, "         0"}, {9, "         9"}, {999999999, " 999999999"}, {4294967295u, "4294967295"},
+        {5000000000u, "5000000000"}, {18446744073709551615u, "18446744073709551615"},
+    };
+    for (const auto& r : rows) {
+        fake::reset();
+        snap().add("f", file, r.size, 0);
+        list();
+        EXPECT_EQ(fake::state().out, file_line(r.field, "f")) << r.size;
+    }
+}
+
+TEST(Listing, Flags)
+{
+    const struct {
+        std::uint8_t attrs;
+        const char* flags;
+    } rows[] = {
+        {0, "_____"}, {attr_readonly, "R____"}, {attr_hidden, "_H___"}, {attr_system, "__S__"},
+        {attr_archive, "___A_"}, {attr_directory, "____D"}, {0x37, "RHSAD"},
+    };
+    for (const auto& r : rows) {
+        const auto f = listing::flags(r.attrs);
+        EXPECT_EQ(std::string(f.begin(), f.end()), r.flags) << int{r.attrs};
+    }
+}
+
+TEST(Listing, TypeByExtension)
+{
+    config::Colors c;
+    c.ffHTM = "htm";
+    c.fHTML = "html";
+    c.fffGZ = "gz";
+    c.ffNUL = "nul";
+    c.ffffC = "c";
+    c.fffCC = "cc";
+    c.ffEXE = "exe";
+    c.ffCOM = "com";
+    const struct {
+        const char* name;
+        const char* slot;  // nullptr: no slot, plain text
+    } rows[] = {
+        {"report.html", "html"}, {"REPORT.HTML", "html"}, {"index.htm", "htm"}, {"a.tar.gz", "gz"},
+        {"Makefile", "nul"},     {".profile", nullptr},   {"name.", nullptr},   {"x.c", "c"},
+        {"x.cc", "cc"},          {"x.C", "c"},            {"x.cpp", ""},        {"x.c.bak", ""},
+        {"A.Exe", "exe"},        {"a.com", "com"},        {"x.unknown", nullptr}, {"x.averyverylongextensionhere", nullptr},
+    };
+    for (const auto& r : rows) {
+        const std::string* slot = listing::type_slot(r.name, c);
+        if (r.slot == nullptr)
+            EXPECT_EQ(slot, nullptr) << r.name;
+        else if (slot == nullptr)
+            ADD_FAILURE() << r.name << " has no slot";
+        else
+            EXPECT_EQ(*slot, r.slot) << r.name;
+    }
+}
+
+TEST(Listing, NameColors)
+{
+    fake::reset();
+    snap().add("dir.c", dir, 0, 0);
+    snap().add("run.EXE", file, 1, 0);
+    snap().add("notes.txt", file, 2, 0);  // a type without a color: no escape at all
+    snap().add("x.unknown", file, 3, 0);  // no type: plain text
+    list();
+    EXPECT_EQ(fake::state().out, dir_line("dir.c") + file_line("         1", "run.EXE", X) +
+                                     file_line("         2", "notes.txt") + file_line("         3", "x.unknown", W));
+}
+
+TEST(Listing, EmptyDirectoryColorLeavesColorsAsTheyAre)
+{
+    fake::reset();
+    snap().add("sub", dir, 0, 0);
+    list(false, 0, config::Colors{});
+    EXPECT_EQ(fake::state().out, "       DIR" + W + "  " + B + "____D  sub" + W + "\n");
+}
+
+TEST(Listing, ControlBytesInNamesArePrintedAsQuestionMarks)
+{
+    fake::reset();
+    snap().add("evil\x1b[2Jname\x7f", file, 1, 0);
+    snap().add("tab\tdir\n", dir, 0, 0);
+    snap().add("caf\xc3\xa9", file, 1, 0);  // bytes from 0x80 up stay as they are
+    list();
+    EXPECT_EQ(fake::state().out, dir_line("tab?dir?") + file_line("         1", "evil?[2Jname?") +
+                                     file_line("         1", "caf\xc3\xa9"));
+}
+
+TEST(Listing, EmptyDirectoryWritesNothing)
+{
+    fake::reset();
+    EXPECT_EQ(list(false, 3), 0);
+    EXPECT_EQ(fake::state().out, "");
+    EXPECT_EQ(fake::state().keys_read, 0);
+}
+
+TEST(Listing, UnknownStatusIsReportedInItsPlace)
+{
+    for (bool en : {false, true}) {
+        fake::reset();
+        snap().add("a", file, 1, 0);
+        snap().add("b", 0, 0, 0, EACCES);
+        snap().add("c", file, 1, 0);
+        list(en);
+        const std::string date = en ? "30.06.1993   21:49:08 " : "";
+        EXPECT_EQ(fake::state().out, date + file_line("         1", "a") + "cannot stat2 " + W + "b\n" + date +
+                                         file_line("         1", "c"));
+        EXPECT_EQ(fake::state().err, "fstat: Permission denied\n");
+    }
+}
+
+TEST(Listing, DateColumn)
+{
+    fake::reset();
+    snap().add("sub", dir, 0, 0);
+    snap().add("f", file, 7, 1);
+    list(true);
+    // 29 blanks before DIR, so that DIR ends where the sizes end.
+    EXPECT_EQ(fake::state().out, std::string(29, ' ') + D + "DIR" + W + "  " + B + "____D  " + D + "sub" + W + "\n" +
+                                     "01.01.2024   00:00:00 " + file_line("         7", "f"));
+}
+
+TEST(Listing, DirectoryThatCannotBeOpened)
+{
+    fake::reset();
+    fake::state().snapshot.reset();
+    EXPECT_EQ(list(), 1);
+    EXPECT_EQ(fake::state().out, "\n\x1b[1;31;40mA drive or a directory  \x1b[1;36;40mC:\\work\x1b[1;31;40m  does not "
+                                 "exist here\nor it does exist and can not be opened.\n" + W);
+    EXPECT_EQ(fake::state().sounds.size(), 31u);
+    EXPECT_EQ(fake::state().out_at_sound, fake::state().out.size());
+}
+
+TEST(Listing, DirectoryTextInTheMessageIsPrintable)
+{
+    fake::reset();
+    fake::state().snapshot.reset();
+    const listing::Job job{"x\x1b]0;owned\x07", false, "", 0, test_colors(), lang::german};
+    EXPECT_EQ(fake::exit_status([&] { listing::scandir(job); }), 1);
+    EXPECT_EQ(fake::state().out, "\n\x1b[1;31;40mEin Verzeichnis  \x1b[1;36;40mx?]0;owned?\x1b[1;31;40m  gibt es hier "
+                                 "nicht,\noder es existiert und kann nicht ge\x94" "ffnet werden.\n" + W);
+}

@@ -1,0 +1,127 @@
+#include "listing/page.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "console/output.h"
+#include "support/fake_platform.h"
+
+using namespace platform;
+
+namespace {
+
+const std::string W = "\x1b[0;37;40m";
+const std::string prompt = W + "Press any key to continue or  ESC  to quit.  (Help: kw -h)";
+const std::string header = W + "(Continuing C:\\dir)";
+const std::string clear = "\x1b[2J\x1b[H";
+
+// The listing of dirs directories d1.. and files files f1.. on a screen of nz rows, with the keys
+// given; the output as a list of short tokens: "d3" for a directory line, "f7" for a file line,
+// "P" for the prompt, "H" for a header after a clear.
+std::vector<std::string> page(int nz, int dirs, int files, std::deque<int> keys)
+{
+    fake::reset();
+    for (int i = 1; i <= dirs; ++i)
+        fake::state().snapshot->add("d" + std::to_string(i), attr_directory, 0, 0);
+    for (int i = 1; i <= files; ++i)
+        fake::state().snapshot->add("f" + std::to_string(i), attr_archive, 0, 0);
+    fake::state().keys = std::move(keys);
+    const config::Colors colors;
+    listing::scandir({"C:\\dir", false, "C:\\dir", nz, colors, lang::english});
+    out::flush();
+
+    std::vector<std::string> tokens;
+    std::istringstream lines(fake::state().out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line == prompt)
+            tokens.push_back("P");
+        else if (line == clear + header)
+            tokens.push_back("H");
+        else
+            tokens.push_back(line.substr(line.rfind(' ') + 1, line.size() - line.rfind(' ') - 1 - W.size()));
+    }
+    return tokens;
+}
+
+std::vector<std::string> seq(const char* prefix, int from, int to)
+{
+    std::vector<std::string> v;
+    for (int i = from; i <= to; ++i)
+        v.push_back(prefix + std::to_string(i));
+    return v;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<std::string> P{"P"}, H{"H"};
+
+}  // namespace
+
+TEST(Page, TwentyFiveRows)
+{
+    // 23 lines and the prompt; then the header, 22 lines and the prompt; the counter runs across passes.
+    EXPECT_EQ(page(25, 10, 40, {' ', ' '}),
+              seq("d", 1, 10) + seq("f", 1, 13) + P + H + seq("f", 14, 35) + P + H + seq("f", 36, 40));
+}
+
+TEST(Page, LastLineFillsThePage)
+{
+    EXPECT_EQ(page(25, 0, 23, {' '}), seq("f", 1, 23) + P + H);
+    EXPECT_EQ(fake::state().keys_read, 1);
+}
+
+TEST(Page, FirstFileLineCompletesTheDirectoryPage)
+{
+    EXPECT_EQ(page(5, 2, 2, {27}), seq("d", 1, 2) + seq("f", 1, 1) + P);
+}
+
+TEST(Page, EscDuringTheDirectoryPassListsNoFile)
+{
+    EXPECT_EQ(page(5, 6, 4, {27}), seq("d", 1, 3) + P);
+}
+
+TEST(Page, NoKeyStopsLikeEsc)
+{
+    EXPECT_EQ(page(5, 0, 9, {}), seq("f", 1, 3) + P);
+}
+
+TEST(Page, AnyOtherKeyGoesOn)
+{
+    // Ctrl+C, Enter and the first code of a longer key sequence all turn the page.
+    EXPECT_EQ(page(4, 0, 4, {3, '\r', 0}), seq("f", 1, 2) + P + H + seq("f", 3, 3) + P + H + seq("f", 4, 4) + P + H);
+}
+
+TEST(Page, SmallScreens)
+{
+    for (int nz : {1, 2, 3})
+        EXPECT_EQ(page(nz, 1, 1, {' ', ' '}), seq("d", 1, 1) + P + H + seq("f", 1, 1) + P + H) << nz;
+}
+
+TEST(Page, NoScreenNoPrompt)
+{
+    EXPECT_EQ(page(0, 3, 100, {}), seq("d", 1, 3) + seq("f", 1, 100));
+    EXPECT_EQ(fake::state().keys_read, 0);
+}
+
+TEST(Page, UnknownStatusLinesAreNotCounted)
+{
+    fake::reset();
+    auto& s = *fake::state().snapshot;
+    s.add("a", attr_archive, 0, 0);
+    s.add("bad", 0, 0, 0, EACCES);
+    s.add("b", attr_archive, 0, 0);
+    s.add("c", attr_archive, 0, 0);
+    fake::state().keys = {27};
+    const config::Colors colors;
+    listing::scandir({"C:\\dir", false, "C:\\dir", 4, colors, lang::english});
+    out::flush();
+    const std::string& text = fake::state().out;
+    EXPECT_NE(text.find("bad"), std::string::npos);
+    EXPECT_NE(text.find("  b" + W + "\n" + prompt), std::string::npos);
+    EXPECT_EQ(text.find("  c"), std::string::npos);
+}

@@ -1,0 +1,58 @@
+// A scripted platform for the unit tests: a given screen, keys, files and directory snapshot;
+// output, tones and the exit status are recorded.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace fake {
+
+// Thrown by exit_process, so that a test sees where the process would have ended.
+struct Exit {
+    int status;
+};
+
+// A tone (hz > 0) or a pause (hz == 0).
+struct Sound {
+    int hz;
+    int ms;
+    bool operator==(const Sound&) const = default;
+};
+
+struct State {
+    std::string out;               // everything written to standard output
+    std::string err;               // everything written to standard error
+    std::size_t out_at_sound = 0;  // how much output had been written when the first sound began
+    platform::ScreenSize screen{80, 25};
+    std::deque<int> keys;          // the keys to be read, in order; -1 when they run out
+    int keys_read = 0;
+    std::vector<Sound> sounds;
+    std::string exe = "C:\\TOOLS\\kw.exe";
+    std::string cwd = "/";
+    std::map<std::string, std::string> files;      // drive-form path -> content
+    std::optional<platform::Snapshot> snapshot;    // what open_dir delivers; nullopt: cannot be opened
+    std::vector<std::string> opened;               // the texts open_dir was asked for
+};
+
+// The state of the current test; reset() starts afresh.
+State& state();
+void reset();
+
+// Runs f, which must end the process; returns the exit status.
+template <class F>
+int exit_status(F f)
+{
+    try {
+        f();
+    } catch (const Exit& e) {
+        return e.status;
+    }
+    return -1;
+}
+
+}  // namespace fake
