@@ -1,1 +1,271 @@
+// The real kw and kv, run in folders made by the tests, compared byte for byte.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "support/lines.h"
+#include "support/run_program.h"
+
+namespace fs = std::filesystem;
+using e2e::Options;
+using e2e::Result;
+
+namespace {
+
+const std::string clear = "\x1b[2J\x1b[H";
+const std::string f07 = "\x1b[0;37;40m", f11 = "\x1b[1;36;40m", f12 = "\x1b[1;31;40m";
+const std::string dir_color = "\x1b[1;33;44m", exe_color = "\x1b[1;32;40m", nul_color = "\x1b[1;30;40m",
+                  txt_color = "\x1b[0;37;40m", dat_color = "\x1b[1;31;40m";
+const std::string config = "VzFar\n'bright yellow on blue'\n*.EXE#\nbright green\n*.#\ngray\n*.TXT#\nwhite\n"
+                           "*.DAT#\nbright red\n";
+
+// A copy of a program in a folder of its own, with or without its configuration file beside it.
+struct Installed {
+    e2e::TempDir root;
+    fs::path exe;
+
+    explicit Installed(const char* built = KW_BIN, const char* name = "kw", const std::string* ini = &config,
+                       const char* ini_name = "kw.ini")
+    {
+        fs::create_directory(root.path / "bin");
+        exe = root.path / "bin" / name;
+        fs::copy_file(built, exe);
+        if (ini != nullptr)
+            e2e::write_file(root.path / "bin" / ini_name, *ini);
+    }
+    Result operator()(const std::vector<std::string>& args, Options opts = {}) const { return e2e::run(exe, args, opts); }
+};
+
+// A folder of every kind of entry the listing tells apart.
+struct Fixture {
+    e2e::TempDir dir;
+    Fixture()
+    {
+        const fs::path& d = dir.path;
+        fs::create_directory(d / "sub");
+        fs::create_directory(d / ".hidden");
+        fs::create_directory_symlink("sub", d / "linkdir");
+        e2e::write_file(d / "a.exe", std::string(1234, 'x'));
+        e2e::sparse_file(d / "big.dat", 5ull << 30);
+        fs::create_symlink("nowhere", d / "dangling");
+        e2e::write_file(d / "esc\x1b[31mred", "abc");
+        e2e::write_file(d / "Makefile", "");
+        ::mkfifo((d / "pipe").c_str(), 0644);
+        e2e::write_file(d / "readme.txt", "hello");
+        fs::permissions(d / "readme.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    // What kw shows of it with the test configuration.
+    static std::string listing()
+    {
+        using lines::dir, lines::file;
+        return dir(dir_color, ".") + dir(dir_color, "..") + dir(dir_color, ".hidden", "_H__D") +
+               dir(dir_color, "linkdir") + dir(dir_color, "sub") + file("1234", "a.exe", exe_color) +
+               file("5368709120", "big.dat", dat_color) + file("7", "dangling", nul_color, "_____") +
+               file("3", "esc?[31mred", nul_color) + file("0", "Makefile", nul_color) +
+               file("0", "pipe", nul_color, "__S__") + file("5", "readme.txt", txt_color, "R__A_");
+    }
+};
+
+std::string backslashed(const fs::path& p)
+{
+    std::string s = p.string();
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+}
+
+}  // namespace
+
+TEST(EndToEnd, ListsEveryKindOfEntry)
+{
+    const Installed kw;
+    const Fixture fx;
+    const Result r = kw({}, {.cwd = fx.dir.path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, clear + Fixture::listing());
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(EndToEnd, EveryFormOfTheDirectoryWordListsTheSameFolder)
+{
+    const Installed kw;
+    const Fixture fx;
+    const std::string abs = fx.dir.path.string();
+    const struct {
+        std::vector<std::string> args;
+        fs::path cwd;
+    } rows[] = {
+        {{abs}, "/"}, {{abs + "/"}, "/"}, {{"C:" + backslashed(abs)}, "/"}, {{"c:" + abs}, "/"},
+        {{backslashed(abs) + "\\"}, "/"}, {{"C:"}, abs}, {{"."}, abs}, {{}, abs},
+    };
+    for (const auto& row : rows) {
+        const Result r = kw(row.args, {.cwd = row.cwd});
+        EXPECT_EQ(r.status, 0) << (row.args.empty() ? "" : row.args[0]);
+        EXPECT_EQ(r.out, clear + Fixture::listing()) << (row.args.empty() ? "" : row.args[0]);
+    }
+    const e2e::TempDir other;
+    fs::create_directory(other.path / "a:b");  // a colon does not make a drive unless it is C
+    e2e::write_file(other.path / "a:b" / "inside.txt", "");
+    const Result colon = kw({"a:b"}, {.cwd = other.path});
+    EXPECT_EQ(colon.out, clear + lines::dir(dir_color, ".") + lines::dir(dir_color, "..") +
+                             lines::file("0", "inside.txt", txt_color));
+}
+
+TEST(EndToEnd, EmptyDirectoryShowsItselfAndItsParent)
+{
+    const Installed kw;
+    const e2e::TempDir empty;
+    const Result r = kw({}, {.cwd = empty.path});
+    EXPECT_EQ(r.out, clear + lines::dir(dir_color, ".") + lines::dir(dir_color, ".."));
+}
+
+TEST(EndToEnd, HelpScreen)
+{
+    const Installed kw(KW_BIN, "kw", nullptr);  // the help needs no configuration file
+    const Result r = kw({"-h"});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_TRUE(r.out.starts_with(clear + clear + clear));
+    const std::string help = r.out.substr(3 * clear.size());
+
+    // The colors in the order they are switched, and the text a person reads.
+    const std::regex sgr("\x1b\\[[0-9;]*m");
+    std::vector<std::string> colors;
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), sgr); it != std::sregex_iterator(); ++it)
+        colors.push_back(it->str());
+    const std::string f10 = "\x1b[1;32;40m", f15 = "\x1b[1;37;40m";
+    const std::vector<std::string> expected_colors{f10, f07, f07, f15, f07, f15, f07, f15, f07, f15, f07,
+                                                   f15, f07, f15, f07, f15, f07, f11, f07, f11, f07};
+    EXPECT_EQ(colors, expected_colors);
+    const std::string text = std::regex_replace(help, sgr, "");
+    EXPECT_EQ(text,
+              "     Usage on OS/2 HPFS File System         Usage on OS/2 HPFS File System\n"
+              "     =====================================================================\n"
+              "         (In the file  kw.ini  you will find details to adjust colors)\n"
+              "\n"
+              "If you type  kw\n"
+              "\n"
+              "kw.exe shows all files without date and time which are located in the actual\n"
+              "directory. If you type  \n"
+              "                           kw drive  or  kw directory  (with path)\n"
+              "\n"
+              "kw.exe shows all files in different colors (without date and time)\n"
+              "which are located in drive or in directory.\n"
+              "\n"
+              "The command line argument  -d  as the  last  command line argument has the\n"
+              "effect that in both previous cases date and time of the last modification of\n"
+              "files are shown. If a file was not modificated since its creation date\n"
+              "and time of its creation are schown.\n"
+              "Directories are shown without date and time.\n"
+              "\n"
+              "The files  kw.exe  and  kw.ini  must be located in the same directory.\n"
+              "\n");
+    // Each color stands right before the text it colors.
+    EXPECT_NE(help.find(f15 + "kw\n\n" + f07 + "kw.exe shows"), std::string::npos);
+    EXPECT_NE(help.find(f11 + "kw.exe" + f07 + "  and  " + f11 + "kw.ini" + f07 + "  must"), std::string::npos);
+}
+
+TEST(EndToEnd, MissingConfigurationFile)
+{
+    const Installed kw(KW_BIN, "kw", nullptr);
+    const e2e::TempDir cwd;
+    e2e::write_file(cwd.path / "kw.ini", config);  // only the one beside the program counts
+    const Result r = kw({}, {.cwd = cwd.path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, clear + clear + "\n" + f07 + "  \x1b[1;36;46mThe files  kw.exe  and  kw.ini  are not located in "
+                                            "the same directory" + f07 + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_GE(r.elapsed.count(), 15 * 65 + 250);  // the failure tone, or as long a silence
+}
+
+TEST(EndToEnd, DirectoryThatCannotBeListed)
+{
+    const Installed kw;
+    const Fixture fx;
+    const struct {
+        std::string word;
+        std::string shown;
+    } rows[] = {
+        {"nowhere", "nowhere"},
+        {"d:\\", "d:\\"},  // no drive but C
+        {"readme.txt", "readme.txt"},
+        {"/no/such/", "\\no\\such"},
+    };
+    for (const auto& row : rows) {
+        const Result r = kw({row.word}, {.cwd = fx.dir.path});
+        EXPECT_EQ(r.status, 1) << row.word;
+        EXPECT_EQ(r.out, clear + "\n" + f12 + "A drive or a directory  " + f11 + row.shown + f12 +
+                             "  does not exist here\nor it does exist and can not be opened.\n" + f07)
+            << row.word;
+    }
+}
+
+TEST(EndToEnd, CrLfConfigurationReadsLikeLf)
+{
+    std::string crlf;
+    for (char c : config)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const Installed kw(KW_BIN, "kw", &crlf);
+    const Fixture fx;
+    EXPECT_EQ(kw({}, {.cwd = fx.dir.path}).out, clear + Fixture::listing());
+}
+
+TEST(EndToEnd, WriteErrorsAreNotSuccess)
+{
+    const Installed kw;
+    const Fixture fx;
+    const Result full = kw({}, {.cwd = fx.dir.path, .stdout_path = "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "");
+    const Result closed = kw({}, {.cwd = fx.dir.path, .stdout_closed_pipe = true});
+    EXPECT_EQ(closed.signal, SIGPIPE);
+}
+
+TEST(EndToEnd, EntriesWithoutStatusAreReported)
+{
+    // A folder that may be read but not searched: the names are known, their status is not.
+    const Installed kw;
+    const e2e::TempDir top;
+    const fs::path d = top.path / "locked";
+    fs::create_directory(d);
+    e2e::write_file(d / "x", "");
+    fs::permissions(d, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (bool en : {false, true}) {
+        std::vector<std::string> args{d.string()};
+        if (en)
+            args.push_back("-d");
+        const Result r = kw(args, {.as_nobody = true});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, clear + "cannot stat2 " + f07 + ".\ncannot stat2 " + f07 + "..\ncannot stat2 " + f07 + "x\n");
+        EXPECT_EQ(r.err, "fstat: Permission denied\nfstat: Permission denied\nfstat: Permission denied\n");
+    }
+}
+
+TEST(EndToEnd, ConfigurationBesideTheRealExecutable)
+{
+    // A link in a bin folder: the configuration is found beside the file it points to.
+    const Installed kw;
+    const e2e::TempDir links;
+    fs::create_symlink(kw.exe, links.path / "kw");
+    const Fixture fx;
+    const Result r = e2e::run(links.path / "kw", {}, {.cwd = fx.dir.path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, clear + Fixture::listing());
+}
+
+TEST(EndToEnd, DateColumn)
+{
+    const Installed kw;
+    const e2e::TempDir d;
+    fs::create_directory(d.path / "sub");
+    e2e::write_file(d.path / "new.txt", "12");
+    struct timespec times[2] = {{1704067200, 0}, {1704067200, 0}};  // 2024-01-01 00:00:00 UTC
+    ::utimensat(AT_FDCWD, (d.path / "new.txt").c_str(), times, 0);
+    const Result r = kw({"-d"}, {.cwd = d.path, .env = {"TZ=UTC"}});
+    EXPECT_EQ(r.out.substr(r.out.size() - lines::file("2", "new.txt", txt_color).size() - 22),
+              "01.01.2024   00:00:00 " + lines::file("2", "new.txt", txt_color));
+    EXPECT_NE(r.out.find(lines::dir(dir_color, "sub", "____D", true)), std::string::npos);
+}

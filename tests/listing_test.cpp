@@ -6,6 +6,7 @@
 #include "console/output.h"
 #include "listing/classify.h"
 #include "support/fake_platform.h"
+#include "support/lines.h"
 
 using namespace platform;
 
@@ -15,7 +16,6 @@ constexpr std::uint8_t dir = attr_directory;
 constexpr std::uint8_t file = attr_archive;
 
 const std::string W = "\x1b[0;37;40m";   // f07
-const std::string B = "\x1b[1;37;40m";   // f15
 const std::string D = "\x1b[1;33;44m";   // the directory color of these tests
 const std::string X = "\x1b[1;32;40m";   // the .EXE color of these tests
 
@@ -41,16 +41,12 @@ int list(bool en = false, int nz = 0, const config::Colors& colors = test_colors
 
 Snapshot& snap() { return *fake::state().snapshot; }
 
-std::string dir_line(const std::string& name, const std::string& flags = "____D")
-{
-    return "       " + D + "DIR" + W + "  " + B + flags + "  " + D + name + W + "\n";
-}
+std::string dir_line(const std::string& name, const std::string& flags = "____D") { return lines::dir(D, name, flags); }
 
 // Names without a dot have no color of their own in these tests.
-std::string file_line(const std::string& size, const std::string& name, const std::string& color = "",
-                      const std::string& flags = "___A_")
+std::string file_line(const std::string& size, const std::string& name, const std::string& color = "")
 {
-    return size + "  " + B + flags + W + "  " + color + name + W + "\n";
+    return lines::file(size, name, color);
 }
 
 }  // namespace
@@ -149,7 +145,7 @@ TEST(Listing, EmptyDirectoryColorLeavesColorsAsTheyAre)
     fake::reset();
     snap().add("sub", dir, 0, 0);
     list(false, 0, config::Colors{});
-    EXPECT_EQ(fake::state().out, "       DIR" + W + "  " + B + "____D  sub" + W + "\n");
+    EXPECT_EQ(fake::state().out, lines::dir("", "sub"));
 }
 
 TEST(Listing, ControlBytesInNamesArePrintedAsQuestionMarks)
@@ -193,8 +189,7 @@ TEST(Listing, DateColumn)
     snap().add("f", file, 7, 1);
     list(true);
     // 29 blanks before DIR, so that DIR ends where the sizes end.
-    EXPECT_EQ(fake::state().out, std::string(29, ' ') + D + "DIR" + W + "  " + B + "____D  " + D + "sub" + W + "\n" +
-                                     "01.01.2024   00:00:00 " + file_line("         7", "f"));
+    EXPECT_EQ(fake::state().out, lines::dir(D, "sub", "____D", true) + "01.01.2024   00:00:00 " + file_line("7", "f"));
 }
 
 TEST(Listing, DirectoryThatCannotBeOpened)

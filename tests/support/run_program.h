@@ -1,0 +1,42 @@
+// Runs a real program as a user would and records what it did; temporary folders for fixtures.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Result {
+    std::string out;
+    std::string err;
+    int status = -1;  // exit status, or -1 when ended by a signal
+    int signal = 0;   // the signal that ended it, or 0
+    std::chrono::milliseconds elapsed{0};
+};
+
+struct Options {
+    std::filesystem::path cwd = ".";
+    std::vector<std::string> env;  // extra NAME=value settings
+    std::string stdout_path;       // standard output goes to this file instead of a pipe
+    bool stdout_closed_pipe = false;  // standard output is a pipe nobody reads
+    bool as_nobody = false;        // when run as root, drop to the unprivileged user first
+};
+
+Result run(const std::filesystem::path& exe, const std::vector<std::string>& args, const Options& opts = {});
+
+// A fresh folder that is removed with everything in it.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path path;
+};
+
+void write_file(const std::filesystem::path& p, const std::string& content);
+// A file of the given size that takes no disk space.
+void sparse_file(const std::filesystem::path& p, unsigned long long size);
+
+}  // namespace e2e
