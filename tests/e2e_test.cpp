@@ -8,38 +8,13 @@
 #include <filesystem>
 #include <regex>
 
+#include "support/installed.h"
 #include "support/lines.h"
-#include "support/run_program.h"
 
 namespace fs = std::filesystem;
-using e2e::Options;
-using e2e::Result;
+using namespace e2e;
 
 namespace {
-
-const std::string clear = "\x1b[2J\x1b[H";
-const std::string f07 = "\x1b[0;37;40m", f11 = "\x1b[1;36;40m", f12 = "\x1b[1;31;40m";
-const std::string dir_color = "\x1b[1;33;44m", exe_color = "\x1b[1;32;40m", nul_color = "\x1b[1;30;40m",
-                  txt_color = "\x1b[0;37;40m", dat_color = "\x1b[1;31;40m";
-const std::string config = "VzFar\n'bright yellow on blue'\n*.EXE#\nbright green\n*.#\ngray\n*.TXT#\nwhite\n"
-                           "*.DAT#\nbright red\n";
-
-// A copy of a program in a folder of its own, with or without its configuration file beside it.
-struct Installed {
-    e2e::TempDir root;
-    fs::path exe;
-
-    explicit Installed(const char* built = KW_BIN, const char* name = "kw", const std::string* ini = &config,
-                       const char* ini_name = "kw.ini")
-    {
-        fs::create_directory(root.path / "bin");
-        exe = root.path / "bin" / name;
-        fs::copy_file(built, exe);
-        if (ini != nullptr)
-            e2e::write_file(root.path / "bin" / ini_name, *ini);
-    }
-    Result operator()(const std::vector<std::string>& args, Options opts = {}) const { return e2e::run(exe, args, opts); }
-};
 
 // A folder of every kind of entry the listing tells apart.
 struct Fixture {

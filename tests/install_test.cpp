@@ -1,0 +1,68 @@
+// Installing both programs as users install them, and reading their manual pages.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "support/installed.h"
+#include "support/lines.h"
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+// One installation into a fresh prefix for all tests here.
+const fs::path& prefix()
+{
+    static TempDir dir;
+    static const bool installed = [] {
+        const Result r = run(CMAKE_COMMAND, {"--install", KW_BUILD_DIR, "--prefix", dir.path.string()});
+        return r.status == 0;
+    }();
+    EXPECT_TRUE(installed);
+    return dir.path;
+}
+
+}  // namespace
+
+TEST(Install, LayoutAndLinks)
+{
+    const fs::path& p = prefix();
+    for (const char* f : {"kw", "kv", "kw.ini", "kv.ini"})
+        EXPECT_TRUE(fs::is_regular_file(p / "lib/kw" / f)) << f;
+    for (const char* f : {"kw", "kv"}) {
+        EXPECT_TRUE(fs::is_symlink(p / "bin" / f)) << f;
+        EXPECT_EQ(fs::canonical(p / "bin" / f), fs::canonical(p / "lib/kw" / f));
+    }
+    for (const char* f : {"kw.1", "kv.1"})
+        EXPECT_TRUE(fs::is_regular_file(p / "share/man/man1" / f)) << f;
+}
+
+TEST(Install, LinkedProgramsReadTheirShippedConfiguration)
+{
+    const fs::path& p = prefix();
+    const TempDir d;
+    write_file(d.path / "tool.exe", "");
+    const std::string sample_dir = "\x1b[1;33;44m";  // 'bright yellow on blue' in both sample files
+    for (const char* program : {"kw", "kv"}) {
+        const Result r = run(p / "bin" / program, {}, {.cwd = d.path});
+        EXPECT_EQ(r.status, 0) << program;
+        EXPECT_EQ(r.out, clear + lines::dir(sample_dir, ".") + lines::dir(sample_dir, "..") +
+                             lines::file("0", "tool.exe", "\x1b[1;32;40m"))
+            << program;
+    }
+}
+
+TEST(Install, ManualPagesRenderWithoutWarnings)
+{
+    if (::access("/usr/bin/man", X_OK) != 0)
+        GTEST_SKIP() << "man is not installed";
+    const fs::path& p = prefix();
+    for (const char* page : {"kw.1", "kv.1"}) {
+        const Result r = run("/bin/sh", {"-c", "man --warnings=w -l \"$0\"", (p / "share/man/man1" / page).string()},
+                             {.env = {"MANWIDTH=80", "LC_ALL=C.UTF-8"}});
+        EXPECT_EQ(r.status, 0) << page;
+        EXPECT_EQ(r.err, "") << page;
+        EXPECT_NE(r.out.find(page[1] == 'w' ? "kw.ini" : "kv.ini"), std::string::npos) << page;
+    }
+}
