@@ -233,14 +233,40 @@ TEST(EndToEnd, ConfigurationBesideTheRealExecutable)
 
 TEST(EndToEnd, DateColumn)
 {
+    // Files named so that they list in the order of the rows; each with its own modification time.
+    const struct {
+        const char* name;
+        long long mtime;
+        const char* tz;
+        const char* column;
+    } rows[] = {
+        {"a_new_year.txt", 1704067200, "UTC0", "01.01.2024   00:00:00 "},   // first day, January, midnight
+        {"b_october.txt", 1696163696, "UTC0", "01.10.2023   12:34:56 "},
+        {"c_ninth.txt", 1702112949, "UTC0", "09.12.2023   09:09:09 "},      // ninth day, December
+        {"d_tenth.txt", 1702252799, "UTC0", "10.12.2023   23:59:59 "},
+        {"e_local.txt", 1704065400, "CET-1", "01.01.2024   00:30:00 "},     // local time decides the day
+        {"f_old.txt", 920185503, "UTC0", "28.02.1999   07:05:03 "},
+    };
     const Installed kw;
-    const e2e::TempDir d;
-    fs::create_directory(d.path / "sub");
-    e2e::write_file(d.path / "new.txt", "12");
-    struct timespec times[2] = {{1704067200, 0}, {1704067200, 0}};  // 2024-01-01 00:00:00 UTC
-    ::utimensat(AT_FDCWD, (d.path / "new.txt").c_str(), times, 0);
-    const Result r = kw({"-d"}, {.cwd = d.path, .env = {"TZ=UTC"}});
-    EXPECT_EQ(r.out.substr(r.out.size() - lines::file("2", "new.txt", txt_color).size() - 22),
-              "01.01.2024   00:00:00 " + lines::file("2", "new.txt", txt_color));
-    EXPECT_NE(r.out.find(lines::dir(dir_color, "sub", "____D", true)), std::string::npos);
+    for (const auto& row : rows) {
+        const TempDir d;
+        fs::create_directory(d.path / "sub");
+        write_file(d.path / row.name, "12");
+        const struct timespec times[2] = {{row.mtime, 0}, {row.mtime, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (d.path / row.name).c_str(), times, 0), 0);
+        const Result r = kw({"-d"}, {.cwd = d.path, .env = {std::string("TZ=") + row.tz}});
+        EXPECT_EQ(r.status, 0);
+        // The directory lines carry 29 blanks before DIR, so that DIR ends where the sizes end.
+        EXPECT_EQ(r.out, clear + lines::dir(dir_color, ".", "____D", true) + lines::dir(dir_color, "..", "____D", true) +
+                             lines::dir(dir_color, "sub", "____D", true) + row.column +
+                             lines::file("2", row.name, txt_color))
+            << row.name;
+    }
+    // With a directory word the form is the same.
+    const TempDir d;
+    write_file(d.path / "x.txt", "");
+    const struct timespec times[2] = {{1704067200, 0}, {1704067200, 0}};
+    ::utimensat(AT_FDCWD, (d.path / "x.txt").c_str(), times, 0);
+    const Result r = kw({d.path.string(), "-d"}, {.env = {"TZ=UTC0"}});
+    EXPECT_TRUE(r.out.ends_with("01.01.2024   00:00:00 " + lines::file("0", "x.txt", txt_color)));
 }

@@ -1,0 +1,247 @@
+#include "support/terminal.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+[[noreturn]] void exec_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                               const TerminalOptions& opts)
+{
+    if (::chdir(opts.cwd.c_str()) != 0)
+        _exit(126);
+    if (opts.stdin_null) {
+        const int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, STDIN_FILENO);
+    }
+    const struct rlimit no_core {0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGPIPE, SIGTTOU})
+        ::signal(sig, SIG_DFL);
+    for (const std::string& e : opts.env)
+        ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv;
+    std::string exe_s = exe.string();
+    argv.push_back(exe_s.data());
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(exe_s.c_str(), argv.data());
+    _exit(127);
+}
+
+// The session leader: runs the program as a foreground job of its own, as a shell with job control
+// does, so that a stop signal really stops it; then reports its end as its own exit status.
+[[noreturn]] void job_control(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                              const TerminalOptions& opts, int report)
+{
+    int go[2];
+    if (::pipe(go) != 0)
+        _exit(125);
+    const pid_t program = ::fork();
+    if (program == 0) {
+        ::close(go[1]);
+        ::setpgid(0, 0);
+        char c;
+        while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        exec_program(exe, args, opts);
+    }
+    ::setpgid(program, program);
+    ::signal(SIGTTOU, SIG_IGN);
+    ::tcsetpgrp(STDIN_FILENO, program);
+    ::write(report, &program, sizeof program);
+    ::close(report);
+    ::write(go[1], "g", 1);
+    for (;;) {
+        int status = 0;
+        if (::waitpid(program, &status, WUNTRACED) < 0)
+            _exit(124);
+        if (WIFEXITED(status))
+            _exit(WEXITSTATUS(status));
+        if (WIFSIGNALED(status))
+            _exit(128 + WTERMSIG(status));
+    }
+}
+
+}  // namespace
+
+Terminal::Terminal(const std::filesystem::path& exe, const std::vector<std::string>& args, int rows, int cols,
+                   const TerminalOptions& opts)
+    : rows_(rows), cols_(cols)
+{
+    struct winsize ws {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    int slave = -1;
+    if (::openpty(&master_, &slave, nullptr, nullptr, &ws) != 0)
+        throw std::runtime_error("openpty");
+    ::tcgetattr(slave, &initial_);
+    int report[2];
+    if (::pipe(report) != 0)
+        throw std::runtime_error("pipe");
+
+    child_ = ::fork();
+    if (child_ < 0)
+        throw std::runtime_error("fork");
+    if (child_ == 0) {
+        ::close(master_);
+        ::close(report[0]);
+        ::setsid();
+        if (!opts.no_controlling_tty)
+            ::ioctl(slave, TIOCSCTTY, 0);
+        ::dup2(slave, STDIN_FILENO);
+        ::dup2(slave, STDOUT_FILENO);
+        ::dup2(slave, STDERR_FILENO);
+        if (slave > STDERR_FILENO)
+            ::close(slave);
+        if (opts.no_controlling_tty) {
+            ::write(report[1], &child_, sizeof child_);  // 0: the program is this process
+            exec_program(exe, args, opts);
+        }
+        job_control(exe, args, opts, report[1]);
+    }
+    ::close(slave);
+    ::close(report[1]);
+    pid_t program = 0;
+    if (::read(report[0], &program, sizeof program) != sizeof program)
+        throw std::runtime_error("no program started");
+    ::close(report[0]);
+    program_ = program == 0 ? child_ : program;
+
+    vt_ = vterm_new(rows, cols);
+    vterm_set_utf8(vt_, 0);
+    VTermScreen* screen = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen, 1);
+}
+
+Terminal::~Terminal()
+{
+    if (status_ < 0 && child_ > 0) {
+        ::kill(program_, SIGKILL);
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+    if (master_ >= 0)
+        ::close(master_);
+    if (vt_ != nullptr)
+        vterm_free(vt_);
+}
+
+void Terminal::type(std::string_view keys)
+{
+    while (!keys.empty()) {
+        const ssize_t n = ::write(master_, keys.data(), keys.size());
+        if (n <= 0)
+            throw std::runtime_error("cannot type");
+        keys.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Feeds what arrives within timeout to the emulator; false when nothing came or the terminal hung up.
+bool Terminal::pump(std::chrono::milliseconds timeout)
+{
+    struct pollfd p {master_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0)
+        return false;
+    char buf[4096];
+    const ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n <= 0) {  // every process has closed the terminal
+        hung_up_ = true;
+        return false;
+    }
+    output_.append(buf, static_cast<std::size_t>(n));
+    vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+    return true;
+}
+
+bool Terminal::wait_for(std::string_view text, int count, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int seen = 0;
+        for (auto at = output_.find(text); at != std::string::npos; at = output_.find(text, at + text.size()))
+            ++seen;
+        if (seen >= count)
+            return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || hung_up_)
+            return false;
+        pump(left);
+    }
+}
+
+void Terminal::settle(std::chrono::milliseconds quiet)
+{
+    while (!hung_up_ && pump(quiet)) {
+    }
+}
+
+int Terminal::wait_exit(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (status_ < 0 && std::chrono::steady_clock::now() < deadline) {
+        int ws = 0;
+        const pid_t done = ::waitpid(child_, &ws, WNOHANG);
+        if (done == child_) {
+            status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+            break;
+        }
+        if (hung_up_ || !pump(20ms))
+            std::this_thread::sleep_for(5ms);
+    }
+    settle(50ms);
+    return status_;
+}
+
+std::string Terminal::row(int r) const
+{
+    VTermScreen* screen = vterm_obtain_screen(vt_);
+    std::string text;
+    for (int c = 0; c < cols_; ++c) {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
+        const uint32_t ch = cell.chars[0];
+        text += ch == 0 ? ' ' : (ch < 0x80 ? static_cast<char>(ch) : '#');
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+struct termios Terminal::mode() const
+{
+    struct termios t {};
+    ::tcgetattr(master_, &t);  // a pseudo-terminal's master reports the mode of its slave
+    return t;
+}
+
+char Terminal::state() const
+{
+    std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto paren = all.rfind(')');
+    return paren == std::string::npos || paren + 2 >= all.size() ? '?' : all[paren + 2];
+}
+
+bool same_mode(const struct termios& a, const struct termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace e2e

@@ -1,0 +1,71 @@
+// A real program in a pseudo-terminal of a given size, as a person at a terminal runs it: keys are
+// typed into it, and what it writes is rendered by a terminal emulator (libvterm).
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+struct TerminalOptions {
+    std::filesystem::path cwd = ".";
+    std::vector<std::string> env;
+    bool stdin_null = false;       // standard input is /dev/null, not the terminal
+    bool no_controlling_tty = false;  // the terminal is standard output only, not the controlling terminal
+};
+
+class Terminal {
+public:
+    Terminal(const std::filesystem::path& exe, const std::vector<std::string>& args, int rows, int cols,
+             const TerminalOptions& opts = {});
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    void type(std::string_view keys);
+    // Reads output until text has appeared count times in all output so far; false on timeout.
+    bool wait_for(std::string_view text, int count = 1, std::chrono::milliseconds timeout = 10s);
+    // Reads whatever arrives within the time given.
+    void settle(std::chrono::milliseconds quiet = 200ms);
+    // Waits for the program to end: its exit status, or 128 + the signal that ended it; -1 on timeout.
+    int wait_exit(std::chrono::milliseconds timeout = 10s);
+
+    // The text of one screen row, without trailing blanks.
+    std::string row(int r) const;
+    const std::string& output() const { return output_; }
+    // The terminal's current mode.
+    struct termios mode() const;
+    // The mode the terminal had before the program started.
+    const struct termios& initial_mode() const { return initial_; }
+    pid_t pid() const { return program_; }
+    // The program's process state letter from /proc ('S' sleeping, 'T' stopped, ...).
+    char state() const;
+
+private:
+    bool pump(std::chrono::milliseconds timeout);
+
+    int master_ = -1;
+    pid_t child_ = -1;    // the session leader that keeps the terminal and reports the program's end
+    pid_t program_ = -1;  // the program itself, in a foreground job of its own
+    int rows_, cols_;
+    VTerm* vt_ = nullptr;
+    std::string output_;
+    struct termios initial_ {};
+    int status_ = -1;
+    bool hung_up_ = false;
+};
+
+// Two modes are the same for every flag and control character.
+bool same_mode(const struct termios& a, const struct termios& b);
+
+}  // namespace e2e
