@@ -72,6 +72,8 @@ void write_err(std::string_view text);
 // The system's text for an error number.
 std::string error_text(int err);
 [[noreturn]] void exit_process(int status);
+// Ends the process abnormally (SIGABRT).
+[[noreturn]] void abort_process();
 
 // Reads a whole text file named in drive form; nullopt when it cannot be opened.
 std::optional<std::string> read_text_file(std::string_view path);

@@ -57,14 +57,7 @@ ScreenSize scrsize()
 
 void beep(int hz, int ms) { play_tone(hz, ms); }
 
-void sleep_ms(int ms)
-{
-    if (ms <= 0)
-        return;
-    struct timespec left {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
-}
+void sleep_ms(int ms) { pause_tone(ms); }
 
 int read_kbd() { return read_key(); }
 
@@ -105,6 +98,12 @@ void exit_process(int status)
 {
     close_sound();
     std::exit(status);
+}
+
+void abort_process()
+{
+    close_sound();
+    std::abort();
 }
 
 std::optional<std::string> read_text_file(std::string_view path)

@@ -1,10 +1,171 @@
-#include "platform/platform.h"
+// Tones: the first of the Linux console, the PC speaker and the sound card that can be used, or as
+// long a silence, chosen on the first tone of a run and kept for the rest of it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/input.h>
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/alsa.h"
 #include "platform/tone.h"
 
 namespace platform {
 
-void play_tone(int, int ms) { sleep_ms(ms); }
+namespace {
 
-void close_sound() {}
+enum class Device { unchosen, console, speaker, sound_card, silence };
+Device device = Device::unchosen;
+int fd = -1;
+
+constexpr long timer_hz = 1193180;  // the PC timer that KIOCSOUND divides
+
+void wait_ms(int ms)
+{
+    if (ms <= 0)
+        return;
+    struct timespec left {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+// The terminal, when it is a Linux virtual console whose sound we may switch.
+bool open_console()
+{
+    fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char type = 0;
+    if (::ioctl(fd, KDGKBTYPE, &type) == 0 && ::ioctl(fd, KIOCSOUND, 0) == 0)
+        return true;
+    ::close(fd);
+    fd = -1;
+    return false;
+}
+
+bool has_tone(int dev)
+{
+    unsigned long bits[(SND_MAX + 8 * sizeof(long)) / (8 * sizeof(long))] = {};
+    if (::ioctl(dev, EVIOCGBIT(EV_SND, sizeof bits), bits) < 0)
+        return false;
+    return (bits[SND_TONE / (8 * sizeof(long))] >> (SND_TONE % (8 * sizeof(long)))) & 1;
+}
+
+// An input device that sounds tones (the PC speaker), when we may write to it.
+bool open_speaker()
+{
+    DIR* d = ::opendir("/dev/input");
+    if (d == nullptr)
+        return false;
+    while (const struct dirent* e = ::readdir(d)) {
+        if (std::strncmp(e->d_name, "event", 5) != 0)
+            continue;
+        const int dev = ::open(("/dev/input/" + std::string{e->d_name}).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (dev < 0)
+            continue;
+        if (has_tone(dev)) {
+            fd = dev;
+            break;
+        }
+        ::close(dev);
+    }
+    ::closedir(d);
+    return fd >= 0;
+}
+
+void choose()
+{
+    if (open_console())
+        device = Device::console;
+    else if (open_speaker())
+        device = Device::speaker;
+    else if (alsa::open())
+        device = Device::sound_card;
+    else
+        device = Device::silence;
+}
+
+void speaker_tone(int hz)
+{
+    struct input_event ev {};
+    ev.type = EV_SND;
+    ev.code = SND_TONE;
+    ev.value = hz;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &ev, sizeof ev);
+}
+
+// A tone is not cut short by a signal, and a signal cannot leave the speaker sounding: the usual
+// ending signals wait until the tone is over.
+struct HoldSignals {
+    sigset_t old;
+    HoldSignals()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
+            sigaddset(&set, sig);
+        ::sigprocmask(SIG_BLOCK, &set, &old);
+    }
+    ~HoldSignals() { ::sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+}  // namespace
+
+void play_tone(int hz, int ms)
+{
+    if (ms <= 0)
+        return;
+    if (device == Device::unchosen)
+        choose();
+    if (hz <= 0) {
+        pause_tone(ms);
+        return;
+    }
+    const HoldSignals hold;
+    switch (device) {
+    case Device::console:
+        ::ioctl(fd, KIOCSOUND, timer_hz / hz);
+        wait_ms(ms);
+        ::ioctl(fd, KIOCSOUND, 0);
+        break;
+    case Device::speaker:
+        speaker_tone(hz);
+        wait_ms(ms);
+        speaker_tone(0);
+        break;
+    case Device::sound_card:
+        alsa::play(hz, ms);
+        break;
+    case Device::unchosen:
+    case Device::silence:
+        wait_ms(ms);
+        break;
+    }
+}
+
+void pause_tone(int ms)
+{
+    // On the sound card a pause is played as silence, so that the tones keep their spacing.
+    if (device == Device::sound_card)
+        alsa::play(0, ms);
+    else
+        wait_ms(ms);
+}
+
+void close_sound()
+{
+    if (device == Device::sound_card)
+        alsa::close();
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    device = Device::unchosen;
+}
 
 }  // namespace platform

@@ -64,6 +64,7 @@ bool write_out(const char* data, std::size_t size)
 void write_err(std::string_view text) { current.err.append(text); }
 std::string error_text(int err) { return std::strerror(err); }
 void exit_process(int status) { throw fake::Exit{status}; }
+void abort_process() { throw fake::Exit{134, true}; }
 
 std::optional<std::string> read_text_file(std::string_view path)
 {

@@ -15,6 +15,7 @@ namespace fake {
 // Thrown by exit_process, so that a test sees where the process would have ended.
 struct Exit {
     int status;
+    bool aborted = false;
 };
 
 // A tone (hz > 0) or a pause (hz == 0).

@@ -1,0 +1,12 @@
+// Tones through the sound card, when the program is built with ALSA.
+#pragma once
+
+namespace platform::alsa {
+
+// Opens the "default" playback device; false when there is none or the build has no ALSA.
+bool open();
+// Plays a sine of hz, or silence for hz 0, and returns when it has been played.
+void play(int hz, int ms);
+void close();
+
+}  // namespace platform::alsa
