@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <random>
 
 #include "platform/attrs.h"
 #include "platform/order.h"
 #include "platform/path.h"
 #include "platform/platform.h"
+#include "platform/status_pass.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -61,11 +63,47 @@ TEST(Order, DotsFirstThenFoldedBytesThenExactBytes)
         snap.add(n, 0, 0, 0);
     sort_for_listing(snap);
     std::vector<std::string> got;
-    for (const DirEntry& e : snap.entries)
-        got.emplace_back(snap.name(e));
+    for (std::uint32_t i : snap.order)
+        got.emplace_back(snap.name(snap.entries[i]));
     EXPECT_EQ(got, expected);
     EXPECT_FALSE(listed_before("a", "a"));
     EXPECT_TRUE(listed_before("..", ".a"));
+}
+
+TEST(Order, SortAgreesWithTheComparisonOnManyNames)
+{
+    // Names that agree for long stretches, across the eight-byte steps of the sort, and differ in
+    // letter case, length and bytes of every kind.
+    std::mt19937 rng{7};
+    const std::string alphabet = "aAbBzZ_.-09\x7f\x80\xc3\xe9@[`{";
+    std::vector<std::string> names{".", ".."};
+    for (int i = 0; i < 4000; ++i) {
+        std::string n = std::string(rng() % 20, 'f');
+        for (int len = static_cast<int>(rng() % 12); len > 0; --len)
+            n += alphabet[rng() % alphabet.size()];
+        if (n.empty() || n == "." || n == "..")
+            n += 'x';
+        names.push_back(n);
+        if (rng() % 4 == 0) {  // the same name in other letter case
+            for (char& c : n)
+                c = static_cast<char>(std::isalpha(static_cast<unsigned char>(c)) && rng() % 2 ? c ^ 0x20 : c);
+            names.push_back(n);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::shuffle(names.begin(), names.end(), rng);
+
+    Snapshot snap;
+    for (const std::string& n : names)
+        snap.add(n, 0, 0, 0);
+    sort_for_listing(snap);
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end(), listed_before);
+    std::vector<std::string> got;
+    for (std::uint32_t i : snap.order)
+        got.emplace_back(snap.name(snap.entries[i]));
+    EXPECT_EQ(got, expected);
 }
 
 TEST(Attrs, FromModeAndName)
@@ -104,12 +142,13 @@ TEST(Snapshot, ReadsEveryEntryWithItsStatus)
     const auto snap = open_dir(drive_form(d.path.string()));
     ASSERT_TRUE(snap);
     std::vector<std::string> names;
-    for (const DirEntry& e : snap->entries) {
-        names.emplace_back(snap->name(e));
-        EXPECT_EQ(e.err, 0) << snap->name(e);
+    std::vector<DirEntry> e;
+    for (std::uint32_t i : snap->order) {
+        e.push_back(snap->entries[i]);
+        names.emplace_back(snap->name(e.back()));
+        EXPECT_EQ(e.back().err, 0) << names.back();
     }
     EXPECT_EQ(names, (std::vector<std::string>{".", "..", "A.txt", "b.txt", "dangling", "fifo", "sub", "tosub"}));
-    const auto& e = snap->entries;
     EXPECT_EQ(e[3].size, 3u);
     EXPECT_EQ(e[3].attrs, attr_archive);
     EXPECT_EQ(e[4].attrs, 0);   // the link itself
@@ -120,6 +159,60 @@ TEST(Snapshot, ReadsEveryEntryWithItsStatus)
     struct stat st {};
     ::stat((d.path / "b.txt").c_str(), &st);
     EXPECT_EQ(e[3].mtime, st.st_mtime);
+}
+
+TEST(Snapshot, LargeDirectoryHasEveryStatus)
+{
+    // Enough entries for the status queries to run on several threads.
+    TempDir d;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i)
+        write(d.path / ("f" + std::to_string(i)), static_cast<std::size_t>(i % 97));
+    const auto snap = open_dir(drive_form(d.path.string()));
+    ASSERT_TRUE(snap);
+    ASSERT_EQ(snap->size(), static_cast<std::size_t>(n + 2));
+    int checked = 0;
+    for (std::size_t k = 2; k < snap->size(); ++k) {
+        const DirEntry& e = snap->listed(k);
+        const int i = std::stoi(std::string{snap->name(e).substr(1)});
+        EXPECT_EQ(e.err, 0);
+        EXPECT_EQ(e.attrs, attr_archive);
+        checked += e.size == static_cast<std::uint64_t>(i % 97);
+    }
+    EXPECT_EQ(checked, n);
+}
+
+TEST(Snapshot, StatusPassSurvivesTheArraysMoving)
+{
+    // Entries are published in steps, and the arrays are moved to new memory between them.
+    TempDir d;
+    const int n = 12000;
+    for (int i = 0; i < n; ++i)
+        write(d.path / ("x" + std::to_string(i)), static_cast<std::size_t>(i % 13));
+    const int fd = ::open(d.path.c_str(), O_RDONLY | O_DIRECTORY);
+    Snapshot snap;
+    {
+        StatusPass pass(fd, snap);
+        for (int i = 0; i < n; ++i) {
+            const bool grows = snap.entries.size() == snap.entries.capacity() ||
+                               snap.names.size() + 8 > snap.names.capacity();
+            if (grows)
+                pass.pause();
+            snap.add("x" + std::to_string(i), 0, 0, 0);
+            if (grows)
+                pass.resume();
+            if (i % 1000 == 999)
+                pass.publish(snap.entries.size());
+        }
+        pass.publish(snap.entries.size());
+        pass.finish_reading();
+        pass.finish();
+    }
+    ::close(fd);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(snap.entries[static_cast<std::size_t>(i)].size, static_cast<std::uint64_t>(i % 13)) << i;
+        ASSERT_EQ(snap.entries[static_cast<std::size_t>(i)].attrs, attr_archive) << i;
+    }
 }
 
 TEST(Snapshot, WhatCannotBeOpened)
@@ -166,7 +259,7 @@ TEST(Time, LocalTimeTextFollowsTz)
     for (const auto& r : rows) {
         ::setenv("TZ", r.tz, 1);
         ::tzset();
-        EXPECT_EQ(ctime_text(r.t), r.text) << r.tz << " " << r.t;
+        EXPECT_EQ(std::string(ctime_text(r.t).data()), r.text) << r.tz << " " << r.t;
     }
     if (old != nullptr)
         ::setenv("TZ", saved.c_str(), 1);

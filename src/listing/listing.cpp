@@ -45,8 +45,10 @@ void dir_line(const Job& job, std::string_view name, std::uint8_t attrs)
 
 void file_line(const Job& job, std::string_view name, const platform::DirEntry& e)
 {
-    if (job.en)
-        datfilt(platform::ctime_text(e.mtime));
+    if (job.en) {
+        const platform::TimeText text = platform::ctime_text(e.mtime);
+        datfilt({text.data(), text.size() - 1});
+    }
     out::put_number(e.size, 10);
     out::put("  ");
     out::put(palette::f15);
@@ -95,14 +97,16 @@ void scandir(const Job& job)
         cannot_open(job);
 
     int lines = 0;
-    for (const platform::DirEntry& e : snap->entries) {
+    for (std::size_t k = 0; k < snap->size(); ++k) {
+        const platform::DirEntry& e = snap->listed(k);
         if (e.err != 0 || !(e.attrs & platform::attr_directory))
             continue;
         dir_line(job, snap->name(e), e.attrs);
         if (!pagecheck(++lines, job))
             return;
     }
-    for (const platform::DirEntry& e : snap->entries) {
+    for (std::size_t k = 0; k < snap->size(); ++k) {
+        const platform::DirEntry& e = snap->listed(k);
         if (e.err != 0) {
             cannot_stat(snap->name(e), e.err);
             continue;

@@ -3,6 +3,7 @@
 // implementation in place of the real one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,15 +29,28 @@ struct DirEntry {
     std::int64_t mtime = 0;     // seconds since the epoch
 };
 
-// A directory as it was when it was opened: every entry with its status, in listing order.
+// A directory as it was when it was opened: every entry with its status.
 struct Snapshot {
     std::string names;
-    std::vector<DirEntry> entries;
+    std::vector<DirEntry> entries;     // as the directory delivered them
+    std::vector<std::uint32_t> order;  // indexes into entries, in listing order
 
     std::string_view name(const DirEntry& e) const { return {names.data() + e.name_off, e.name_len}; }
+    std::size_t size() const { return order.size(); }
+    // The k-th entry in listing order. The entries and names a little further on are fetched into the
+    // cache meanwhile: in a large directory they lie far apart in memory.
+    const DirEntry& listed(std::size_t k) const
+    {
+        if (k + 16 < order.size())
+            __builtin_prefetch(&entries[order[k + 16]]);
+        if (k + 8 < order.size())
+            __builtin_prefetch(names.data() + entries[order[k + 8]].name_off);
+        return entries[order[k]];
+    }
     const char* c_name(const DirEntry& e) const { return names.data() + e.name_off; }
     void add(std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int err = 0)
     {
+        order.push_back(static_cast<std::uint32_t>(entries.size()));
         entries.push_back({static_cast<std::uint32_t>(names.size()), static_cast<std::uint16_t>(name.size()),
                            attrs, static_cast<std::uint8_t>(err), size, mtime});
         names.append(name);
@@ -79,7 +93,8 @@ std::string error_text(int err);
 std::optional<std::string> read_text_file(std::string_view path);
 // Reads a directory named in drive form with the status of every entry; nullopt when it cannot be opened.
 std::optional<Snapshot> open_dir(std::string_view dir);
-// The 26-character local-time text of a time stamp, "Wed Jun 30 21:49:08 1993\n".
-std::string ctime_text(std::int64_t t);
+// The 26-character local-time text of a time stamp, "Wed Jun 30 21:49:08 1993\n" and a NUL.
+using TimeText = std::array<char, 26>;
+TimeText ctime_text(std::int64_t t);
 
 }  // namespace platform

@@ -10,11 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
+#include <algorithm>
+#include <new>
+#include <system_error>
 
-#include "platform/attrs.h"
 #include "platform/order.h"
 #include "platform/path.h"
 #include "platform/platform.h"
+#include "platform/status_pass.h"
 #include "platform/tone.h"
 #include "platform/tty.h"
 
@@ -125,6 +129,26 @@ std::optional<std::string> read_text_file(std::string_view path)
     return text;
 }
 
+namespace {
+
+// Room for the entries as the directory's own size suggests, so that the arrays need not be copied
+// while they grow; untouched room costs address space only.
+void make_room(int fd, Snapshot& snap)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0)
+        return;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    try {
+        snap.entries.reserve(std::min<std::size_t>(size / 12 + 16, 8u << 20));
+        snap.order.reserve(snap.entries.capacity());
+        snap.names.reserve(std::min<std::size_t>(size + 64, 256u << 20));
+    } catch (const std::bad_alloc&) {  // then they grow as they must
+    }
+}
+
+}  // namespace
+
 std::optional<Snapshot> open_dir(std::string_view dir)
 {
     const int fd = ::open(native_path(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
@@ -136,42 +160,65 @@ std::optional<Snapshot> open_dir(std::string_view dir)
         return std::nullopt;
     }
     Snapshot snap;
-    while (const struct dirent* e = ::readdir(d))
-        snap.add(e->d_name, 0, 0, 0);
-    for (DirEntry& e : snap.entries) {
-        const char* cname = snap.c_name(e);
-        struct stat st {};
-        if (::fstatat(fd, cname, &st, AT_NO_AUTOMOUNT) != 0) {
-            const int err = errno;
-            // A dangling or looping link still has a status of its own.
-            if (::fstatat(fd, cname, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-                e.err = static_cast<std::uint8_t>(err);
-                continue;
-            }
+    make_room(fd, snap);
+    {
+        // Statuses are queried while the names are still being read, and while they are sorted.
+        StatusPass status(fd, snap);
+        std::size_t published = 0;
+        while (const struct dirent* e = ::readdir(d)) {
+            const std::size_t len = std::strlen(e->d_name);
+            const bool grows = snap.entries.size() == snap.entries.capacity() || snap.order.size() == snap.order.capacity() ||
+                               snap.names.size() + len + 1 > snap.names.capacity();
+            if (grows)
+                status.pause();
+            snap.add({e->d_name, len}, 0, 0, 0);
+            if (grows)
+                status.resume();
+            if (snap.entries.size() - published >= 1024)
+                status.publish(published = snap.entries.size());
         }
-        e.attrs = attrs_of(st.st_mode, snap.name(e));
-        e.size = static_cast<std::uint64_t>(st.st_size);
-        e.mtime = static_cast<std::int64_t>(st.st_mtime);
+        status.publish(snap.entries.size());
+        status.finish_reading();
+        sort_for_listing(snap);
+        status.finish();
     }
     ::closedir(d);
-    sort_for_listing(snap);
     return snap;
 }
 
-std::string ctime_text(std::int64_t t)
+TimeText ctime_text(std::int64_t t)
 {
-    static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static constexpr char days[] = "SunMonTueWedThuFriSat";
+    static constexpr char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
     const std::time_t tt = static_cast<std::time_t>(t);
     struct tm tm {};
     if (::localtime_r(&tt, &tm) == nullptr)
         tm = {};
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", days[(tm.tm_wday % 7 + 7) % 7],
-                  months[(tm.tm_mon % 12 + 12) % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                  tm.tm_year + 1900);
-    return buf;
+    TimeText text{};
+    char* p = text.data();
+    auto two = [&p](int v, char lead) {
+        *p++ = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : lead;
+        *p++ = static_cast<char>('0' + v % 10);
+    };
+    std::memcpy(p, days + 3 * ((tm.tm_wday % 7 + 7) % 7), 3);
+    p += 3;
+    *p++ = ' ';
+    std::memcpy(p, months + 3 * ((tm.tm_mon % 12 + 12) % 12), 3);
+    p += 3;
+    *p++ = ' ';
+    two(tm.tm_mday, ' ');
+    *p++ = ' ';
+    two(tm.tm_hour, '0');
+    *p++ = ':';
+    two(tm.tm_min, '0');
+    *p++ = ':';
+    two(tm.tm_sec, '0');
+    *p++ = ' ';
+    const int year = std::clamp(tm.tm_year + 1900, 0, 9999);  // the text has room for four digits
+    for (int div = 1000; div > 0; div /= 10)
+        *p++ = static_cast<char>('0' + year / div % 10);
+    *p++ = '\n';
+    return text;
 }
 
 }  // namespace platform

@@ -80,13 +80,15 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     return current.snapshot;
 }
 
-std::string ctime_text(std::int64_t t)
+TimeText ctime_text(std::int64_t t)
 {
     // Times in the tests are given as the text itself: t indexes a table of them.
     static const char* texts[] = {"Wed Jun 30 21:49:08 1993\n", "Mon Jan  1 00:00:00 2024\n",
                                   "Sat Sep  9 09:09:09 2023\n", "Tue Oct 10 10:10:10 2023\n",
                                   "Fri Dec 31 23:59:59 1999\n", "Xyz Foo 15 12:00:00 2020\n"};
-    return texts[static_cast<std::size_t>(t) % (sizeof texts / sizeof texts[0])];
+    TimeText text{};
+    std::memcpy(text.data(), texts[static_cast<std::size_t>(t) % (sizeof texts / sizeof texts[0])], 25);
+    return text;
 }
 
 }  // namespace platform
