@@ -38,7 +38,14 @@ constexpr uid_t nobody = 65534;
     if (opts.as_nobody && ::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
         _exit(126);
     ::signal(SIGPIPE, SIG_DFL);
-    for (const std::string& e : opts.env)
+    exec_program(exe, args, opts.env);
+}
+
+}  // namespace
+
+void exec_program(const fs::path& exe, const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    for (const std::string& e : env)
         ::putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
     std::string exe_s = exe.string();
@@ -49,8 +56,6 @@ constexpr uid_t nobody = 65534;
     ::execv(exe_s.c_str(), argv.data());
     _exit(127);
 }
-
-}  // namespace
 
 Result run(const fs::path& exe, const std::vector<std::string>& args, const Options& opts)
 {

@@ -26,6 +26,10 @@ struct Options {
 
 Result run(const std::filesystem::path& exe, const std::vector<std::string>& args, const Options& opts = {});
 
+// In a child process: adds the env settings and becomes exe with args; never returns.
+[[noreturn]] void exec_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                               const std::vector<std::string>& env);
+
 // A fresh folder that is removed with everything in it.
 struct TempDir {
     TempDir();

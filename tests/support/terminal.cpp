@@ -19,8 +19,8 @@ namespace e2e {
 
 namespace {
 
-[[noreturn]] void exec_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                               const TerminalOptions& opts)
+[[noreturn]] void start(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                        const TerminalOptions& opts)
 {
     if (::chdir(opts.cwd.c_str()) != 0)
         _exit(126);
@@ -32,16 +32,7 @@ namespace {
     ::setrlimit(RLIMIT_CORE, &no_core);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGPIPE, SIGTTOU})
         ::signal(sig, SIG_DFL);
-    for (const std::string& e : opts.env)
-        ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    std::string exe_s = exe.string();
-    argv.push_back(exe_s.data());
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(exe_s.c_str(), argv.data());
-    _exit(127);
+    exec_program(exe, args, opts.env);
 }
 
 // The session leader: runs the program as a foreground job of its own, as a shell with job control
@@ -59,7 +50,7 @@ namespace {
         char c;
         while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
         }
-        exec_program(exe, args, opts);
+        start(exe, args, opts);
     }
     ::setpgid(program, program);
     ::signal(SIGTTOU, SIG_IGN);
@@ -111,7 +102,7 @@ Terminal::Terminal(const std::filesystem::path& exe, const std::vector<std::stri
             ::close(slave);
         if (opts.no_controlling_tty) {
             ::write(report[1], &child_, sizeof child_);  // 0: the program is this process
-            exec_program(exe, args, opts);
+            start(exe, args, opts);
         }
         job_control(exe, args, opts, report[1]);
     }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/run_program.h"
+
 struct VTerm;
 
 namespace e2e {
