@@ -5,15 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <thread>
-#include <algorithm>
 #include <new>
-#include <system_error>
 
 #include "platform/order.h"
 #include "platform/path.h"
@@ -167,7 +164,8 @@ std::optional<Snapshot> open_dir(std::string_view dir)
         std::size_t published = 0;
         while (const struct dirent* e = ::readdir(d)) {
             const std::size_t len = std::strlen(e->d_name);
-            const bool grows = snap.entries.size() == snap.entries.capacity() || snap.order.size() == snap.order.capacity() ||
+            // The workers read the entries and the names; nothing may move them under their feet.
+            const bool grows = snap.entries.size() == snap.entries.capacity() ||
                                snap.names.size() + len + 1 > snap.names.capacity();
             if (grows)
                 status.pause();
