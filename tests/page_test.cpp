@@ -125,3 +125,17 @@ TEST(Page, UnknownStatusLinesAreNotCounted)
     EXPECT_NE(text.find("  b" + W + "\n" + prompt), std::string::npos);
     EXPECT_EQ(text.find("  c"), std::string::npos);
 }
+
+TEST(Page, GermanPromptAndHeader)
+{
+    fake::reset();
+    for (const char* n : {"a", "b", "c"})
+        fake::state().snapshot->add(n, attr_archive, 0, 0);
+    fake::state().keys = {' '};
+    const config::Colors colors;
+    listing::scandir({"C:\\dir", false, "C:\\dir", 4, colors, lang::german});
+    out::flush();
+    EXPECT_NE(fake::state().out.find(W + "Mit  ESC  beenden oder  weiter  mit irgendeiner Taste    (Hilfe: kv -h)\n" +
+                                     clear + W + "(Fortsetzung von C:\\dir)\n"),
+              std::string::npos);
+}
