@@ -1,6 +1,7 @@
 #include "platform/status_pass.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +16,16 @@ namespace {
 
 constexpr std::size_t chunk = 2048;  // entries a worker takes at a time
 constexpr unsigned max_workers = 8;
+
+// The processors this process may run on, which may be fewer than the machine has.
+unsigned usable_processors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
 
 }  // namespace
 
@@ -42,7 +53,7 @@ void StatusPass::publish(std::size_t n)
     std::unique_lock lock(m_);
     ready_ = n;
     // Workers start with the first full chunk: a small directory needs none.
-    const unsigned want = std::clamp(std::thread::hardware_concurrency(), 1u, max_workers);
+    static const unsigned want = std::clamp(usable_processors(), 1u, max_workers);
     if (workers_.size() < want && ready_ - claimed_ >= chunk * (workers_.size() + 1)) {
         try {
             workers_.emplace_back(&StatusPass::work, this);
