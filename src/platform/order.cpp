@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <numeric>
 
 namespace platform {
 
@@ -42,29 +41,6 @@ std::uint64_t load(const char* p)
     return v;
 }
 
-// Compares with letters folded; < 0, 0 or > 0.
-int folded_compare(std::string_view a, std::string_view b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const std::uint64_t x = load(a.data() + i), y = load(b.data() + i);
-        if (x == y)
-            continue;
-        // Folding works on the bytes in any order, so it may run on the swapped words.
-        const std::uint64_t fx = fold8(x), fy = fold8(y);
-        if (fx != fy)
-            return fx < fy ? -1 : 1;
-    }
-    for (; i < n; ++i) {
-        const unsigned char fa = fold(static_cast<unsigned char>(a[i]));
-        const unsigned char fb = fold(static_cast<unsigned char>(b[i]));
-        if (fa != fb)
-            return fa < fb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 }  // namespace
 
 bool listed_before(std::string_view a, std::string_view b)
@@ -72,8 +48,17 @@ bool listed_before(std::string_view a, std::string_view b)
     const int ra = rank(a), rb = rank(b);
     if (ra != rb || ra < 2)
         return ra < rb;
-    const int c = folded_compare(a, b);
-    return c != 0 ? c < 0 : a < b;  // char_traits<char> compares as unsigned bytes
+    // The plain definition; the sort below reaches the same order eight bytes at a time.
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char fa = fold(static_cast<unsigned char>(a[i]));
+        const unsigned char fb = fold(static_cast<unsigned char>(b[i]));
+        if (fa != fb)
+            return fa < fb;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;  // char_traits<char> compares as unsigned bytes
 }
 
 namespace {
