@@ -28,17 +28,17 @@ TEST(Console, Sequences)
         std::function<void()> write;
         const char* expected;
     } rows[] = {
-        {"clrscr", clrscr, "\x1b[2J\x1b[H"},
-        {"gotoxy 0 0", [] { gotoxy(0, 0); }, "\x1b[1;1H"},
-        {"gotoxy 79 24", [] { gotoxy(79, 24); }, "\x1b[25;80H"},
-        {"gotoxy 255 255", [] { gotoxy(255, 255); }, "\x1b[256;256H"},
-        {"gotoxy 9 4", [] { gotoxy(9, 4); }, "\x1b[5;10H"},
-        {"csr_up 12", [] { csr_up(12); }, "\x1b[12A"},
-        {"csr_down 3", [] { csr_down(3); }, "\x1b[3B"},
-        {"csr_right 255", [] { csr_right(255); }, "\x1b[255C"},
-        {"csr_left 0", [] { csr_left(0); }, "\x1b[0D"},
-        {"saveXY", saveXY, "\x1b[s"},
-        {"restoreXY", restoreXY, "\x1b[u"},
+        {"clear_screen", clear_screen, "\x1b[2J\x1b[H"},
+        {"move_cursor 0 0", [] { move_cursor(0, 0); }, "\x1b[1;1H"},
+        {"move_cursor 79 24", [] { move_cursor(79, 24); }, "\x1b[25;80H"},
+        {"move_cursor 255 255", [] { move_cursor(255, 255); }, "\x1b[256;256H"},
+        {"move_cursor 9 4", [] { move_cursor(9, 4); }, "\x1b[5;10H"},
+        {"cursor_up 12", [] { cursor_up(12); }, "\x1b[12A"},
+        {"cursor_down 3", [] { cursor_down(3); }, "\x1b[3B"},
+        {"cursor_right 255", [] { cursor_right(255); }, "\x1b[255C"},
+        {"cursor_left 0", [] { cursor_left(0); }, "\x1b[0D"},
+        {"save_cursor", save_cursor, "\x1b[s"},
+        {"restore_cursor", restore_cursor, "\x1b[u"},
     };
     for (const auto& r : rows)
         EXPECT_EQ(written(r.write), r.expected) << r.name;
@@ -48,25 +48,24 @@ TEST(Console, ScreenSizeQueriesClearFirst)
 {
     fake::reset();
     fake::state().screen = {80, 25};
-    EXPECT_EQ(console::ZeilenZ(), 25);
-    EXPECT_EQ(console::nz, 25);
-    const platform::ScreenSize size = console::OS2winSZ();
+    EXPECT_EQ(console::clear_and_measure().rows, 25);
+    const platform::ScreenSize size = console::clear_and_measure();
     out::flush();
     EXPECT_EQ(size.cols, 80);
     EXPECT_EQ(size.rows, 25);
     EXPECT_EQ(fake::state().out, "\x1b[2J\x1b[H\x1b[2J\x1b[H");
 
     fake::state().screen = {0, 0};  // not a terminal
-    EXPECT_EQ(console::ZeilenZ(), 0);
+    EXPECT_EQ(console::clear_and_measure().rows, 0);
 }
 
 TEST(Console, TonesFlushFirstAndPassValuesThrough)
 {
     fake::reset();
     out::put("before");
-    console::ton();
-    console::ton1(12345, 7);
-    console::ton2(440, 100, 880, 100);
+    console::tone();
+    console::tone(12345, 7);
+    console::two_tones(440, 100, 880, 100);
     EXPECT_EQ(fake::state().out_at_sound, 6u);
     const std::vector<fake::Sound> expected{{443, 200}, {12345, 7}, {440, 100}, {0, 2}, {880, 100}};
     EXPECT_EQ(fake::state().sounds, expected);
@@ -97,7 +96,7 @@ TEST(Console, Strip)
     };
     for (const auto& r : rows) {
         std::string s = r.in;
-        console::strip(s);
+        console::trim_blanks(s);
         EXPECT_EQ(s, r.out) << '"' << r.in << '"';
     }
 }

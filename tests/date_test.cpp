@@ -22,7 +22,7 @@ TEST(Date, Column)
     };
     for (const auto& r : rows) {
         fake::reset();
-        listing::datfilt(r.text);
+        listing::date_column(r.text);
         out::flush();
         EXPECT_EQ(fake::state().out, r.column) << r.text;
     }

@@ -26,7 +26,7 @@ TEST(Driver, CommandLine)
         std::vector<std::string_view> args;
         const char* current;
         const char* dir;
-        bool en;
+        bool with_dates;
     } rows[] = {
         {{}, "C:", "C:", false},
         {{}, "C:\\home\\me", "C:\\home\\me", false},
@@ -60,7 +60,7 @@ TEST(Driver, CommandLine)
         for (auto a : r.args)
             line += " [" + std::string{a} + "]";
         EXPECT_EQ(req.dir, r.dir) << line;
-        EXPECT_EQ(req.en, r.en) << line;
+        EXPECT_EQ(req.with_dates, r.with_dates) << line;
     }
 }
 
@@ -87,7 +87,7 @@ TEST(Driver, HelpScreen)
 TEST(Driver, HelpOnlyAlone)
 {
     fake::reset();
-    fake::state().files["C:\\TOOLS\\kw.ini"] = "";
+    fake::state().files["/tools/kw.ini"] = "";
     EXPECT_EQ(run(lang::english, {"-h", "x"}), 0);
     EXPECT_EQ(fake::state().opened, std::vector<std::string>{"-h"});
 }
@@ -96,7 +96,7 @@ TEST(Driver, ListsWithTheConfigurationBesideTheExecutable)
 {
     fake::reset();
     fake::state().cwd = "/home/me";
-    fake::state().files["C:\\TOOLS\\kw.ini"] = "VzFar\n'bright red on red'\n";
+    fake::state().files["/tools/kw.ini"] = "VzFar\n'bright red on red'\n";
     fake::state().snapshot->add("sub", platform::attr_directory, 0, 0);
     EXPECT_EQ(run(lang::english, {}), 0);
     EXPECT_EQ(fake::state().opened, std::vector<std::string>{"C:\\home\\me"});
@@ -108,12 +108,12 @@ TEST(Driver, ConfigurationNameIsFixedPerEdition)
 {
     // kv under another name still reads kv.ini from its own directory; kw.ini there is not its file.
     fake::reset();
-    fake::state().exe = "C:\\opt\\tools\\lister";
-    fake::state().files["C:\\opt\\tools\\kv.ini"] = "";
+    fake::state().exe = "/opt/tools/lister";
+    fake::state().files["/opt/tools/kv.ini"] = "";
     EXPECT_EQ(run(lang::german, {}), 0);
     fake::reset();
-    fake::state().exe = "C:\\opt\\tools\\lister";
-    fake::state().files["C:\\opt\\tools\\kw.ini"] = "";
+    fake::state().exe = "/opt/tools/lister";
+    fake::state().files["/opt/tools/kw.ini"] = "";
     EXPECT_EQ(run(lang::german, {}), 1);
 }
 
@@ -123,7 +123,7 @@ TEST(Driver, MissingConfigurationOnAClearedScreen)
         const char* exe;
         const char* file;
     } rows[] = {
-        {"C:\\TOOLS\\kw.exe", "C:\\kw.ini"},      // a kw.ini in the current directory is not used
+        {"/tools/kw", "/kw.ini"},                 // a kw.ini in the current directory is not used
         {"kw", "kw.ini"},                         // no directory of our own
     };
     for (const auto& r : rows) {
@@ -139,7 +139,7 @@ TEST(Driver, MissingConfigurationOnAClearedScreen)
 TEST(Driver, UnopenableDirectoryStillStartsOnAClearedScreen)
 {
     fake::reset();
-    fake::state().files["C:\\TOOLS\\kw.ini"] = "";
+    fake::state().files["/tools/kw.ini"] = "";
     fake::state().snapshot.reset();
     EXPECT_EQ(run(lang::english, {"nowhere"}), 1);
     EXPECT_TRUE(fake::state().out.starts_with(clear + "\n\x1b[1;31;40mA drive"));
@@ -149,7 +149,7 @@ TEST(Driver, PagesToTheScreenHeight)
 {
     fake::reset();
     fake::state().screen = {80, 4};
-    fake::state().files["C:\\TOOLS\\kw.ini"] = "";
+    fake::state().files["/tools/kw.ini"] = "";
     for (const char* n : {"a", "b", "c"})
         fake::state().snapshot->add(n, platform::attr_archive, 0, 0);
     fake::state().keys = {27};

@@ -22,17 +22,17 @@ const std::string X = "\x1b[1;32;40m";   // the .EXE color of these tests
 config::Colors test_colors()
 {
     config::Colors c;
-    c.ffDIR = D;
-    c.ffEXE = X;
+    c.dir = D;
+    c.type(".EXE") = X;
     return c;
 }
 
 // Runs the listing of the fake snapshot; returns the exit status (0 when the listing returned).
-int list(bool en = false, int nz = 0, const config::Colors& colors = test_colors())
+int list(bool with_dates = false, int screen_rows = 0, const config::Colors& colors = test_colors())
 {
-    const listing::Job job{"C:\\work", en, "C:\\work", nz, colors, lang::english};
+    const listing::Listing job{"C:\\work", with_dates, screen_rows, colors, lang::english};
     const int status = fake::exit_status([&] {
-        listing::scandir(job);
+        listing::list_directory(job);
         throw fake::Exit{0};
     });
     out::flush();
@@ -100,14 +100,14 @@ TEST(Listing, Flags)
 TEST(Listing, TypeByExtension)
 {
     config::Colors c;
-    c.ffHTM = "htm";
-    c.fHTML = "html";
-    c.fffGZ = "gz";
-    c.ffNUL = "nul";
-    c.ffffC = "c";
-    c.fffCC = "cc";
-    c.ffEXE = "exe";
-    c.ffCOM = "com";
+    c.type(".HTM") = "htm";
+    c.type(".HTML") = "html";
+    c.type(".GZ") = "gz";
+    c.type("    ") = "nul";
+    c.type(".C") = "c";
+    c.type(".CC") = "cc";
+    c.type(".EXE") = "exe";
+    c.type(".COM") = "com";
     const struct {
         const char* name;
         const char* slot;  // nullptr: no slot, plain text
@@ -118,7 +118,7 @@ TEST(Listing, TypeByExtension)
         {"A.Exe", "exe"},        {"a.com", "com"},        {"x.unknown", nullptr}, {"x.averyverylongextensionhere", nullptr},
     };
     for (const auto& r : rows) {
-        const std::string* slot = listing::type_slot(r.name, c);
+        const std::string* slot = listing::type_color(r.name, c);
         if (r.slot == nullptr)
             EXPECT_EQ(slot, nullptr) << r.name;
         else if (slot == nullptr)
@@ -207,8 +207,8 @@ TEST(Listing, DirectoryTextInTheMessageIsPrintable)
 {
     fake::reset();
     fake::state().snapshot.reset();
-    const listing::Job job{"x\x1b]0;owned\x07", false, "", 0, test_colors(), lang::german};
-    EXPECT_EQ(fake::exit_status([&] { listing::scandir(job); }), 1);
+    const listing::Listing job{"x\x1b]0;owned\x07", false, 0, test_colors(), lang::german};
+    EXPECT_EQ(fake::exit_status([&] { listing::list_directory(job); }), 1);
     EXPECT_EQ(fake::state().out, "\n\x1b[1;31;40mEin Verzeichnis  \x1b[1;36;40mx?]0;owned?\x1b[1;31;40m  gibt es hier "
                                  "nicht,\noder es existiert und kann nicht ge\x94" "ffnet werden.\n" + W);
 }

@@ -16,10 +16,10 @@ const std::string prompt = W + "Press any key to continue or  ESC  to quit.  (He
 const std::string header = W + "(Continuing C:\\dir)";
 const std::string clear = "\x1b[2J\x1b[H";
 
-// The listing of dirs directories d1.. and files files f1.. on a screen of nz rows, with the keys
+// The listing of dirs directories d1.. and files files f1.. on a screen of the given rows, with the keys
 // given; the output as a list of short tokens: "d3" for a directory line, "f7" for a file line,
 // "P" for the prompt, "H" for a header after a clear.
-std::vector<std::string> page(int nz, int dirs, int files, std::deque<int> keys)
+std::vector<std::string> page(int rows, int dirs, int files, std::deque<int> keys)
 {
     fake::reset();
     for (int i = 1; i <= dirs; ++i)
@@ -28,7 +28,7 @@ std::vector<std::string> page(int nz, int dirs, int files, std::deque<int> keys)
         fake::state().snapshot->add("f" + std::to_string(i), attr_archive, 0, 0);
     fake::state().keys = std::move(keys);
     const config::Colors colors;
-    listing::scandir({"C:\\dir", false, "C:\\dir", nz, colors, lang::english});
+    listing::list_directory({"C:\\dir", false, rows, colors, lang::english});
     out::flush();
 
     std::vector<std::string> tokens;
@@ -98,8 +98,8 @@ TEST(Page, AnyOtherKeyGoesOn)
 
 TEST(Page, SmallScreens)
 {
-    for (int nz : {1, 2, 3})
-        EXPECT_EQ(page(nz, 1, 1, {' ', ' '}), seq("d", 1, 1) + P + H + seq("f", 1, 1) + P + H) << nz;
+    for (int rows : {1, 2, 3})
+        EXPECT_EQ(page(rows, 1, 1, {' ', ' '}), seq("d", 1, 1) + P + H + seq("f", 1, 1) + P + H) << rows;
 }
 
 TEST(Page, NoScreenNoPrompt)
@@ -118,7 +118,7 @@ TEST(Page, UnknownStatusLinesAreNotCounted)
     s.add("c", attr_archive, 0, 0);
     fake::state().keys = {27};
     const config::Colors colors;
-    listing::scandir({"C:\\dir", false, "C:\\dir", 4, colors, lang::english});
+    listing::list_directory({"C:\\dir", false, 4, colors, lang::english});
     out::flush();
     const std::string& text = fake::state().out;
     EXPECT_NE(text.find("bad"), std::string::npos);
@@ -133,7 +133,7 @@ TEST(Page, GermanPromptAndHeader)
         fake::state().snapshot->add(n, attr_archive, 0, 0);
     fake::state().keys = {' '};
     const config::Colors colors;
-    listing::scandir({"C:\\dir", false, "C:\\dir", 4, colors, lang::german});
+    listing::list_directory({"C:\\dir", false, 4, colors, lang::german});
     out::flush();
     EXPECT_NE(fake::state().out.find(W + "Mit  ESC  beenden oder  weiter  mit irgendeiner Taste    (Hilfe: kv -h)\n" +
                                      clear + W + "(Fortsetzung von C:\\dir)\n"),

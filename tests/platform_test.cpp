@@ -11,14 +11,15 @@
 #include <fcntl.h>
 #include <random>
 
-#include "platform/attrs.h"
-#include "platform/order.h"
-#include "platform/path.h"
+#include "attrs.h"
+#include "handles.h"
+#include "path.h"
 #include "platform/platform.h"
-#include "platform/status_pass.h"
+#include "status_pass.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
+using namespace platform::detail;
 
 namespace {
 
@@ -33,6 +34,14 @@ struct TempDir {
 };
 
 void write(const fs::path& p, std::size_t size) { std::ofstream(p) << std::string(size, 'x'); }
+
+std::vector<std::string> names_of(const Snapshot& snap)
+{
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < snap.size(); ++k)
+        names.emplace_back(snap.listed(k).name);
+    return names;
+}
 
 }  // namespace
 
@@ -49,6 +58,7 @@ TEST(Path, DriveFormToNative)
     for (const auto& r : rows)
         EXPECT_EQ(native_path(r.text), r.native) << r.text;
     EXPECT_EQ(drive_form("/work/bin/kw"), "C:\\work\\bin\\kw");
+    EXPECT_EQ(drive_form("/"), "C:");
 }
 
 TEST(Order, DotsFirstThenFoldedBytesThenExactBytes)
@@ -61,11 +71,8 @@ TEST(Order, DotsFirstThenFoldedBytesThenExactBytes)
     Snapshot snap;
     for (const std::string& n : shuffled)
         snap.add(n, 0, 0, 0);
-    sort_for_listing(snap);
-    std::vector<std::string> got;
-    for (std::uint32_t i : snap.order)
-        got.emplace_back(snap.name(snap.entries[i]));
-    EXPECT_EQ(got, expected);
+    snap.sort();
+    EXPECT_EQ(names_of(snap), expected);
     EXPECT_FALSE(listed_before("a", "a"));
     EXPECT_TRUE(listed_before("..", ".a"));
 }
@@ -97,13 +104,10 @@ TEST(Order, SortAgreesWithTheComparisonOnManyNames)
     Snapshot snap;
     for (const std::string& n : names)
         snap.add(n, 0, 0, 0);
-    sort_for_listing(snap);
+    snap.sort();
     std::vector<std::string> expected = names;
     std::sort(expected.begin(), expected.end(), listed_before);
-    std::vector<std::string> got;
-    for (std::uint32_t i : snap.order)
-        got.emplace_back(snap.name(snap.entries[i]));
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(names_of(snap), expected);
 }
 
 TEST(Attrs, FromModeAndName)
@@ -142,11 +146,11 @@ TEST(Snapshot, ReadsEveryEntryWithItsStatus)
     const auto snap = open_dir(drive_form(d.path.string()));
     ASSERT_TRUE(snap);
     std::vector<std::string> names;
-    std::vector<DirEntry> e;
-    for (std::uint32_t i : snap->order) {
-        e.push_back(snap->entries[i]);
-        names.emplace_back(snap->name(e.back()));
-        EXPECT_EQ(e.back().err, 0) << names.back();
+    std::vector<Entry> e;
+    for (std::size_t k = 0; k < snap->size(); ++k) {
+        e.push_back(snap->listed(k));
+        names.emplace_back(e.back().name);
+        EXPECT_EQ(e.back().error, 0) << names.back();
     }
     EXPECT_EQ(names, (std::vector<std::string>{".", "..", "A.txt", "b.txt", "dangling", "fifo", "sub", "tosub"}));
     EXPECT_EQ(e[3].size, 3u);
@@ -173,45 +177,39 @@ TEST(Snapshot, LargeDirectoryHasEveryStatus)
     ASSERT_EQ(snap->size(), static_cast<std::size_t>(n + 2));
     int checked = 0;
     for (std::size_t k = 2; k < snap->size(); ++k) {
-        const DirEntry& e = snap->listed(k);
-        const int i = std::stoi(std::string{snap->name(e).substr(1)});
-        EXPECT_EQ(e.err, 0);
+        const Entry e = snap->listed(k);
+        const int i = std::stoi(std::string{e.name.substr(1)});
+        EXPECT_EQ(e.error, 0);
         EXPECT_EQ(e.attrs, attr_archive);
         checked += e.size == static_cast<std::uint64_t>(i % 97);
     }
     EXPECT_EQ(checked, n);
 }
 
-TEST(Snapshot, StatusPassSurvivesTheArraysMoving)
+TEST(Snapshot, StatusQueriesRunWhileMoreBlocksAreRead)
 {
-    // Entries are published in steps, and the arrays are moved to new memory between them.
+    // Blocks are handed over one by one while more are added, as the directory reader does.
     TempDir d;
     const int n = 12000;
     for (int i = 0; i < n; ++i)
         write(d.path / ("x" + std::to_string(i)), static_cast<std::size_t>(i % 13));
-    const int fd = ::open(d.path.c_str(), O_RDONLY | O_DIRECTORY);
+    const Fd fd{::open(d.path.c_str(), O_RDONLY | O_DIRECTORY)};
     Snapshot snap;
     {
-        StatusPass pass(fd, snap);
-        for (int i = 0; i < n; ++i) {
-            const bool grows = snap.entries.size() == snap.entries.capacity() ||
-                               snap.names.size() + 8 > snap.names.capacity();
-            if (grows)
-                pass.pause();
-            snap.add("x" + std::to_string(i), 0, 0, 0);
-            if (grows)
-                pass.resume();
-            if (i % 1000 == 999)
-                pass.publish(snap.entries.size());
-        }
-        pass.publish(snap.entries.size());
-        pass.finish_reading();
+        StatusPass pass(fd.get());
+        for (int i = 0; i < n; ++i)
+            if (Block* full = snap.append("x" + std::to_string(i)))
+                pass.hand(*full);
+        if (Block* last = snap.open_block())
+            pass.hand(*last);
         pass.finish();
     }
-    ::close(fd);
+    ASSERT_EQ(snap.size(), static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        ASSERT_EQ(snap.entries[static_cast<std::size_t>(i)].size, static_cast<std::uint64_t>(i % 13)) << i;
-        ASSERT_EQ(snap.entries[static_cast<std::size_t>(i)].attrs, attr_archive) << i;
+        const Entry e = snap.listed(static_cast<std::size_t>(i));
+        ASSERT_EQ(e.name, "x" + std::to_string(i));
+        ASSERT_EQ(e.size, static_cast<std::uint64_t>(i % 13)) << i;
+        ASSERT_EQ(e.attrs, attr_archive) << i;
     }
 }
 
@@ -224,22 +222,21 @@ TEST(Snapshot, WhatCannotBeOpened)
     EXPECT_FALSE(open_dir("d:\\"));
 }
 
-TEST(Files, ReadWholeTextInDriveForm)
+TEST(Files, ReadWholeText)
 {
     TempDir d;
     std::ofstream(d.path / "kw.ini") << "line one\r\nline two";
-    EXPECT_EQ(read_text_file(drive_form((d.path / "kw.ini").string())), "line one\r\nline two");
-    EXPECT_FALSE(read_text_file(drive_form((d.path / "none.ini").string())));
+    EXPECT_EQ(read_text_file((d.path / "kw.ini").string()), "line one\r\nline two");
+    EXPECT_FALSE(read_text_file((d.path / "none.ini").string()));
 }
 
 TEST(Process, OwnPathAndCurrentDirectory)
 {
-    const std::string exe = execname();
-    EXPECT_TRUE(exe.starts_with("C:\\")) << exe;
-    EXPECT_TRUE(exe.ends_with("\\platform_tests")) << exe;
-    EXPECT_EQ(exe.find('/'), std::string::npos);
-    EXPECT_EQ(getdrive(), 'C');
-    EXPECT_EQ(getcwd(), fs::current_path().string());
+    const std::string exe = executable_path();
+    EXPECT_TRUE(exe.starts_with("/")) << exe;
+    EXPECT_TRUE(exe.ends_with("/platform_tests")) << exe;
+    EXPECT_TRUE(fs::equivalent(exe, "/proc/self/exe")) << exe;
+    EXPECT_EQ(current_directory(), fs::current_path().string());
 }
 
 TEST(Time, LocalTimeTextFollowsTz)
@@ -259,7 +256,7 @@ TEST(Time, LocalTimeTextFollowsTz)
     for (const auto& r : rows) {
         ::setenv("TZ", r.tz, 1);
         ::tzset();
-        EXPECT_EQ(std::string(ctime_text(r.t).data()), r.text) << r.tz << " " << r.t;
+        EXPECT_EQ(std::string(local_time_text(r.t).data()), r.text) << r.tz << " " << r.t;
     }
     if (old != nullptr)
         ::setenv("TZ", saved.c_str(), 1);

@@ -18,82 +18,84 @@ struct Case {
     const char* name;
     const lang::Catalog& cat;
     std::string text;
-    std::string Colors::*slot;
+    const char* slot;  // "DIR", or the extension of a file type as the type table writes it
     const char* expected;
 };
 
 const Case cases[] = {
     // The directory color.
-    {"foreground and background", lang::english, "VzFar\n'bright yellow on blue'\n", &Colors::ffDIR, "\x1b[1;33;44m"},
-    {"no foreground phrase", lang::english, "VzFar\n'white on blue'\n", &Colors::ffDIR, "\x1b[0;37;44m"},
-    {"no opening apostrophe", lang::english, "VzFar\nbright white on blue'\n", &Colors::ffDIR, "\x1b[0;37;44m"},
-    {"no closing apostrophe", lang::english, "VzFar\n'bright white on blue\n", &Colors::ffDIR, "\x1b[1;37;40m"},
-    {"white on white", lang::english, "VzFar\n'bright white on white'\n", &Colors::ffDIR, "\x1b[1;37;47m"},
-    {"gray", lang::english, "VzFar\n'gray on black'\n", &Colors::ffDIR, "\x1b[1;30;40m"},
+    {"foreground and background", lang::english, "VzFar\n'bright yellow on blue'\n", "DIR", "\x1b[1;33;44m"},
+    {"no foreground phrase", lang::english, "VzFar\n'white on blue'\n", "DIR", "\x1b[0;37;44m"},
+    {"no opening apostrophe", lang::english, "VzFar\nbright white on blue'\n", "DIR", "\x1b[0;37;44m"},
+    {"no closing apostrophe", lang::english, "VzFar\n'bright white on blue\n", "DIR", "\x1b[1;37;40m"},
+    {"white on white", lang::english, "VzFar\n'bright white on white'\n", "DIR", "\x1b[1;37;47m"},
+    {"gray", lang::english, "VzFar\n'gray on black'\n", "DIR", "\x1b[1;30;40m"},
     {"later directory entry wins", lang::english, "VzFar\n'bright red on cyan'\nVzFar\n'bright blue on red'\n",
-     &Colors::ffDIR, "\x1b[1;34;41m"},
-    {"no directory entry", lang::english, "*.EXE#\nred\n", &Colors::ffDIR, "\x1b[0;37;40m"},
-    {"empty file", lang::english, "", &Colors::ffDIR, "\x1b[0;37;40m"},
+     "DIR", "\x1b[1;34;41m"},
+    {"no directory entry", lang::english, "*.EXE#\nred\n", "DIR", "\x1b[0;37;40m"},
+    {"empty file", lang::english, "", "DIR", "\x1b[0;37;40m"},
     {"key word anywhere in the line", lang::english, "the VzFar entry\nsay 'bright green on pink' here\n",
-     &Colors::ffDIR, "\x1b[1;32;45m"},
+     "DIR", "\x1b[1;32;45m"},
 
     // Type colors.
-    {"type color", lang::english, "*.EXE#  programs\nbright green\n", &Colors::ffEXE, "\x1b[1;32;40m"},
-    {"table order, not line order", lang::english, "*.EXE#\nred and white\n", &Colors::ffEXE, "\x1b[0;37;40m"},
-    {"a word inside another", lang::english, "*.EXE#\ncovered\n", &Colors::ffEXE, "\x1b[0;31;40m"},
-    {"lower-case key", lang::english, "*.sys#\nred\n", &Colors::ffSYS, ""},
-    {"key without #", lang::english, "*.SYS\nred\n", &Colors::ffSYS, ""},
-    {"later type entry wins", lang::english, "*.TXT#\nred\n*.TXT#\nblue\n", &Colors::ffTXT, "\x1b[0;34;40m"},
-    {"key on a value line", lang::english, "comment\n*.EXE#\n", &Colors::ffEXE, ""},
-    {"HTML is not HTM", lang::english, "*.HTML#\nred\n", &Colors::ffHTM, ""},
-    {"HTML slot", lang::english, "*.HTML#\nred\n", &Colors::fHTML, "\x1b[0;31;40m"},
-    {"TGZ is not GZ", lang::english, "*.TGZ#\nred\n", &Colors::fffGZ, ""},
-    {"CC is not C", lang::english, "*.CC#\nred\n", &Colors::ffffC, ""},
-    {"first key in table order", lang::english, "*.COM# and *.EXE#\nred\n", &Colors::ffEXE, "\x1b[0;31;40m"},
-    {"no word: color of the entry before", lang::english, "*.#\ngray\n*.TXT#\nnothing\n", &Colors::ffTXT,
+    {"type color", lang::english, "*.EXE#  programs\nbright green\n", ".EXE", "\x1b[1;32;40m"},
+    {"table order, not line order", lang::english, "*.EXE#\nred and white\n", ".EXE", "\x1b[0;37;40m"},
+    {"a word inside another", lang::english, "*.EXE#\ncovered\n", ".EXE", "\x1b[0;31;40m"},
+    {"lower-case key", lang::english, "*.sys#\nred\n", ".SYS", ""},
+    {"key without #", lang::english, "*.SYS\nred\n", ".SYS", ""},
+    {"later type entry wins", lang::english, "*.TXT#\nred\n*.TXT#\nblue\n", ".TXT", "\x1b[0;34;40m"},
+    {"key on a value line", lang::english, "comment\n*.EXE#\n", ".EXE", ""},
+    {"HTML is not HTM", lang::english, "*.HTML#\nred\n", ".HTM", ""},
+    {"HTML slot", lang::english, "*.HTML#\nred\n", ".HTML", "\x1b[0;31;40m"},
+    {"TGZ is not GZ", lang::english, "*.TGZ#\nred\n", ".GZ", ""},
+    {"CC is not C", lang::english, "*.CC#\nred\n", ".C", ""},
+    {"first key in table order", lang::english, "*.COM# and *.EXE#\nred\n", ".EXE", "\x1b[0;31;40m"},
+    {"no word: color of the entry before", lang::english, "*.#\ngray\n*.TXT#\nnothing\n", ".TXT",
      "\x1b[1;30;40m"},
-    {"no word and no earlier color", lang::english, "*.TXT#\nnothing\n", &Colors::ffTXT, ""},
+    {"no word and no earlier color", lang::english, "*.TXT#\nnothing\n", ".TXT", ""},
     {"pattern without key recolors", lang::english, "*.EXE#\nbright green\nsee *.EXE files\nred\n",
-     &Colors::ffEXE, "\x1b[0;31;40m"},
-    {"any *. recolors names without a dot", lang::english, "*.#\ngray\nnotes on *.txt\nblue\n", &Colors::ffNUL,
+     ".EXE", "\x1b[0;31;40m"},
+    {"any *. recolors names without a dot", lang::english, "*.#\ngray\nnotes on *.txt\nblue\n", "    ",
      "\x1b[0;34;40m"},
-    {"type without an entry", lang::english, "*.EXE#\nred\n", &Colors::ffTXT, ""},
+    {"type without an entry", lang::english, "*.EXE#\nred\n", ".TXT", ""},
 
     // The pairing of lines and the end of the file.
     {"odd line count pairs the last line with the value before", lang::english, "*.EXE#\nred\n*.COM#",
-     &Colors::ffCOM, "\x1b[0;31;40m"},
-    {"odd line count with final line break", lang::english, "*.EXE#\nred\n*.COM#\n", &Colors::ffCOM,
+     ".COM", "\x1b[0;31;40m"},
+    {"odd line count with final line break", lang::english, "*.EXE#\nred\n*.COM#\n", ".COM",
      "\x1b[0;31;40m"},
-    {"80 characters fit one read", lang::english, "c\n" + long80 + "\n*.EXE#\nbright green\n", &Colors::ffEXE,
+    {"80 characters fit one read", lang::english, "c\n" + long80 + "\n*.EXE#\nbright green\n", ".EXE",
      "\x1b[1;32;40m"},
-    {"90 characters shift the pairing", lang::english, "c\n" + long90 + "\n*.EXE#\nbright green\n", &Colors::ffEXE,
+    {"90 characters shift the pairing", lang::english, "c\n" + long90 + "\n*.EXE#\nbright green\n", ".EXE",
      ""},
-    {"CRLF reads like LF", lang::english, "c\r\n" + long80 + "\r\n*.EXE#\r\nbright green\r\n", &Colors::ffEXE,
+    {"CRLF reads like LF", lang::english, "c\r\n" + long80 + "\r\n*.EXE#\r\nbright green\r\n", ".EXE",
      "\x1b[1;32;40m"},
-    {"lone CR is kept", lang::english, "VzFar\r'bright red on red'\n", &Colors::ffDIR, "\x1b[0;37;40m"},
+    {"lone CR is kept", lang::english, "VzFar\r'bright red on red'\n", "DIR", "\x1b[0;37;40m"},
 
     // The German color words.
-    {"German directory color", lang::german, "VzFar\n'hellweiss auf blau'\n", &Colors::ffDIR, "\x1b[1;37;44m"},
-    {"German foreground needs a blank", lang::german, "VzFar\n'hellweiss'\n", &Colors::ffDIR, "\x1b[0;37;40m"},
-    {"English foreground without a blank", lang::english, "VzFar\n'bright white'\n", &Colors::ffDIR,
+    {"German directory color", lang::german, "VzFar\n'hellweiss auf blau'\n", "DIR", "\x1b[1;37;44m"},
+    {"German foreground needs a blank", lang::german, "VzFar\n'hellweiss'\n", "DIR", "\x1b[0;37;40m"},
+    {"English foreground without a blank", lang::english, "VzFar\n'bright white'\n", "DIR",
      "\x1b[1;37;40m"},
-    {"German grau is no directory word", lang::german, "VzFar\n'grau auf schwarz'\n", &Colors::ffDIR,
+    {"German grau is no directory word", lang::german, "VzFar\n'grau auf schwarz'\n", "DIR",
      "\x1b[0;37;40m"},
-    {"German hellgrau", lang::german, "VzFar\n'hellgrau auf schwarz'\n", &Colors::ffDIR, "\x1b[1;30;40m"},
-    {"German type hellgrau", lang::german, "*.LOG#\nhellgrau\n", &Colors::ffLOG, "\x1b[1;30;40m"},
-    {"German type hellrot before rot", lang::german, "*.LOG#\nhellrot\n", &Colors::ffLOG, "\x1b[1;31;40m"},
-    {"English file read by kv: cyan only", lang::german, "*.LOG#\nbright cyan\n", &Colors::ffLOG,
+    {"German hellgrau", lang::german, "VzFar\n'hellgrau auf schwarz'\n", "DIR", "\x1b[1;30;40m"},
+    {"German type hellgrau", lang::german, "*.LOG#\nhellgrau\n", ".LOG", "\x1b[1;30;40m"},
+    {"German type hellrot before rot", lang::german, "*.LOG#\nhellrot\n", ".LOG", "\x1b[1;31;40m"},
+    {"English file read by kv: cyan only", lang::german, "*.LOG#\nbright cyan\n", ".LOG",
      "\x1b[0;36;40m"},
-    {"English file read by kv: other words", lang::german, "*.LOG#\nbright green\n", &Colors::ffLOG, ""},
-    {"German file read by kw", lang::english, "*.LOG#\nhellcyan\n", &Colors::ffLOG, "\x1b[0;36;40m"},
+    {"English file read by kv: other words", lang::german, "*.LOG#\nbright green\n", ".LOG", ""},
+    {"German file read by kw", lang::english, "*.LOG#\nhellcyan\n", ".LOG", "\x1b[0;36;40m"},
 };
+
+const std::string& color_of(const Colors& c, std::string_view slot) { return slot == "DIR" ? c.dir : c.type(slot); }
 
 }  // namespace
 
 TEST(Reader, Cases)
 {
     for (const Case& c : cases)
-        EXPECT_EQ(config::read(c.text, c.cat).*(c.slot), c.expected) << c.name;
+        EXPECT_EQ(color_of(config::read(c.text, c.cat), c.slot), c.expected) << c.name;
 }
 
 TEST(Reader, EightLineExample)
@@ -101,11 +103,11 @@ TEST(Reader, EightLineExample)
     const Colors c = config::read(
         "VzFar  directories\n'bright yellow on blue'\n*.EXE#  programs\nbright green\n*.#\ngray\n*.TXT#\n\n",
         lang::english);
-    EXPECT_EQ(c.ffDIR, "\x1b[1;33;44m");
-    EXPECT_EQ(c.ffEXE, "\x1b[1;32;40m");
-    EXPECT_EQ(c.ffNUL, "\x1b[1;30;40m");
-    EXPECT_EQ(c.ffTXT, "\x1b[1;30;40m");
-    EXPECT_EQ(c.ffCOM, "");
+    EXPECT_EQ(c.dir, "\x1b[1;33;44m");
+    EXPECT_EQ(c.type(".EXE"), "\x1b[1;32;40m");
+    EXPECT_EQ(c.type("    "), "\x1b[1;30;40m");
+    EXPECT_EQ(c.type(".TXT"), "\x1b[1;30;40m");
+    EXPECT_EQ(c.type(".COM"), "");
 }
 
 namespace {
@@ -131,19 +133,19 @@ TEST(Reader, SampleFilesColorEverything)
         for (std::string line; std::getline(lines, line);)
             EXPECT_LE(line.size(), 80u) << name << ": " << line;
         const Colors c = config::read(text, *cat);
-        EXPECT_EQ(c.ffDIR, dir) << name;
+        EXPECT_EQ(c.dir, dir) << name;
         for (const config::FileType& t : config::file_types)
-            EXPECT_EQ((c.*(t.slot)).size(), 10u) << name << " " << t.key;
-        EXPECT_EQ(c.ffEXE, "\x1b[1;32;40m") << name;
-        EXPECT_EQ(c.ffTXT, "\x1b[1;37;40m") << name;
-        EXPECT_EQ(c.ffNUL, "\x1b[0;37;40m") << name;
+            EXPECT_EQ(c.type(t.extension).size(), 10u) << name << " " << t.key;
+        EXPECT_EQ(c.type(".EXE"), "\x1b[1;32;40m") << name;
+        EXPECT_EQ(c.type(".TXT"), "\x1b[1;37;40m") << name;
+        EXPECT_EQ(c.type("    "), "\x1b[0;37;40m") << name;
     }
 }
 
 TEST(Reader, MissingFileEndsWithMessageAndTone)
 {
     fake::reset();
-    EXPECT_EQ(fake::exit_status([] { config::load("C:\\TOOLS\\kw.ini", lang::english); }), 1);
+    EXPECT_EQ(fake::exit_status([] { config::load("/tools/kw.ini", lang::english); }), 1);
     EXPECT_EQ(fake::state().out,
               "\x1b[2J\x1b[H\n\x1b[0;37;40m  \x1b[1;36;46mThe files  kw.exe  and  kw.ini  are not located"
               " in the same directory\x1b[0;37;40m\n");
@@ -154,6 +156,6 @@ TEST(Reader, MissingFileEndsWithMessageAndTone)
 TEST(Reader, LoadReadsTheNamedFile)
 {
     fake::reset();
-    fake::state().files["C:\\TOOLS\\kw.ini"] = "*.EXE#\nred\n";
-    EXPECT_EQ(config::load("C:\\TOOLS\\kw.ini", lang::english).ffEXE, "\x1b[0;31;40m");
+    fake::state().files["/tools/kw.ini"] = "*.EXE#\nred\n";
+    EXPECT_EQ(config::load("/tools/kw.ini", lang::english).type(".EXE"), "\x1b[0;31;40m");
 }

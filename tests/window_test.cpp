@@ -36,11 +36,11 @@ std::string at(int row, int col) { return "\x1b[" + std::to_string(row) + ";" + 
 
 TEST(Window, SmallestFrame)
 {
-    const auto [single, a1] = draw(console::Fenster1, 80, 25, 10, 5, 13, 8);
+    const auto [single, a1] = draw(console::single_frame, 80, 25, 10, 5, 13, 8);
     EXPECT_FALSE(a1);
     EXPECT_EQ(single, clear + clear + at(6, 11) + f12 + "\xDA\xC4\xBF" + at(7, 11) + f12 + "\xB3 \xB3" + at(8, 11) +
                           f12 + "\xB3 \xB3" + at(9, 11) + f12 + "\xC0\xC4\xD9" + f07);
-    const auto [dbl, a2] = draw(console::Fenster2, 80, 25, 10, 5, 13, 8);
+    const auto [dbl, a2] = draw(console::double_frame, 80, 25, 10, 5, 13, 8);
     EXPECT_FALSE(a2);
     EXPECT_EQ(dbl, clear + clear + at(6, 11) + f12 + "\xC9\xCD\xBB" + at(7, 11) + f12 + "\xBA \xBA" + at(8, 11) + f12 +
                        "\xBA \xBA" + at(9, 11) + f12 + "\xC8\xCD\xBC" + f07);
@@ -49,7 +49,7 @@ TEST(Window, SmallestFrame)
 
 TEST(Window, WholeScreen)
 {
-    const auto [s, aborted] = draw(console::Fenster1, 80, 25, 0, 0, 79, 24, "C");
+    const auto [s, aborted] = draw(console::single_frame, 80, 25, 0, 0, 79, 24, "C");
     EXPECT_FALSE(aborted);
     EXPECT_NE(s.find(at(1, 1) + "C\xDA" + std::string(77, '\xC4') + "\xBF" + at(2, 1)), std::string::npos);
     EXPECT_NE(s.find(at(25, 1) + "C\xC0" + std::string(77, '\xC4') + "\xD9" + f07), std::string::npos);
@@ -73,7 +73,7 @@ TEST(Window, RefusedFrames)
         {"no screen", 0, 0, 0, 0, 3, 3},
     };
     for (const auto& r : rows) {
-        for (Window w : {console::Fenster1, console::Fenster2}) {
+        for (Window w : {console::single_frame, console::double_frame}) {
             const auto [s, aborted] = draw(w, r.cols, r.rows, r.left, r.top, r.right, r.bottom);
             EXPECT_TRUE(aborted) << r.why;
             EXPECT_EQ(s, clear + clear + "\n\n" + f12 + "     Unsinnige Ma\xE1" "e f\x81r das anzuzeigende Fenster!" + f07)
@@ -86,17 +86,17 @@ TEST(Window, RefusedFrames)
 
 TEST(Window, AcceptedOnOtherScreens)
 {
-    EXPECT_FALSE(draw(console::Fenster2, 40, 10, 0, 0, 39, 9).second);
-    EXPECT_FALSE(draw(console::Fenster1, 4, 4, 0, 0, 3, 3).second);  // the smallest screen that holds one
+    EXPECT_FALSE(draw(console::double_frame, 40, 10, 0, 0, 39, 9).second);
+    EXPECT_FALSE(draw(console::single_frame, 4, 4, 0, 0, 3, 3).second);  // the smallest screen that holds one
 }
 
 TEST(Window, WideScreenHasNoLineLimit)
 {
     // 296 characters a line; columns beyond 255 reach the cursor sequence modulo 256.
-    const auto [s, aborted] = draw(console::Fenster1, 300, 10, 3, 0, 299, 9, "");
+    const auto [s, aborted] = draw(console::single_frame, 300, 10, 3, 0, 299, 9, "");
     EXPECT_FALSE(aborted);
     EXPECT_NE(s.find(at(1, 4) + "\xDA" + std::string(294, '\xC4') + "\xBF"), std::string::npos);
-    const auto [wrapped, a2] = draw(console::Fenster1, 300, 10, 260, 0, 299, 9, "");
+    const auto [wrapped, a2] = draw(console::single_frame, 300, 10, 260, 0, 299, 9, "");
     EXPECT_FALSE(a2);
     EXPECT_TRUE(wrapped.starts_with(clear + clear + at(1, 5)));
 }

@@ -1,25 +1,20 @@
-// The colors of the listing: one slot for directories and one per file type, each empty or holding
-// one complete color escape string.
+// The colors of the listing: one for directories and one per file type, each empty or holding one
+// complete color escape string.
 #pragma once
 
 #include <array>
+#include <cassert>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace config {
-
-struct Colors {
-    std::string ffDIR, ffCMD, ffCOM, ffEXE, ffSYS, ffTXT, ffZIP, ffARJ, ffTAR, ffTGZ, fffGZ, ffPAS, ffCPP,
-        fffCC, ffffC, ffffH, fffRC, ffRES, ffDEF, ffHTM, fHTML, ffBTM, ffDLL, ffBAT, ffNUL, ffRPM, ffDRV,
-        ffLOG, ffBMP, ffDBF, ffDLG, ffBAK, ffCFG, ffMSG, ffTTF, ffDAT, ffINI, ffRAR;
-};
 
 // A file type: its key in the configuration file and its extension in a name (four blanks for
 // names without a dot).
 struct FileType {
     std::string_view key;
     std::string_view extension;
-    std::string Colors::*slot;
 
     // The key without its "#": what the configuration file's pattern matching looks for.
     constexpr std::string_view pattern() const { return key.substr(0, key.size() - 1); }
@@ -27,19 +22,33 @@ struct FileType {
 
 // In the order in which the configuration file's keys are tested.
 inline constexpr std::array<FileType, 37> file_types{{
-    {"*.SYS#", ".SYS", &Colors::ffSYS},  {"*.INI#", ".INI", &Colors::ffINI},  {"*.HTM#", ".HTM", &Colors::ffHTM},
-    {"*.HTML#", ".HTML", &Colors::fHTML}, {"*.CPP#", ".CPP", &Colors::ffCPP},  {"*.CC#", ".CC", &Colors::fffCC},
-    {"*.C#", ".C", &Colors::ffffC},      {"*.DLL#", ".DLL", &Colors::ffDLL},  {"*.ARJ#", ".ARJ", &Colors::ffARJ},
-    {"*.RAR#", ".RAR", &Colors::ffRAR},  {"*.ZIP#", ".ZIP", &Colors::ffZIP},  {"*.TAR#", ".TAR", &Colors::ffTAR},
-    {"*.RPM#", ".RPM", &Colors::ffRPM},  {"*.TGZ#", ".TGZ", &Colors::ffTGZ},  {"*.GZ#", ".GZ", &Colors::fffGZ},
-    {"*.CMD#", ".CMD", &Colors::ffCMD},  {"*.BAT#", ".BAT", &Colors::ffBAT},  {"*.BTM#", ".BTM", &Colors::ffBTM},
-    {"*.DRV#", ".DRV", &Colors::ffDRV},  {"*.EXE#", ".EXE", &Colors::ffEXE},  {"*.COM#", ".COM", &Colors::ffCOM},
-    {"*.LOG#", ".LOG", &Colors::ffLOG},  {"*.BMP#", ".BMP", &Colors::ffBMP},  {"*.H#", ".H", &Colors::ffffH},
-    {"*.PAS#", ".PAS", &Colors::ffPAS},  {"*.DBF#", ".DBF", &Colors::ffDBF},  {"*.DLG#", ".DLG", &Colors::ffDLG},
-    {"*.BAK#", ".BAK", &Colors::ffBAK},  {"*.#", "    ", &Colors::ffNUL},     {"*.CFG#", ".CFG", &Colors::ffCFG},
-    {"*.DEF#", ".DEF", &Colors::ffDEF},  {"*.MSG#", ".MSG", &Colors::ffMSG},  {"*.RES#", ".RES", &Colors::ffRES},
-    {"*.RC#", ".RC", &Colors::fffRC},    {"*.TTF#", ".TTF", &Colors::ffTTF},  {"*.DAT#", ".DAT", &Colors::ffDAT},
-    {"*.TXT#", ".TXT", &Colors::ffTXT},
+    {"*.SYS#", ".SYS"}, {"*.INI#", ".INI"}, {"*.HTM#", ".HTM"}, {"*.HTML#", ".HTML"}, {"*.CPP#", ".CPP"},
+    {"*.CC#", ".CC"},   {"*.C#", ".C"},     {"*.DLL#", ".DLL"}, {"*.ARJ#", ".ARJ"},   {"*.RAR#", ".RAR"},
+    {"*.ZIP#", ".ZIP"}, {"*.TAR#", ".TAR"}, {"*.RPM#", ".RPM"}, {"*.TGZ#", ".TGZ"},   {"*.GZ#", ".GZ"},
+    {"*.CMD#", ".CMD"}, {"*.BAT#", ".BAT"}, {"*.BTM#", ".BTM"}, {"*.DRV#", ".DRV"},   {"*.EXE#", ".EXE"},
+    {"*.COM#", ".COM"}, {"*.LOG#", ".LOG"}, {"*.BMP#", ".BMP"}, {"*.H#", ".H"},       {"*.PAS#", ".PAS"},
+    {"*.DBF#", ".DBF"}, {"*.DLG#", ".DLG"}, {"*.BAK#", ".BAK"}, {"*.#", "    "},      {"*.CFG#", ".CFG"},
+    {"*.DEF#", ".DEF"}, {"*.MSG#", ".MSG"}, {"*.RES#", ".RES"}, {"*.RC#", ".RC"},     {"*.TTF#", ".TTF"},
+    {"*.DAT#", ".DAT"}, {"*.TXT#", ".TXT"},
 }};
+
+struct Colors {
+    std::string dir;                                   // directory lines
+    std::array<std::string, file_types.size()> types;  // file names, by their type's place in file_types
+
+    // The color of the type with this extension as file_types writes it (".EXE", "    ").
+    std::string& type(std::string_view extension) { return types.at(index_of(extension)); }
+    const std::string& type(std::string_view extension) const { return types.at(index_of(extension)); }
+
+private:
+    static std::size_t index_of(std::string_view extension)
+    {
+        std::size_t i = 0;
+        while (i < file_types.size() && file_types[i].extension != extension)
+            ++i;
+        assert(i < file_types.size() && "not an extension of file_types");
+        return i;
+    }
+};
 
 }  // namespace config

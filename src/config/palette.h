@@ -50,4 +50,12 @@ inline constexpr Entry
     f710 = make(7, 10), f711 = make(7, 11), f712 = make(7, 12), f713 = make(7, 13), f714 = make(7, 14), f715 = make(7, 15);
 // clang-format on
 
+// The colors of the program's own texts.
+inline constexpr const Entry& plain = f07;  // normal white on black: plain text and the reset after every colored piece
+inline constexpr const Entry& bright_green = f10;
+inline constexpr const Entry& bright_cyan = f11;
+inline constexpr const Entry& bright_red = f12;
+inline constexpr const Entry& bright_white = f15;
+inline constexpr const Entry& bright_cyan_on_cyan = f611;
+
 }  // namespace palette

@@ -92,35 +92,35 @@ Colors read(std::string_view raw, const lang::Catalog& cat)
             foreground = fg < 0 ? default_foreground : dir_foreground_parts[static_cast<std::size_t>(fg)];
             background = bg < 0 ? default_background : dir_background_parts[static_cast<std::size_t>(bg)];
         }
-        colors.ffDIR.assign(foreground).append(background);
+        colors.dir.assign(foreground).append(background);
     }
 
     Stream types{text};
-    const FileType* current = nullptr;  // the current type pattern
-    std::string_view color;             // the current color
+    std::size_t current = file_types.size();  // the current type pattern; none before the first key
+    std::string_view color;                   // the current color
     while (!types.eof) {
         types.read(key);
         types.read(value);
-        for (const FileType& type : file_types)
-            if (contains(key, type.key)) {
-                current = &type;
+        for (std::size_t i = 0; i < file_types.size(); ++i)
+            if (contains(key, file_types[i].key)) {
+                current = i;
                 break;
             }
-        if (current == nullptr)
+        if (current == file_types.size())
             continue;
-        if (contains(key, current->pattern())) {
+        if (contains(key, file_types[current].pattern())) {
             const int word = first_match(value, cat.type_words);
             if (word >= 0)
                 color = type_colors[static_cast<std::size_t>(word)];
         }
-        colors.*(current->slot) = color;
+        colors.types[current] = color;
     }
     return colors;
 }
 
-Colors load(std::string_view pfd, const lang::Catalog& cat)
+Colors load(const std::string& path, const lang::Catalog& cat)
 {
-    const auto text = platform::read_text_file(pfd);
+    const auto text = platform::read_text_file(path);
     if (!text)
         missing(cat);
     return read(*text, cat);
@@ -128,17 +128,16 @@ Colors load(std::string_view pfd, const lang::Catalog& cat)
 
 void missing(const lang::Catalog& cat)
 {
-    console::clrscr();
+    console::clear_screen();
     out::put('\n');
-    out::put(palette::f07);
+    out::put(palette::plain);
     out::put("  ");
-    out::put(palette::f611);
+    out::put(palette::bright_cyan_on_cyan);
     out::put(cat.missing_file[0]);
     out::put(cat.missing_file[1]);
-    out::put(palette::f07);
+    out::put(palette::plain);
     out::put('\n');
-    console::failure_tone();
-    out::quit(1);
+    console::fail();
 }
 
 }  // namespace config

@@ -1,42 +1,34 @@
 #include "console/console.h"
 
+#include "config/palette.h"
 #include "console/output.h"
 
 namespace console {
 
-int nz = 0;
-
 namespace {
 
-void sequence(unsigned n, char final)
+void sequence(unsigned n, char command)
 {
     out::put("\x1b[");
     out::put_number(n, 0);
-    out::put(final);
+    out::put(command);
 }
 
 }  // namespace
 
-void clrscr()
+void clear_screen()
 {
     // Terminals here do not home the cursor on an erase, so the sequence does it.
     out::put("\x1b[2J\x1b[H");
 }
 
-int ZeilenZ()
+platform::ScreenSize clear_and_measure()
 {
-    clrscr();
-    nz = platform::scrsize().rows;
-    return nz;
+    clear_screen();
+    return platform::screen_size();
 }
 
-platform::ScreenSize OS2winSZ()
-{
-    clrscr();
-    return platform::scrsize();
-}
-
-void gotoxy(std::uint8_t column, std::uint8_t row)
+void move_cursor(std::uint8_t column, std::uint8_t row)
 {
     out::put("\x1b[");
     out::put_number(row + 1u, 0);
@@ -45,39 +37,53 @@ void gotoxy(std::uint8_t column, std::uint8_t row)
     out::put('H');
 }
 
-void csr_up(std::uint8_t count) { sequence(count, 'A'); }
-void csr_down(std::uint8_t count) { sequence(count, 'B'); }
-void csr_right(std::uint8_t count) { sequence(count, 'C'); }
-void csr_left(std::uint8_t count) { sequence(count, 'D'); }
-void saveXY() { out::put("\x1b[s"); }
-void restoreXY() { out::put("\x1b[u"); }
+void cursor_up(std::uint8_t count) { sequence(count, 'A'); }
+void cursor_down(std::uint8_t count) { sequence(count, 'B'); }
+void cursor_right(std::uint8_t count) { sequence(count, 'C'); }
+void cursor_left(std::uint8_t count) { sequence(count, 'D'); }
+void save_cursor() { out::put("\x1b[s"); }
+void restore_cursor() { out::put("\x1b[u"); }
 
-void ton() { ton1(443, 200); }
+void tone() { tone(443, 200); }
 
-void ton1(int hz, int ms)
+void tone(int hz, int ms)
 {
     out::flush();
-    platform::beep(hz, ms);
+    platform::play_tone(hz, ms);
 }
 
-void ton2(int hz1, int ms1, int hz2, int ms2)
+void two_tones(int hz1, int ms1, int hz2, int ms2)
 {
-    ton1(hz1, ms1);
-    platform::sleep_ms(2);
-    platform::beep(hz2, ms2);
+    tone(hz1, ms1);
+    platform::pause_tone(2);
+    platform::play_tone(hz2, ms2);
 }
 
 void failure_tone()
 {
     out::flush();
     for (int i = 1; i <= 15; ++i) {
-        platform::beep(100 * i, 50);
-        platform::sleep_ms(15);
+        platform::play_tone(100 * i, 50);
+        platform::pause_tone(15);
     }
-    platform::beep(1600, 250);
+    platform::play_tone(1600, 250);
 }
 
-void strip(std::string& text)
+void fail(Failure how)
+{
+    if (how == Failure::refusal) {
+        tone(886, 1000);
+        // The reset follows the tone; the flush makes sure that the message and the reset reach
+        // the screen before the abnormal end.
+        out::put(palette::plain);
+        out::flush();
+        platform::abort_process();
+    }
+    failure_tone();
+    out::quit(1);
+}
+
+void trim_blanks(std::string& text)
 {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos) {

@@ -1,6 +1,8 @@
 #include "console/output.h"
 
+#include <charconv>
 #include <cstring>
+#include <iterator>
 
 #include "platform/platform.h"
 
@@ -8,15 +10,15 @@ namespace out {
 
 namespace {
 
-constexpr std::size_t capacity = 64 * 1024;
-char buffer[capacity];
-std::size_t used = 0;
-bool failed = false;
+constexpr std::size_t capacity = 64 * 1024;  // one write of this size keeps system calls rare
+char buffer[capacity];                        // what is written but not yet handed to the system
+std::size_t used = 0;                         // bytes of buffer in use
+bool failed = false;                          // a write has failed: nothing more is tried
 
 void drain()
 {
     if (used > 0 && !failed)
-        failed = !platform::write_out(buffer, used);
+        failed = !platform::write_out({buffer, used});
     used = 0;
 }
 
@@ -30,7 +32,7 @@ void put(std::string_view text)
         drain();
         if (text.size() > capacity) {
             if (!failed)
-                failed = !platform::write_out(text.data(), text.size());
+                failed = !platform::write_out(text);
             return;
         }
     }
@@ -61,15 +63,12 @@ void put_printable(std::string_view text)
 
 void put_number(std::uint64_t n, int width)
 {
-    char digits[20];
-    int len = 0;
-    do {
-        digits[sizeof digits - 1 - len++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
+    char digits[20];  // the most a 64-bit number takes
+    const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), n);
+    const auto len = static_cast<int>(end - digits);
     for (int i = len; i < width; ++i)
         put(' ');
-    put(std::string_view{digits + sizeof digits - len, static_cast<std::size_t>(len)});
+    put(std::string_view{digits, static_cast<std::size_t>(len)});
 }
 
 bool flush()

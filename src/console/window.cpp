@@ -6,6 +6,7 @@
 #include "config/palette.h"
 #include "console/console.h"
 #include "console/output.h"
+#include "lang/texts.h"
 #include "platform/platform.h"
 
 namespace console {
@@ -19,9 +20,6 @@ struct Box {
 constexpr Box single_box{'\xDA', '\xBF', '\xC0', '\xD9', '\xC4', '\xB3'};
 constexpr Box double_box{'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'};
 
-// The same in both editions.
-constexpr std::string_view refusal = "     Unsinnige Ma\xE1" "e f\x81r das anzuzeigende Fenster!";
-
 bool fits(int left, int top, int right, int bottom, platform::ScreenSize screen)
 {
     const int W = screen.cols, H = screen.rows;
@@ -32,25 +30,22 @@ bool fits(int left, int top, int right, int bottom, platform::ScreenSize screen)
 [[noreturn]] void refuse()
 {
     out::put("\n\n");
-    out::put(palette::f12);
-    out::put(refusal);
-    ton1(886, 1000);
-    out::put(palette::f07);
-    out::flush();
-    platform::abort_process();
+    out::put(palette::bright_red);
+    out::put(lang::frame_refusal);
+    fail(Failure::refusal);
 }
 
 void line(int left, int row, std::string_view color, const std::string& text)
 {
-    gotoxy(static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(row));
+    move_cursor(static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(row));
     out::put(color);
     out::put(text);
 }
 
 void frame(int left, int top, int right, int bottom, std::string_view color, const Box& box)
 {
-    clrscr();
-    if (!fits(left, top, right, bottom, OS2winSZ()))
+    clear_screen();
+    if (!fits(left, top, right, bottom, clear_and_measure()))
         refuse();
     const auto n = static_cast<std::size_t>(right - left - 2);
     const std::string edge(n, box.horizontal);
@@ -59,17 +54,17 @@ void frame(int left, int top, int right, int bottom, std::string_view color, con
     for (int r = top + 1; r < bottom; ++r)
         line(left, r, color, middle);
     line(left, bottom, color, box.bottom_left + edge + box.bottom_right);
-    out::put(palette::f07);
+    out::put(palette::plain);
 }
 
 }  // namespace
 
-void Fenster1(int left, int top, int right, int bottom, std::string_view color)
+void single_frame(int left, int top, int right, int bottom, std::string_view color)
 {
     frame(left, top, right, bottom, color, single_box);
 }
 
-void Fenster2(int left, int top, int right, int bottom, std::string_view color)
+void double_frame(int left, int top, int right, int bottom, std::string_view color)
 {
     frame(left, top, right, bottom, color, double_box);
 }

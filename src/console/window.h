@@ -8,7 +8,7 @@ namespace console {
 // Columns left to right - 1 and rows top to bottom, 0-based; color is written in front of every line.
 // A frame smaller than 3 columns by 4 lines, or one that does not fit the screen, is refused: a
 // message and a tone, then the program ends abnormally.
-void Fenster1(int left, int top, int right, int bottom, std::string_view color);  // single lines
-void Fenster2(int left, int top, int right, int bottom, std::string_view color);  // double lines
+void single_frame(int left, int top, int right, int bottom, std::string_view color);  // single lines
+void double_frame(int left, int top, int right, int bottom, std::string_view color);  // double lines
 
 }  // namespace console

@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "config/reader.h"
 #include "console/console.h"
@@ -19,13 +20,13 @@ std::string with_backslashes(std::string_view text)
     return s;
 }
 
-// "C:" for the root, "C:\dir\sub" otherwise.
-std::string current_directory()
+// The configuration file beside the program's own file; empty when that file is not known.
+std::string config_path(const lang::Catalog& cat)
 {
-    std::string answer = platform::getcwd();
-    if (answer == "/")
-        answer.clear();
-    return with_backslashes(std::string{platform::getdrive()} + ':' + answer);
+    const std::filesystem::path program = platform::executable_path();
+    if (!program.has_parent_path())
+        return {};
+    return (program.parent_path() / cat.config_name).string();
 }
 
 }  // namespace
@@ -42,10 +43,11 @@ Request decide(std::span<const std::string_view> args, std::string_view current)
         r.dir = current;
     } else if (args.size() == 1 && args[0] == "-d") {
         r.dir = current;
-        r.en = true;
+        r.with_dates = true;
     } else if (args.size() == 2 && args[1] == "-d") {
+        // Meant: with "-d" second, the directory word is taken exactly as typed, slashes and all.
         r.dir = args[0];
-        r.en = true;
+        r.with_dates = true;
     }
     if (r.dir.empty())  // an empty word names the current directory
         r.dir = current;
@@ -57,7 +59,7 @@ Request decide(std::span<const std::string_view> args, std::string_view current)
 void help(const lang::Catalog& cat)
 {
     for (int i = 0; i < cat.help_clears; ++i)
-        console::clrscr();
+        console::clear_screen();
     for (const lang::Fragment& f : cat.help) {
         out::put(f.color);
         out::put(f.text);
@@ -68,22 +70,18 @@ void help(const lang::Catalog& cat)
 
 int run(const lang::Catalog& cat, std::span<const std::string_view> args)
 {
-    const int nz = console::ZeilenZ();
+    const int screen_rows = console::clear_and_measure().rows;
     if (args.size() == 1 && args[0] == "-h") {
         help(cat);
         return 1;
     }
 
-    const std::string envi = platform::execname();
-    const auto ausf = envi.rfind('\\');
-    if (ausf == std::string::npos)  // no directory of our own to find the configuration in
+    const std::string config = config_path(cat);
+    if (config.empty())  // no folder of our own to find the configuration in
         config::missing(cat);
-    const std::string pfd = envi.substr(0, ausf + 1).append(cat.config_name);
-
-    const Request req = decide(args, current_directory());
-    const std::string& anzverz = req.dir;
-    const config::Colors colors = config::load(pfd, cat);
-    listing::scandir({req.dir, req.en, anzverz, nz, colors, cat});
+    const Request req = decide(args, platform::drive_form(platform::current_directory()));
+    const config::Colors colors = config::load(config, cat);
+    listing::list_directory({req.dir, req.with_dates, screen_rows, colors, cat});
     return 0;
 }
 

@@ -12,12 +12,12 @@ namespace driver {
 
 // What the command line asks for.
 struct Request {
-    std::string dir;  // the directory text handed to the listing
-    bool en = false;  // the date and time column
+    std::string dir;          // the directory in the user's words, handed to the listing
+    bool with_dates = false;  // the date and time column
 };
 
 // Decides the directory and the date column from the arguments (program name excluded) and the
-// current-directory text ("C:" for the root, "C:\dir\sub" otherwise).
+// current directory in the user's words ("C:" for the root, "C:\dir\sub" otherwise).
 Request decide(std::span<const std::string_view> args, std::string_view current);
 
 // The help screen of the edition.

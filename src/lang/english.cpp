@@ -6,40 +6,41 @@ namespace lang {
 
 namespace {
 
-using palette::f07, palette::f10, palette::f11, palette::f15;
+using palette::plain, palette::bright_green, palette::bright_cyan, palette::bright_white;
 
+// The wording is the program's own, "modificated" and "schown" included: it is shown as it always was.
 constexpr Fragment help[] = {
-    {f10, "     Usage on OS/2 HPFS File System         Usage on OS/2 HPFS File System", 1},
+    {bright_green, "     Usage on OS/2 HPFS File System         Usage on OS/2 HPFS File System", 1},
     {{}, "     =====================================================================", 1},
-    {f07, "         (In the file  kw.ini  you will find details to adjust colors)", 2},
-    {f07, "If you type  ", 0},
-    {f15, "kw", 2},
-    {f07, "kw.exe shows all files without date and time", 0},
+    {plain, "         (In the file  kw.ini  you will find details to adjust colors)", 2},
+    {plain, "If you type  ", 0},
+    {bright_white, "kw", 2},
+    {plain, "kw.exe shows all files without date and time", 0},
     {{}, " which are located in the actual", 1},
     {{}, "directory. If you type  ", 1},
-    {f15, "                           kw drive  ", 0},
-    {f07, "or", 0},
-    {f15, "  kw directory", 0},
-    {f07, "  (with path)", 2},
+    {bright_white, "                           kw drive  ", 0},
+    {plain, "or", 0},
+    {bright_white, "  kw directory", 0},
+    {plain, "  (with path)", 2},
     {{}, "kw.exe shows all files in different colors (without date and time)", 1},
     {{}, "which are located in ", 0},
-    {f15, "drive", 0},
-    {f07, " or in ", 0},
-    {f15, "directory.", 2},
-    {f07, "The command line argument  ", 0},
-    {f15, "-d", 0},
-    {f07, "  as the  ", 0},
-    {f15, "last", 0},
-    {f07, "  command line argument has the", 1},
+    {bright_white, "drive", 0},
+    {plain, " or in ", 0},
+    {bright_white, "directory.", 2},
+    {plain, "The command line argument  ", 0},
+    {bright_white, "-d", 0},
+    {plain, "  as the  ", 0},
+    {bright_white, "last", 0},
+    {plain, "  command line argument has the", 1},
     {{}, "effect that in both previous cases date and time of the last modification of", 1},
     {{}, "files are shown. If a file was not modificated since its creation date", 1},
     {{}, "and time of its creation are schown.", 1},
     {{}, "Directories are shown without date and time.", 2},
     {{}, "The files  ", 0},
-    {f11, "kw.exe", 0},
-    {f07, "  and  ", 0},
-    {f11, "kw.ini", 0},
-    {f07, "  must be located in the same directory.", 2},
+    {bright_cyan, "kw.exe", 0},
+    {plain, "  and  ", 0},
+    {bright_cyan, "kw.ini", 0},
+    {plain, "  must be located in the same directory.", 2},
 };
 
 }  // namespace

@@ -6,35 +6,36 @@ namespace lang {
 
 namespace {
 
-using palette::f07, palette::f10, palette::f11, palette::f15;
+using palette::plain, palette::bright_green, palette::bright_cyan, palette::bright_white;
 
+// The wording is the program's own and is shown as it always was.
 constexpr Fragment help[] = {
-    {f10, "                   Anwendung auf einem OS/2 HPFS-Dateisystem", 1},
-    {f10, "                   =========================================", 1},
-    {f07, "       (Wegen der Farb-Einstellungen die Datei  kv.ini  genau beachten!)", 2},
-    {f07, "Die Eingabe   ", 0},
-    {f15, "kv", 2},
-    {f07, "bewirkt die Anzeige von Dateien des ", 0},
-    {f15, "aktuellen Verzeichnisses", 0},
-    {f07, " ohne Datum und", 1},
+    {bright_green, "                   Anwendung auf einem OS/2 HPFS-Dateisystem", 1},
+    {bright_green, "                   =========================================", 1},
+    {plain, "       (Wegen der Farb-Einstellungen die Datei  kv.ini  genau beachten!)", 2},
+    {plain, "Die Eingabe   ", 0},
+    {bright_white, "kv", 2},
+    {plain, "bewirkt die Anzeige von Dateien des ", 0},
+    {bright_white, "aktuellen Verzeichnisses", 0},
+    {plain, " ohne Datum und", 1},
     {{}, "Uhrzeit. Die Eingabe", 1},
-    {f15, "                       kv  Laufwerk oder Verzeichnis", 0},
-    {f07, "  (mit Angabe des Pfades)", 2},
+    {bright_white, "                       kv  Laufwerk oder Verzeichnis", 0},
+    {plain, "  (mit Angabe des Pfades)", 2},
     {{}, "bewirkt die Anzeige von Dateien dieses ", 0},
-    {f15, "Laufwerks oder Verzeichnisses", 1},
-    {f07, "ohne Datum und Uhrzeit.", 2},
+    {bright_white, "Laufwerks oder Verzeichnisses", 1},
+    {plain, "ohne Datum und Uhrzeit.", 2},
     {{}, "Der Kommandozeilenparameter   ", 0},
-    {f15, "-d", 0},
-    {f07, "   als letzte Eingabe bewirkt in beiden", 1},
+    {bright_white, "-d", 0},
+    {plain, "   als letzte Eingabe bewirkt in beiden", 1},
     {{}, "vorstehend geschilderten F\x84llen die Anzeige von Dateien mit Datum und Uhrzeit", 1},
     {{}, "der letzten \x8Enderung. Falls eine Datei seit ihrer Entstehung nicht ge\x84ndert", 1},
     {{}, "worden ist, werden Datum und Uhrzeit ihrer Entstehung angezeigt.", 1},
     {{}, "Verzeichnisse werden stets ohne Datum und Uhrzeit angezeigt.", 2},
     {{}, "Die Dateien  ", 0},
-    {f11, "kv.exe", 0},
-    {f07, "  und  ", 0},
-    {f11, "kv.ini", 0},
-    {f07, "  m\x81ssen sich im selben Verzeichnis befinden", 1},
+    {bright_cyan, "kv.exe", 0},
+    {plain, "  und  ", 0},
+    {bright_cyan, "kv.ini", 0},
+    {plain, "  m\x81ssen sich im selben Verzeichnis befinden", 1},
     {{}, "und \x81" "ber den Pfad erreichbar sein.", 2},
 };
 

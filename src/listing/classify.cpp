@@ -32,22 +32,20 @@ bool equals_in_capitals(std::string_view ext, std::string_view capitals)
 {
     if (ext.size() != capitals.size())
         return false;
-    for (std::size_t i = 0; i < ext.size(); ++i) {
-        const char c = ext[i];
-        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != capitals[i])
+    for (std::size_t i = 0; i < ext.size(); ++i)
+        if (platform::ascii_upper(ext[i]) != capitals[i])
             return false;
-    }
     return true;
 }
 
 }  // namespace
 
-const std::string* type_slot(std::string_view name, const config::Colors& colors)
+const std::string* type_color(std::string_view name, const config::Colors& colors)
 {
     const std::string_view ext = extension(name);
-    for (const config::FileType& type : config::file_types)
-        if (equals_in_capitals(ext, type.extension))
-            return &(colors.*(type.slot));
+    for (std::size_t i = 0; i < config::file_types.size(); ++i)
+        if (equals_in_capitals(ext, config::file_types[i].extension))
+            return &colors.types[i];
     return nullptr;
 }
 

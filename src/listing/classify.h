@@ -15,7 +15,7 @@ std::array<char, 5> flags(std::uint8_t attrs);
 // The extension of a name: from its last "." on, or four blanks when it has none.
 std::string_view extension(std::string_view name);
 
-// The color slot of a file by its extension, compared in capitals; nullptr for any other type.
-const std::string* type_slot(std::string_view name, const config::Colors& colors);
+// The color of a file by its extension, compared in capitals; nullptr for any other type.
+const std::string* type_color(std::string_view name, const config::Colors& colors);
 
 }  // namespace listing

@@ -20,7 +20,7 @@ void piece(char* to, std::string_view text, std::size_t from, std::size_t n)
 
 }  // namespace
 
-void datfilt(std::string_view text)
+void date_column(std::string_view text)
 {
     char column[22];
     piece(column, text, 8, 2);  // day, with a zero in place of the blank before 1 to 9

@@ -13,25 +13,25 @@ constexpr int key_esc = 27;
 
 }  // namespace
 
-bool pagecheck(int& lines, const Job& job)
+bool check_page(int& lines, const Listing& job)
 {
-    if (job.nz <= 0)  // no screen: nothing to page
+    if (job.screen_rows <= 0)  // no screen: nothing to page
         return true;
-    const int height = job.nz > 3 ? job.nz - 2 : 1;
+    const int height = job.screen_rows > 3 ? job.screen_rows - 2 : 1;
     if (lines % height != 0)
         return true;
-    out::put(palette::f07);
+    out::put(palette::plain);
     out::put(job.cat.prompt);
     out::put('\n');
     out::flush();
-    const int key = platform::read_kbd();
+    const int key = platform::read_key();
     if (key == key_esc || key < 0)
         return false;
     ++lines;
-    console::clrscr();
-    out::put(palette::f07);
+    console::clear_screen();
+    out::put(palette::plain);
     out::put(job.cat.continuing);
-    out::put_printable(job.anzverz);
+    out::put_printable(job.dir);
     out::put(")\n");
     return true;
 }

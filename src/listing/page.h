@@ -7,6 +7,6 @@ namespace listing {
 
 // lines counts the lines written so far (the caller has just added one); a continuation header adds
 // one more. False when the listing is to stop (ESC, or no key can be read).
-bool pagecheck(int& lines, const Job& job);
+bool check_page(int& lines, const Listing& job);
 
 }  // namespace listing

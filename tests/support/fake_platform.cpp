@@ -1,7 +1,9 @@
 #include "support/fake_platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "console/output.h"
 
@@ -26,26 +28,35 @@ namespace platform {
 
 using fake::current;
 
-std::string execname() { return current.exe; }
-char getdrive() { return 'C'; }
-std::string getcwd() { return current.cwd; }
-ScreenSize scrsize() { return current.screen; }
+std::string executable_path() { return current.exe; }
+std::string current_directory() { return current.cwd; }
 
-void beep(int hz, int ms)
+std::string drive_form(std::string_view native)
+{
+    std::string text = "C:";
+    if (native != "/")
+        text += native;
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+ScreenSize screen_size() { return current.screen; }
+
+void play_tone(int hz, int ms)
 {
     if (current.sounds.empty())
         current.out_at_sound = current.out.size();
     current.sounds.push_back({hz, ms});
 }
 
-void sleep_ms(int ms)
+void pause_tone(int ms)
 {
     if (current.sounds.empty())
         current.out_at_sound = current.out.size();
     current.sounds.push_back({0, ms});
 }
 
-int read_kbd()
+int read_key()
 {
     ++current.keys_read;
     if (current.keys.empty())
@@ -55,20 +66,19 @@ int read_kbd()
     return key;
 }
 
-bool write_out(const char* data, std::size_t size)
+bool write_out(std::string_view bytes)
 {
-    current.out.append(data, size);
+    current.out.append(bytes);
     return true;
 }
 
 void write_err(std::string_view text) { current.err.append(text); }
-std::string error_text(int err) { return std::strerror(err); }
 void exit_process(int status) { throw fake::Exit{status}; }
 void abort_process() { throw fake::Exit{134, true}; }
 
-std::optional<std::string> read_text_file(std::string_view path)
+std::optional<std::string> read_text_file(const std::string& path)
 {
-    const auto it = current.files.find(std::string{path});
+    const auto it = current.files.find(path);
     if (it == current.files.end())
         return std::nullopt;
     return it->second;
@@ -77,10 +87,11 @@ std::optional<std::string> read_text_file(std::string_view path)
 std::optional<Snapshot> open_dir(std::string_view dir)
 {
     current.opened.emplace_back(dir);
-    return current.snapshot;
+    // A snapshot is listed once; a test lists again only after giving a new one.
+    return std::exchange(current.snapshot, std::nullopt);
 }
 
-TimeText ctime_text(std::int64_t t)
+TimeText local_time_text(std::int64_t t)
 {
     // Times in the tests are given as the text itself: t indexes a table of them.
     static const char* texts[] = {"Wed Jun 30 21:49:08 1993\n", "Mon Jan  1 00:00:00 2024\n",

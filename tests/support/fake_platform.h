@@ -33,9 +33,9 @@ struct State {
     std::deque<int> keys;          // the keys to be read, in order; -1 when they run out
     int keys_read = 0;
     std::vector<Sound> sounds;
-    std::string exe = "C:\\TOOLS\\kw.exe";
+    std::string exe = "/tools/kw";
     std::string cwd = "/";
-    std::map<std::string, std::string> files;      // drive-form path -> content
+    std::map<std::string, std::string> files;      // path -> content
     std::optional<platform::Snapshot> snapshot;    // what open_dir delivers; nullopt: cannot be opened
     std::vector<std::string> opened;               // the texts open_dir was asked for
 };

@@ -13,16 +13,18 @@
 #include <ctime>
 #include <string>
 
-#include "platform/alsa.h"
-#include "platform/tone.h"
+#include "alsa.h"
+#include "handles.h"
+#include "platform/platform.h"
+#include "tone.h"
 
 namespace platform {
 
 namespace {
 
 enum class Device { unchosen, console, speaker, sound_card, silence };
-Device device = Device::unchosen;
-int fd = -1;
+Device device = Device::unchosen;  // chosen by the first tone of the run
+detail::Fd fd;                     // the console or the speaker, while one of them is the device
 
 constexpr long timer_hz = 1193180;  // the PC timer that KIOCSOUND divides
 
@@ -38,15 +40,12 @@ void wait_ms(int ms)
 // The terminal, when it is a Linux virtual console whose sound we may switch.
 bool open_console()
 {
-    fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    detail::Fd tty{::open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
     char type = 0;
-    if (::ioctl(fd, KDGKBTYPE, &type) == 0 && ::ioctl(fd, KIOCSOUND, 0) == 0)
-        return true;
-    ::close(fd);
-    fd = -1;
-    return false;
+    if (!tty || ::ioctl(tty.get(), KDGKBTYPE, &type) != 0 || ::ioctl(tty.get(), KIOCSOUND, 0) != 0)
+        return false;
+    fd = std::move(tty);
+    return true;
 }
 
 bool has_tone(int dev)
@@ -60,23 +59,19 @@ bool has_tone(int dev)
 // An input device that sounds tones (the PC speaker), when we may write to it.
 bool open_speaker()
 {
-    DIR* d = ::opendir("/dev/input");
-    if (d == nullptr)
+    detail::DirStream inputs{"/dev/input"};
+    if (!inputs)
         return false;
-    while (const struct dirent* e = ::readdir(d)) {
+    while (const struct dirent* e = inputs.next()) {
         if (std::strncmp(e->d_name, "event", 5) != 0)
             continue;
-        const int dev = ::open(("/dev/input/" + std::string{e->d_name}).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (dev < 0)
-            continue;
-        if (has_tone(dev)) {
-            fd = dev;
-            break;
+        detail::Fd dev{::open(("/dev/input/" + std::string{e->d_name}).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)};
+        if (dev && has_tone(dev.get())) {
+            fd = std::move(dev);
+            return true;
         }
-        ::close(dev);
     }
-    ::closedir(d);
-    return fd >= 0;
+    return false;
 }
 
 void choose()
@@ -85,7 +80,7 @@ void choose()
         device = Device::console;
     else if (open_speaker())
         device = Device::speaker;
-    else if (alsa::open())
+    else if (detail::alsa::open())
         device = Device::sound_card;
     else
         device = Device::silence;
@@ -97,7 +92,7 @@ void speaker_tone(int hz)
     ev.type = EV_SND;
     ev.code = SND_TONE;
     ev.value = hz;
-    [[maybe_unused]] const ssize_t n = ::write(fd, &ev, sizeof ev);
+    [[maybe_unused]] const ssize_t n = ::write(fd.get(), &ev, sizeof ev);
 }
 
 // A tone is not cut short by a signal, and a signal cannot leave the speaker sounding: the usual
@@ -130,9 +125,9 @@ void play_tone(int hz, int ms)
     const HoldSignals hold;
     switch (device) {
     case Device::console:
-        ::ioctl(fd, KIOCSOUND, timer_hz / hz);
+        ::ioctl(fd.get(), KIOCSOUND, timer_hz / hz);
         wait_ms(ms);
-        ::ioctl(fd, KIOCSOUND, 0);
+        ::ioctl(fd.get(), KIOCSOUND, 0);
         break;
     case Device::speaker:
         speaker_tone(hz);
@@ -140,7 +135,7 @@ void play_tone(int hz, int ms)
         speaker_tone(0);
         break;
     case Device::sound_card:
-        alsa::play(hz, ms);
+        detail::alsa::play(hz, ms);
         break;
     case Device::unchosen:
     case Device::silence:
@@ -153,19 +148,21 @@ void pause_tone(int ms)
 {
     // On the sound card a pause is played as silence, so that the tones keep their spacing.
     if (device == Device::sound_card)
-        alsa::play(0, ms);
+        detail::alsa::play(0, ms);
     else
         wait_ms(ms);
 }
+
+namespace detail {
 
 void close_sound()
 {
     if (device == Device::sound_card)
         alsa::close();
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
+    fd.reset();
     device = Device::unchosen;
 }
+
+}  // namespace detail
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/order.h"
+#include "platform/snapshot.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,6 +8,71 @@ namespace platform {
 
 namespace {
 
+constexpr std::size_t block_bits = 10;
+static_assert(detail::Block::capacity == std::size_t{1} << block_bits);
+// Room for the names of a block of typical entries before its text must grow.
+constexpr std::size_t block_names_guess = 16 * 1024;
+
+}  // namespace
+
+Entry Snapshot::listed(std::size_t k) const
+{
+    assert(k < order_.size());
+    if (k + 16 < order_.size()) {
+        const std::uint32_t ahead = order_[k + 16];
+        __builtin_prefetch(&blocks_[ahead >> block_bits]->records[ahead & (detail::Block::capacity - 1)]);
+    }
+    if (k + 8 < order_.size()) {
+        const std::uint32_t ahead = order_[k + 8];
+        const detail::Block& b = *blocks_[ahead >> block_bits];
+        __builtin_prefetch(b.c_name(ahead & (detail::Block::capacity - 1)));
+    }
+    const std::uint32_t index = order_[k];
+    const detail::Block& b = *blocks_[index >> block_bits];
+    const std::size_t slot = index & (detail::Block::capacity - 1);
+    const detail::Record& r = b.records[slot];
+    return {b.name(slot), r.attrs, r.error, r.size, r.mtime};
+}
+
+detail::Block* Snapshot::append(std::string_view name)
+{
+    assert(name.size() <= detail::Block::max_name);
+    assert(order_.size() < std::numeric_limits<std::uint32_t>::max());
+    if (blocks_.empty() || blocks_.back()->full()) {
+        blocks_.push_back(std::make_unique<detail::Block>());
+        blocks_.back()->names.reserve(block_names_guess);
+    }
+    detail::Block& b = *blocks_.back();
+    order_.push_back(static_cast<std::uint32_t>(order_.size()));
+    b.records[b.count] = {static_cast<std::uint32_t>(b.names.size()), static_cast<std::uint16_t>(name.size())};
+    b.names.append(name);
+    b.names.push_back('\0');
+    ++b.count;
+    return b.full() ? &b : nullptr;
+}
+
+detail::Block* Snapshot::open_block()
+{
+    return blocks_.empty() || blocks_.back()->full() ? nullptr : blocks_.back().get();
+}
+
+void Snapshot::add(std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error)
+{
+    append(name);
+    detail::Block& b = *blocks_.back();
+    detail::Record& r = b.records[b.count - 1];
+    r.attrs = attrs;
+    r.error = static_cast<std::uint8_t>(error);
+    r.size = size;
+    r.mtime = mtime;
+}
+
+std::string_view Snapshot::name_of(std::uint32_t index) const
+{
+    return blocks_[index >> block_bits]->name(index & (detail::Block::capacity - 1));
+}
+
+namespace {
 // "." ranks 0, ".." ranks 1, every other name 2.
 int rank(std::string_view name)
 {
@@ -16,7 +81,7 @@ int rank(std::string_view name)
     return name.size() == 1 ? 0 : (name[1] == '.' ? 1 : 2);
 }
 
-unsigned char fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
+unsigned char fold(char c) { return static_cast<unsigned char>(ascii_upper(c)); }
 
 constexpr std::uint64_t ones = 0x0101010101010101ull;
 constexpr std::uint64_t highs = 0x8080808080808080ull;
@@ -51,8 +116,8 @@ bool listed_before(std::string_view a, std::string_view b)
     // The plain definition; the sort below reaches the same order eight bytes at a time.
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char fa = fold(static_cast<unsigned char>(a[i]));
-        const unsigned char fb = fold(static_cast<unsigned char>(b[i]));
+        const unsigned char fa = fold(a[i]);
+        const unsigned char fb = fold(b[i]);
         if (fa != fb)
             return fa < fb;
     }
@@ -77,15 +142,15 @@ std::uint64_t key_at(std::string_view name, std::size_t depth)
         return fold8(load(name.data() + depth));
     std::uint64_t key = 0;
     for (std::size_t i = 0; i < 8; ++i)
-        key = key << 8 | (depth + i < name.size() ? fold(static_cast<unsigned char>(name[depth + i])) : 0);
+        key = key << 8 | (depth + i < name.size() ? fold(name[depth + i]) : 0);
     return key;
 }
 
 // Sorts items[from, to), whose names agree in their first depth folded bytes, eight bytes a round:
 // most comparisons then touch only the items, not the names.
-void sort_items(const Snapshot& snap, Item* from, Item* to, std::size_t depth)
+template <class NameOf>
+void sort_items(const NameOf& name, Item* from, Item* to, std::size_t depth)
 {
-    auto name = [&snap](const Item& it) { return snap.name(snap.entries[it.index]); };
     for (Item* it = from; it != to; ++it)
         it->key = key_at(name(*it), depth);
     std::sort(from, to, [](const Item& a, const Item& b) { return a.key < b.key; });
@@ -96,7 +161,7 @@ void sort_items(const Snapshot& snap, Item* from, Item* to, std::size_t depth)
         if (end - run > 1) {
             const bool longer = std::any_of(run, end, [&](const Item& it) { return name(it).size() > depth + 8; });
             if (longer)
-                sort_items(snap, run, end, depth + 8);
+                sort_items(name, run, end, depth + 8);
             else  // the same name but for letter case
                 std::sort(run, end, [&](const Item& a, const Item& b) { return name(a) < name(b); });
         }
@@ -106,26 +171,26 @@ void sort_items(const Snapshot& snap, Item* from, Item* to, std::size_t depth)
 
 }  // namespace
 
-void sort_for_listing(Snapshot& snap)
+void Snapshot::sort()
 {
-    std::vector<std::uint32_t>& order = snap.order;
-    order.clear();
     std::vector<Item> items;
-    items.reserve(snap.entries.size());
-    for (std::uint32_t i = 0; i < snap.entries.size(); ++i)
+    items.reserve(order_.size());
+    for (std::uint32_t i = 0; i < order_.size(); ++i)
         items.push_back({0, i});
+    order_.clear();
     // "." and ".." lead; every other name is sorted by its folded bytes.
     for (int r = 0; r < 2; ++r)
         for (auto it = items.begin(); it != items.end(); ++it)
-            if (rank(snap.name(snap.entries[it->index])) == r) {
-                order.push_back(it->index);
+            if (rank(name_of(it->index)) == r) {
+                order_.push_back(it->index);
                 *it = items.back();
                 items.pop_back();
                 break;
             }
-    sort_items(snap, items.data(), items.data() + items.size(), 0);
+    const auto name = [this](const Item& it) { return name_of(it.index); };
+    sort_items(name, items.data(), items.data() + items.size(), 0);
     for (const Item& it : items)
-        order.push_back(it.index);
+        order_.push_back(it.index);
 }
 
 }  // namespace platform

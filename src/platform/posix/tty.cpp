@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/tty.h"
+#include "handles.h"
+#include "platform/platform.h"
+#include "tty.h"
 
 namespace platform {
 
@@ -15,13 +17,13 @@ namespace {
 constexpr int esc = 27;
 constexpr int sequence_ms = 50;  // bytes after an ESC that come this fast belong to the same key
 
-// The terminal being waited on; the signal handlers restore it before the process goes away.
-int tty_fd = -1;
-struct termios saved_mode;
-struct termios raw_mode;
+// The signal handlers restore the terminal before the process goes away or stops.
+int tty_fd = -1;                     // the terminal being waited on, -1 when none
+struct termios saved_mode;           // its mode before the wait, restored on every way out
+struct termios raw_mode;             // its mode during the wait
+struct sigaction old_actions[NSIG];  // the actions the wait replaced, by signal
 
 constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction old_actions[NSIG];
 
 void on_fatal(int sig)
 {
@@ -97,43 +99,52 @@ bool consume_sequence(int fd)
     return true;  // anything else: Alt together with that key
 }
 
+// The terminal in raw mode for as long as this lives, with the signals that could end or stop the
+// process meanwhile caught so that they restore it first.
+class RawMode {
+public:
+    explicit RawMode(int fd)
+    {
+        raw_mode = saved_mode;
+        raw_mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+        raw_mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR);
+        raw_mode.c_cc[VMIN] = 1;
+        raw_mode.c_cc[VTIME] = 0;
+        tty_fd = fd;
+        for (int sig : fatal_signals)
+            catch_signal(sig, on_fatal);
+        catch_signal(SIGTSTP, on_stop);
+        catch_signal(SIGCONT, on_cont);
+        ::tcsetattr(fd, TCSANOW, &raw_mode);
+    }
+    RawMode(const RawMode&) = delete;
+    RawMode& operator=(const RawMode&) = delete;
+    ~RawMode()
+    {
+        ::tcsetattr(tty_fd, TCSANOW, &saved_mode);
+        for (int sig : fatal_signals)
+            release_signal(sig);
+        release_signal(SIGTSTP);
+        release_signal(SIGCONT);
+        tty_fd = -1;
+    }
+};
+
 }  // namespace
 
 int read_key()
 {
-    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    const detail::Fd fd{::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)};
+    if (!fd || ::tcgetattr(fd.get(), &saved_mode) != 0)
         return -1;
-    if (::tcgetattr(fd, &saved_mode) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    raw_mode = saved_mode;
-    raw_mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
-    raw_mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR);
-    raw_mode.c_cc[VMIN] = 1;
-    raw_mode.c_cc[VTIME] = 0;
-
-    tty_fd = fd;
-    for (int sig : fatal_signals)
-        catch_signal(sig, on_fatal);
-    catch_signal(SIGTSTP, on_stop);
-    catch_signal(SIGCONT, on_cont);
-    ::tcsetattr(fd, TCSANOW, &raw_mode);
-
-    int key = next_byte(fd, -1);
-    if (key == esc && consume_sequence(fd))
+    const RawMode raw{fd.get()};
+    int key = next_byte(fd.get(), -1);
+    if (key == esc && consume_sequence(fd.get()))
         key = 0;
-
-    ::tcsetattr(fd, TCSANOW, &saved_mode);
-    for (int sig : fatal_signals)
-        release_signal(sig);
-    release_signal(SIGTSTP);
-    release_signal(SIGCONT);
-    tty_fd = -1;
-    ::close(fd);
     return key;
 }
+
+namespace detail {
 
 void wait_writable(int fd)
 {
@@ -141,5 +152,7 @@ void wait_writable(int fd)
     while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
     }
 }
+
+}  // namespace detail
 
 }  // namespace platform

@@ -1,10 +1,10 @@
 // A build without ALSA: there is no sound card to play on.
-#include "platform/alsa.h"
+#include "alsa.h"
 
-namespace platform::alsa {
+namespace platform::detail::alsa {
 
 bool open() { return false; }
 void play(int, int) {}
 void close() {}
 
-}  // namespace platform::alsa
+}  // namespace platform::detail::alsa

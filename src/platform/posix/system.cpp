@@ -1,5 +1,4 @@
 // The platform services on Linux and other POSIX systems.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -10,18 +9,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <new>
 
-#include "platform/order.h"
-#include "platform/path.h"
+#include "handles.h"
+#include "path.h"
 #include "platform/platform.h"
-#include "platform/status_pass.h"
-#include "platform/tone.h"
-#include "platform/tty.h"
+#include "status_pass.h"
+#include "tone.h"
+#include "tty.h"
+#include "tuning.h"
 
 namespace platform {
 
-std::string execname()
+std::string executable_path()
 {
     std::string buf(256, '\0');
     for (;;) {
@@ -30,15 +29,13 @@ std::string execname()
             return {};
         if (static_cast<std::size_t>(n) < buf.size()) {
             buf.resize(static_cast<std::size_t>(n));
-            return drive_form(buf);
+            return buf;
         }
         buf.resize(buf.size() * 2);
     }
 }
 
-char getdrive() { return 'C'; }
-
-std::string getcwd()
+std::string current_directory()
 {
     char* cwd = ::getcwd(nullptr, 0);
     if (cwd == nullptr)
@@ -48,7 +45,7 @@ std::string getcwd()
     return text;
 }
 
-ScreenSize scrsize()
+ScreenSize screen_size()
 {
     struct winsize ws {};
     if (!::isatty(STDOUT_FILENO) || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0)
@@ -56,27 +53,20 @@ ScreenSize scrsize()
     return {ws.ws_col, ws.ws_row};
 }
 
-void beep(int hz, int ms) { play_tone(hz, ms); }
-
-void sleep_ms(int ms) { pause_tone(ms); }
-
-int read_kbd() { return read_key(); }
-
-bool write_out(const char* data, std::size_t size)
+bool write_out(std::string_view bytes)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, data, size);
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                wait_writable(STDOUT_FILENO);
+                detail::wait_writable(STDOUT_FILENO);
                 continue;
             }
             return false;
         }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }
@@ -93,98 +83,59 @@ void write_err(std::string_view text)
     }
 }
 
-std::string error_text(int err) { return std::strerror(err); }
-
 void exit_process(int status)
 {
-    close_sound();
+    detail::close_sound();
     std::exit(status);
 }
 
 void abort_process()
 {
-    close_sound();
+    detail::close_sound();
     std::abort();
 }
 
-std::optional<std::string> read_text_file(std::string_view path)
+std::optional<std::string> read_text_file(const std::string& path)
 {
-    const int fd = ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const detail::Fd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (!fd)
         return std::nullopt;
     std::string text;
-    char buf[8192];
+    char buf[detail::tuning::file_read_size];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)  // a read error ends the text like the end of the file
             break;
         text.append(buf, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return text;
 }
 
-namespace {
-
-// Room for the entries as the directory's own size suggests, so that the arrays need not be copied
-// while they grow; untouched room costs address space only.
-void make_room(int fd, Snapshot& snap)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size <= 0)
-        return;
-    const auto size = static_cast<std::size_t>(st.st_size);
-    try {
-        snap.entries.reserve(std::min<std::size_t>(size / 12 + 16, 8u << 20));
-        snap.order.reserve(snap.entries.capacity());
-        snap.names.reserve(std::min<std::size_t>(size + 64, 256u << 20));
-    } catch (const std::bad_alloc&) {  // then they grow as they must
-    }
-}
-
-}  // namespace
-
 std::optional<Snapshot> open_dir(std::string_view dir)
 {
-    const int fd = ::open(native_path(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    detail::Fd fd{::open(detail::native_path(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)};
+    if (!fd)
         return std::nullopt;
-    DIR* d = ::fdopendir(fd);
-    if (d == nullptr) {
-        ::close(fd);
+    detail::DirStream stream{fd};
+    if (!stream)
         return std::nullopt;
-    }
     Snapshot snap;
-    make_room(fd, snap);
-    {
-        // Statuses are queried while the names are still being read, and while they are sorted.
-        StatusPass status(fd, snap);
-        std::size_t published = 0;
-        while (const struct dirent* e = ::readdir(d)) {
-            const std::size_t len = std::strlen(e->d_name);
-            // The workers read the entries and the names; nothing may move them under their feet.
-            const bool grows = snap.entries.size() == snap.entries.capacity() ||
-                               snap.names.size() + len + 1 > snap.names.capacity();
-            if (grows)
-                status.pause();
-            snap.add({e->d_name, len}, 0, 0, 0);
-            if (grows)
-                status.resume();
-            if (snap.entries.size() - published >= 1024)
-                status.publish(published = snap.entries.size());
-        }
-        status.publish(snap.entries.size());
-        status.finish_reading();
-        sort_for_listing(snap);
-        status.finish();
-    }
-    ::closedir(d);
+    // Declared after the snapshot: on every way out its workers end before the blocks they fill go.
+    detail::StatusPass status{stream.fd()};
+    // Statuses are queried while the names are still being read, and while they are sorted.
+    while (const struct dirent* e = stream.next())
+        if (detail::Block* full = snap.append(e->d_name))
+            status.hand(*full);
+    if (detail::Block* last = snap.open_block())
+        status.hand(*last);
+    snap.sort();
+    status.finish();
     return snap;
 }
 
-TimeText ctime_text(std::int64_t t)
+TimeText local_time_text(std::int64_t t)
 {
     static constexpr char days[] = "SunMonTueWedThuFriSat";
     static constexpr char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";

@@ -1,4 +1,4 @@
-#include "platform/alsa.h"
+#include "alsa.h"
 
 #include <alsa/asoundlib.h>
 
@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-namespace platform::alsa {
+namespace platform::detail::alsa {
 
 namespace {
 
@@ -73,4 +73,4 @@ void close()
     pcm = nullptr;
 }
 
-}  // namespace platform::alsa
+}  // namespace platform::detail::alsa

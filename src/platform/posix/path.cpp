@@ -1,8 +1,12 @@
-#include "platform/path.h"
+#include "path.h"
 
 #include <algorithm>
 
+#include "platform/platform.h"
+
 namespace platform {
+
+namespace detail {
 
 std::string native_path(std::string_view text)
 {
@@ -15,10 +19,13 @@ std::string native_path(std::string_view text)
     return path;
 }
 
+}  // namespace detail
+
 std::string drive_form(std::string_view native)
 {
     std::string text = "C:";
-    text += native;
+    if (native != "/")
+        text += native;
     std::replace(text.begin(), text.end(), '/', '\\');
     return text;
 }

@@ -1,10 +1,10 @@
-#include "platform/attrs.h"
+#include "attrs.h"
 
 #include <sys/stat.h>
 
-#include "platform/platform.h"
+#include "platform/snapshot.h"
 
-namespace platform {
+namespace platform::detail {
 
 std::uint8_t attrs_of(unsigned mode, std::string_view name)
 {
@@ -22,4 +22,4 @@ std::uint8_t attrs_of(unsigned mode, std::string_view name)
     return a;
 }
 
-}  // namespace platform
+}  // namespace platform::detail

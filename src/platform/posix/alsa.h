@@ -1,7 +1,9 @@
 // Tones through the sound card, when the program is built with ALSA.
 #pragma once
 
-namespace platform::alsa {
+#include "internal.h"
+
+namespace platform::detail::alsa {
 
 // Opens the "default" playback device; false when there is none or the build has no ALSA.
 bool open();
@@ -9,4 +11,4 @@ bool open();
 void play(int hz, int ms);
 void close();
 
-}  // namespace platform::alsa
+}  // namespace platform::detail::alsa

@@ -1,0 +1,19 @@
+// The sizes and counts that tune the platform layer's speed and memory, in one place. None of them
+// changes what is listed.
+#pragma once
+
+#include "internal.h"
+
+#include <cstddef>
+
+namespace platform::detail::tuning {
+
+// Status workers at most: past this the queries wait on the file system, not on processors.
+inline constexpr unsigned max_status_workers = 8;
+// A new worker starts when this many full blocks per running worker (plus one) wait for their
+// statuses, so that a small directory is queried on the reading thread alone.
+inline constexpr std::size_t blocks_per_new_worker = 2;
+// One read of a text file.
+inline constexpr std::size_t file_read_size = 8192;
+
+}  // namespace platform::detail::tuning

@@ -1,0 +1,97 @@
+// A directory as it was when it was read: every entry with its status, in listing order.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// File attribute bits as the listing knows them.
+inline constexpr std::uint8_t attr_readonly = 0x01;
+inline constexpr std::uint8_t attr_hidden = 0x02;
+inline constexpr std::uint8_t attr_system = 0x04;
+inline constexpr std::uint8_t attr_directory = 0x10;
+inline constexpr std::uint8_t attr_archive = 0x20;
+
+// ASCII letters as capitals, every other byte as it is: the listing order and the match of file
+// types both compare names this way.
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+// What the listing learns of one entry.
+struct Entry {
+    std::string_view name;
+    std::uint8_t attrs;  // attr_* bits
+    int error;           // errno of the failed status query; 0 when the status is known
+    std::uint64_t size;
+    std::int64_t mtime;  // seconds since the epoch
+};
+
+namespace detail {
+
+// One entry as stored; its name lies NUL-terminated in its block's names.
+struct Record {
+    std::uint32_t name_at = 0;
+    std::uint16_t name_size = 0;
+    std::uint8_t attrs = 0;
+    std::uint8_t error = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtime = 0;
+};
+
+// A fixed run of entries. One thread fills it; once full it is handed on whole, so that another
+// thread may fill in the statuses while the next blocks are read. A block never moves.
+struct Block {
+    static constexpr std::size_t capacity = 1024;
+    static constexpr std::size_t max_name = std::numeric_limits<std::uint16_t>::max();
+
+    std::array<Record, capacity> records;
+    std::size_t count = 0;
+    std::string names;
+
+    bool full() const { return count == capacity; }
+    std::string_view name(std::size_t i) const { return {names.data() + records[i].name_at, records[i].name_size}; }
+    const char* c_name(std::size_t i) const { return names.data() + records[i].name_at; }
+};
+
+}  // namespace detail
+
+class Snapshot {
+public:
+    std::size_t size() const { return order_.size(); }
+
+    // The k-th entry in listing order (k < size()). The entries a little further on are fetched into
+    // the cache meanwhile: in a large directory they lie far apart in memory.
+    Entry listed(std::size_t k) const;
+
+    // Adds an entry whose status is not known yet; it is listed after the entries before it until
+    // sort(). Returns the block it went into when that block is now full, else nullptr.
+    // Precondition: name.size() <= detail::Block::max_name.
+    detail::Block* append(std::string_view name);
+    // The block being filled, nullptr when there is none.
+    detail::Block* open_block();
+    // Adds an entry with its status.
+    void add(std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error = 0);
+
+    // Puts the entries in listing order: "." and ".." first, then by name with ASCII letters as
+    // capitals, compared as unsigned bytes, ties broken by the bytes as they are. Reads only the names,
+    // so statuses may be filled in meanwhile.
+    void sort();
+
+private:
+    std::string_view name_of(std::uint32_t index) const;
+
+    std::vector<std::unique_ptr<detail::Block>> blocks_;
+    std::vector<std::uint32_t> order_;  // indexes of entries in the order they were added, in listing order
+};
+
+// The listing order of two names, as sort() reaches it.
+bool listed_before(std::string_view a, std::string_view b);
+
+}  // namespace platform
