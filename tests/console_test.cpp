@@ -20,7 +20,9 @@ std::string written(const std::function<void()>& f)
 
 }  // namespace
 
-TEST(Console, Sequences)
+using Console = fake::Fresh;
+
+TEST_F(Console, Sequences)
 {
     using namespace console;
     const struct {
@@ -44,9 +46,8 @@ TEST(Console, Sequences)
         EXPECT_EQ(written(r.write), r.expected) << r.name;
 }
 
-TEST(Console, ScreenSizeQueriesClearFirst)
+TEST_F(Console, ScreenSizeQueriesClearFirst)
 {
-    fake::reset();
     fake::state().screen = {80, 25};
     EXPECT_EQ(console::clear_and_measure().rows, 25);
     const platform::ScreenSize size = console::clear_and_measure();
@@ -59,9 +60,8 @@ TEST(Console, ScreenSizeQueriesClearFirst)
     EXPECT_EQ(console::clear_and_measure().rows, 0);
 }
 
-TEST(Console, TonesFlushFirstAndPassValuesThrough)
+TEST_F(Console, TonesFlushFirstAndPassValuesThrough)
 {
-    fake::reset();
     out::put("before");
     console::tone();
     console::tone(12345, 7);
@@ -71,9 +71,8 @@ TEST(Console, TonesFlushFirstAndPassValuesThrough)
     EXPECT_EQ(fake::state().sounds, expected);
 }
 
-TEST(Console, FailureToneRisesThenHolds)
+TEST_F(Console, FailureToneRisesThenHolds)
 {
-    fake::reset();
     out::put("message");
     console::failure_tone();
     std::vector<fake::Sound> expected;
@@ -86,7 +85,7 @@ TEST(Console, FailureToneRisesThenHolds)
     EXPECT_EQ(fake::state().out_at_sound, 7u);
 }
 
-TEST(Console, Strip)
+TEST_F(Console, Strip)
 {
     const struct {
         const char* in;

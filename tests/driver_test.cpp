@@ -5,11 +5,12 @@
 #include <algorithm>
 
 #include "console/output.h"
+#include "support/escapes.h"
 #include "support/fake_platform.h"
 
 namespace {
 
-const std::string clear = "\x1b[2J\x1b[H";
+using esc::clear;
 
 int run(const lang::Catalog& cat, std::vector<std::string_view> args)
 {
@@ -20,7 +21,9 @@ int run(const lang::Catalog& cat, std::vector<std::string_view> args)
 
 }  // namespace
 
-TEST(Driver, CommandLine)
+using Driver = fake::Fresh;
+
+TEST_F(Driver, CommandLine)
 {
     const struct {
         std::vector<std::string_view> args;
@@ -64,9 +67,8 @@ TEST(Driver, CommandLine)
     }
 }
 
-TEST(Driver, HelpScreen)
+TEST_F(Driver, HelpScreen)
 {
-    fake::reset();
     EXPECT_EQ(run(lang::english, {"-h"}), 1);  // no configuration file needed
     const std::string& s = fake::state().out;
     ASSERT_EQ(s.substr(0, 3 * clear.size()), clear + clear + clear);
@@ -84,17 +86,15 @@ TEST(Driver, HelpScreen)
     EXPECT_TRUE(g.ends_with("und \x81" "ber den Pfad erreichbar sein.\n\n"));
 }
 
-TEST(Driver, HelpOnlyAlone)
+TEST_F(Driver, HelpOnlyAlone)
 {
-    fake::reset();
     fake::state().files["/tools/kw.ini"] = "";
     EXPECT_EQ(run(lang::english, {"-h", "x"}), 0);
     EXPECT_EQ(fake::state().opened, std::vector<std::string>{"-h"});
 }
 
-TEST(Driver, ListsWithTheConfigurationBesideTheExecutable)
+TEST_F(Driver, ListsWithTheConfigurationBesideTheExecutable)
 {
-    fake::reset();
     fake::state().cwd = "/home/me";
     fake::state().files["/tools/kw.ini"] = "VzFar\n'bright red on red'\n";
     fake::state().snapshot->add("sub", platform::attr_directory, 0, 0);
@@ -104,10 +104,9 @@ TEST(Driver, ListsWithTheConfigurationBesideTheExecutable)
                                          "\x1b[0;37;40m\n");
 }
 
-TEST(Driver, ConfigurationNameIsFixedPerEdition)
+TEST_F(Driver, ConfigurationNameIsFixedPerEdition)
 {
     // kv under another name still reads kv.ini from its own directory; kw.ini there is not its file.
-    fake::reset();
     fake::state().exe = "/opt/tools/lister";
     fake::state().files["/opt/tools/kv.ini"] = "";
     EXPECT_EQ(run(lang::german, {}), 0);
@@ -117,7 +116,7 @@ TEST(Driver, ConfigurationNameIsFixedPerEdition)
     EXPECT_EQ(run(lang::german, {}), 1);
 }
 
-TEST(Driver, MissingConfigurationOnAClearedScreen)
+TEST_F(Driver, MissingConfigurationOnAClearedScreen)
 {
     const struct {
         const char* exe;
@@ -136,18 +135,16 @@ TEST(Driver, MissingConfigurationOnAClearedScreen)
     }
 }
 
-TEST(Driver, UnopenableDirectoryStillStartsOnAClearedScreen)
+TEST_F(Driver, UnopenableDirectoryStillStartsOnAClearedScreen)
 {
-    fake::reset();
     fake::state().files["/tools/kw.ini"] = "";
     fake::state().snapshot.reset();
     EXPECT_EQ(run(lang::english, {"nowhere"}), 1);
     EXPECT_TRUE(fake::state().out.starts_with(clear + "\n\x1b[1;31;40mA drive"));
 }
 
-TEST(Driver, PagesToTheScreenHeight)
+TEST_F(Driver, PagesToTheScreenHeight)
 {
-    fake::reset();
     fake::state().screen = {80, 4};
     fake::state().files["/tools/kw.ini"] = "";
     for (const char* n : {"a", "b", "c"})

@@ -111,7 +111,7 @@ TEST(EndToEnd, HelpScreen)
     std::vector<std::string> colors;
     for (auto it = std::sregex_iterator(help.begin(), help.end(), sgr); it != std::sregex_iterator(); ++it)
         colors.push_back(it->str());
-    const std::string f10 = "\x1b[1;32;40m", f15 = "\x1b[1;37;40m";
+    using esc::f10, esc::f15;
     const std::vector<std::string> expected_colors{f10, f07, f07, f15, f07, f15, f07, f15, f07, f15, f07,
                                                    f15, f07, f15, f07, f15, f07, f11, f07, f11, f07};
     EXPECT_EQ(colors, expected_colors);

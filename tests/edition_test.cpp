@@ -11,7 +11,7 @@ using namespace e2e;
 
 namespace {
 
-const std::string f10 = "\x1b[1;32;40m", f15 = "\x1b[1;37;40m";
+using esc::f10, esc::f15;
 
 // A folder with one subdirectory and a file of each colored type of the test configurations.
 struct Small {

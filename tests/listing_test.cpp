@@ -5,6 +5,7 @@
 #include "config/palette.h"
 #include "console/output.h"
 #include "listing/classify.h"
+#include "support/escapes.h"
 #include "support/fake_platform.h"
 #include "support/lines.h"
 
@@ -15,7 +16,7 @@ namespace {
 constexpr std::uint8_t dir = attr_directory;
 constexpr std::uint8_t file = attr_archive;
 
-const std::string W = "\x1b[0;37;40m";   // f07
+const std::string& W = esc::f07;
 const std::string D = "\x1b[1;33;44m";   // the directory color of these tests
 const std::string X = "\x1b[1;32;40m";   // the .EXE color of these tests
 
@@ -51,9 +52,10 @@ std::string file_line(const std::string& size, const std::string& name, const st
 
 }  // namespace
 
-TEST(Listing, DirectoriesFirstThenFiles)
+using Listing = fake::Fresh;
+
+TEST_F(Listing, DirectoriesFirstThenFiles)
 {
-    fake::reset();
     snap().add("a.exe", file, 1234, 0);
     snap().add("sub", dir, 4096, 0);
     snap().add("b", file, 0, 0);
@@ -65,7 +67,7 @@ TEST(Listing, DirectoriesFirstThenFiles)
     EXPECT_EQ(fake::state().keys_read, 0);
 }
 
-TEST(Listing, SizesFillTenColumnsAndMore)
+TEST_F(Listing, SizesFillTenColumnsAndMore)
 {
     const struct {
         std::uint64_t size;
@@ -82,7 +84,7 @@ TEST(Listing, SizesFillTenColumnsAndMore)
     }
 }
 
-TEST(Listing, Flags)
+TEST_F(Listing, Flags)
 {
     const struct {
         std::uint8_t attrs;
@@ -97,7 +99,7 @@ TEST(Listing, Flags)
     }
 }
 
-TEST(Listing, TypeByExtension)
+TEST_F(Listing, TypeByExtension)
 {
     config::Colors c;
     c.type(".HTM") = "htm";
@@ -128,9 +130,8 @@ TEST(Listing, TypeByExtension)
     }
 }
 
-TEST(Listing, NameColors)
+TEST_F(Listing, NameColors)
 {
-    fake::reset();
     snap().add("dir.c", dir, 0, 0);
     snap().add("run.EXE", file, 1, 0);
     snap().add("notes.txt", file, 2, 0);  // a type without a color: no escape at all
@@ -140,17 +141,15 @@ TEST(Listing, NameColors)
                                      file_line("         2", "notes.txt") + file_line("         3", "x.unknown", W));
 }
 
-TEST(Listing, EmptyDirectoryColorLeavesColorsAsTheyAre)
+TEST_F(Listing, EmptyDirectoryColorLeavesColorsAsTheyAre)
 {
-    fake::reset();
     snap().add("sub", dir, 0, 0);
     list(false, 0, config::Colors{});
     EXPECT_EQ(fake::state().out, lines::dir("", "sub"));
 }
 
-TEST(Listing, ControlBytesInNamesArePrintedAsQuestionMarks)
+TEST_F(Listing, ControlBytesInNamesArePrintedAsQuestionMarks)
 {
-    fake::reset();
     snap().add("evil\x1b[2Jname\x7f", file, 1, 0);
     snap().add("tab\tdir\n", dir, 0, 0);
     snap().add("caf\xc3\xa9", file, 1, 0);  // bytes from 0x80 up stay as they are
@@ -159,15 +158,14 @@ TEST(Listing, ControlBytesInNamesArePrintedAsQuestionMarks)
                                      file_line("         1", "caf\xc3\xa9"));
 }
 
-TEST(Listing, EmptyDirectoryWritesNothing)
+TEST_F(Listing, EmptyDirectoryWritesNothing)
 {
-    fake::reset();
     EXPECT_EQ(list(false, 3), 0);
     EXPECT_EQ(fake::state().out, "");
     EXPECT_EQ(fake::state().keys_read, 0);
 }
 
-TEST(Listing, UnknownStatusIsReportedInItsPlace)
+TEST_F(Listing, UnknownStatusIsReportedInItsPlace)
 {
     for (bool en : {false, true}) {
         fake::reset();
@@ -182,9 +180,8 @@ TEST(Listing, UnknownStatusIsReportedInItsPlace)
     }
 }
 
-TEST(Listing, DateColumn)
+TEST_F(Listing, DateColumn)
 {
-    fake::reset();
     snap().add("sub", dir, 0, 0);
     snap().add("f", file, 7, 1);
     list(true);
@@ -192,9 +189,8 @@ TEST(Listing, DateColumn)
     EXPECT_EQ(fake::state().out, lines::dir(D, "sub", "____D", true) + "01.01.2024   00:00:00 " + file_line("7", "f"));
 }
 
-TEST(Listing, DirectoryThatCannotBeOpened)
+TEST_F(Listing, DirectoryThatCannotBeOpened)
 {
-    fake::reset();
     fake::state().snapshot.reset();
     EXPECT_EQ(list(), 1);
     EXPECT_EQ(fake::state().out, "\n\x1b[1;31;40mA drive or a directory  \x1b[1;36;40mC:\\work\x1b[1;31;40m  does not "
@@ -203,9 +199,8 @@ TEST(Listing, DirectoryThatCannotBeOpened)
     EXPECT_EQ(fake::state().out_at_sound, fake::state().out.size());
 }
 
-TEST(Listing, DirectoryTextInTheMessageIsPrintable)
+TEST_F(Listing, DirectoryTextInTheMessageIsPrintable)
 {
-    fake::reset();
     fake::state().snapshot.reset();
     const listing::Listing job{"x\x1b]0;owned\x07", false, 0, test_colors(), lang::german};
     EXPECT_EQ(fake::exit_status([&] { listing::list_directory(job); }), 1);

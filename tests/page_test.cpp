@@ -5,16 +5,17 @@
 #include <sstream>
 
 #include "console/output.h"
+#include "support/escapes.h"
 #include "support/fake_platform.h"
 
 using namespace platform;
 
 namespace {
 
-const std::string W = "\x1b[0;37;40m";
+const std::string& W = esc::f07;
 const std::string prompt = W + "Press any key to continue or  ESC  to quit.  (Help: kw -h)";
 const std::string header = W + "(Continuing C:\\dir)";
-const std::string clear = "\x1b[2J\x1b[H";
+using esc::clear;
 
 // The listing of dirs directories d1.. and files files f1.. on a screen of the given rows, with the keys
 // given; the output as a list of short tokens: "d3" for a directory line, "f7" for a file line,
@@ -62,55 +63,56 @@ const std::vector<std::string> P{"P"}, H{"H"};
 
 }  // namespace
 
-TEST(Page, TwentyFiveRows)
+using Page = fake::Fresh;
+
+TEST_F(Page, TwentyFiveRows)
 {
     // 23 lines and the prompt; then the header, 22 lines and the prompt; the counter runs across passes.
     EXPECT_EQ(page(25, 10, 40, {' ', ' '}),
               seq("d", 1, 10) + seq("f", 1, 13) + P + H + seq("f", 14, 35) + P + H + seq("f", 36, 40));
 }
 
-TEST(Page, LastLineFillsThePage)
+TEST_F(Page, LastLineFillsThePage)
 {
     EXPECT_EQ(page(25, 0, 23, {' '}), seq("f", 1, 23) + P + H);
     EXPECT_EQ(fake::state().keys_read, 1);
 }
 
-TEST(Page, FirstFileLineCompletesTheDirectoryPage)
+TEST_F(Page, FirstFileLineCompletesTheDirectoryPage)
 {
     EXPECT_EQ(page(5, 2, 2, {27}), seq("d", 1, 2) + seq("f", 1, 1) + P);
 }
 
-TEST(Page, EscDuringTheDirectoryPassListsNoFile)
+TEST_F(Page, EscDuringTheDirectoryPassListsNoFile)
 {
     EXPECT_EQ(page(5, 6, 4, {27}), seq("d", 1, 3) + P);
 }
 
-TEST(Page, NoKeyStopsLikeEsc)
+TEST_F(Page, NoKeyStopsLikeEsc)
 {
     EXPECT_EQ(page(5, 0, 9, {}), seq("f", 1, 3) + P);
 }
 
-TEST(Page, AnyOtherKeyGoesOn)
+TEST_F(Page, AnyOtherKeyGoesOn)
 {
     // Ctrl+C, Enter and the first code of a longer key sequence all turn the page.
     EXPECT_EQ(page(4, 0, 4, {3, '\r', 0}), seq("f", 1, 2) + P + H + seq("f", 3, 3) + P + H + seq("f", 4, 4) + P + H);
 }
 
-TEST(Page, SmallScreens)
+TEST_F(Page, SmallScreens)
 {
     for (int rows : {1, 2, 3})
         EXPECT_EQ(page(rows, 1, 1, {' ', ' '}), seq("d", 1, 1) + P + H + seq("f", 1, 1) + P + H) << rows;
 }
 
-TEST(Page, NoScreenNoPrompt)
+TEST_F(Page, NoScreenNoPrompt)
 {
     EXPECT_EQ(page(0, 3, 100, {}), seq("d", 1, 3) + seq("f", 1, 100));
     EXPECT_EQ(fake::state().keys_read, 0);
 }
 
-TEST(Page, UnknownStatusLinesAreNotCounted)
+TEST_F(Page, UnknownStatusLinesAreNotCounted)
 {
-    fake::reset();
     auto& s = *fake::state().snapshot;
     s.add("a", attr_archive, 0, 0);
     s.add("bad", 0, 0, 0, EACCES);
@@ -126,9 +128,8 @@ TEST(Page, UnknownStatusLinesAreNotCounted)
     EXPECT_EQ(text.find("  c"), std::string::npos);
 }
 
-TEST(Page, GermanPromptAndHeader)
+TEST_F(Page, GermanPromptAndHeader)
 {
-    fake::reset();
     for (const char* n : {"a", "b", "c"})
         fake::state().snapshot->add(n, attr_archive, 0, 0);
     fake::state().keys = {' '};

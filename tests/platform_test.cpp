@@ -12,6 +12,7 @@
 #include <random>
 
 #include "attrs.h"
+#include "support/temp_dir.h"
 #include "handles.h"
 #include "path.h"
 #include "platform/platform.h"
@@ -23,15 +24,7 @@ using namespace platform::detail;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "kw-platform-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using support::TempDir;
 
 void write(const fs::path& p, std::size_t size) { std::ofstream(p) << std::string(size, 'x'); }
 

@@ -92,13 +92,15 @@ const std::string& color_of(const Colors& c, std::string_view slot) { return slo
 
 }  // namespace
 
-TEST(Reader, Cases)
+using Reader = fake::Fresh;
+
+TEST_F(Reader, Cases)
 {
     for (const Case& c : cases)
         EXPECT_EQ(color_of(config::read(c.text, c.cat), c.slot), c.expected) << c.name;
 }
 
-TEST(Reader, EightLineExample)
+TEST_F(Reader, EightLineExample)
 {
     const Colors c = config::read(
         "VzFar  directories\n'bright yellow on blue'\n*.EXE#  programs\nbright green\n*.#\ngray\n*.TXT#\n\n",
@@ -123,7 +125,7 @@ std::string sample(const char* name)
 }  // namespace
 
 // The configuration files we ship: every line within 80 characters, every slot given a color.
-TEST(Reader, SampleFilesColorEverything)
+TEST_F(Reader, SampleFilesColorEverything)
 {
     for (const auto& [name, cat, dir] :
          {std::tuple{"kw.ini", &lang::english, "\x1b[1;33;44m"}, std::tuple{"kv.ini", &lang::german, "\x1b[1;33;44m"}}) {
@@ -142,9 +144,8 @@ TEST(Reader, SampleFilesColorEverything)
     }
 }
 
-TEST(Reader, MissingFileEndsWithMessageAndTone)
+TEST_F(Reader, MissingFileEndsWithMessageAndTone)
 {
-    fake::reset();
     EXPECT_EQ(fake::exit_status([] { config::load("/tools/kw.ini", lang::english); }), 1);
     EXPECT_EQ(fake::state().out,
               "\x1b[2J\x1b[H\n\x1b[0;37;40m  \x1b[1;36;46mThe files  kw.exe  and  kw.ini  are not located"
@@ -153,9 +154,8 @@ TEST(Reader, MissingFileEndsWithMessageAndTone)
     EXPECT_EQ(fake::state().out_at_sound, fake::state().out.size());
 }
 
-TEST(Reader, LoadReadsTheNamedFile)
+TEST_F(Reader, LoadReadsTheNamedFile)
 {
-    fake::reset();
     fake::state().files["/tools/kw.ini"] = "*.EXE#\nred\n";
     EXPECT_EQ(config::load("/tools/kw.ini", lang::english).type(".EXE"), "\x1b[0;31;40m");
 }

@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "console/output.h"
+#include "support/escapes.h"
 #include "support/fake_platform.h"
 
 namespace {
 
-const std::string clear = "\x1b[2J\x1b[H";
-const std::string f07 = "\x1b[0;37;40m", f12 = "\x1b[1;31;40m";
+using esc::clear, esc::f07, esc::f12;
 
 using Window = void (*)(int, int, int, int, std::string_view);
 

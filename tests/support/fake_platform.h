@@ -2,6 +2,8 @@
 // output, tones and the exit status are recorded.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <map>
 #include <optional>
@@ -43,6 +45,11 @@ struct State {
 // The state of the current test; reset() starts afresh.
 State& state();
 void reset();
+
+// A unit test on a fresh fake platform: nothing written or sounded, no keys, an empty snapshot.
+struct Fresh : ::testing::Test {
+    void SetUp() override { reset(); }
+};
 
 // Runs f, which must end the process; returns the exit status.
 template <class F>

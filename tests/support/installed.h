@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <string>
 
+#include "support/escapes.h"
 #include "support/run_program.h"
 
 namespace e2e {
 
-inline const std::string clear = "\x1b[2J\x1b[H";
-inline const std::string f07 = "\x1b[0;37;40m", f11 = "\x1b[1;36;40m", f12 = "\x1b[1;31;40m";
+using esc::clear, esc::f07, esc::f11, esc::f12;
 inline const std::string dir_color = "\x1b[1;33;44m", exe_color = "\x1b[1;32;40m", nul_color = "\x1b[1;30;40m",
                          txt_color = "\x1b[0;37;40m", dat_color = "\x1b[1;31;40m";
 // The colors above, in the words of each edition.

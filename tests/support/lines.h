@@ -3,10 +3,11 @@
 
 #include <string>
 
+#include "support/escapes.h"
+
 namespace lines {
 
-inline const std::string f07 = "\x1b[0;37;40m";
-inline const std::string f15 = "\x1b[1;37;40m";
+using esc::f07, esc::f15;
 
 // A directory line: "DIR" ends in column 10 (32 with the date column), then flags and name.
 inline std::string dir(const std::string& color, const std::string& name, const std::string& flags = "____D",

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace e2e {
 
 struct Result {
@@ -30,14 +32,7 @@ Result run(const std::filesystem::path& exe, const std::vector<std::string>& arg
 [[noreturn]] void exec_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
                                const std::vector<std::string>& env);
 
-// A fresh folder that is removed with everything in it.
-struct TempDir {
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::filesystem::path path;
-};
+using support::TempDir;
 
 void write_file(const std::filesystem::path& p, const std::string& content);
 // A file of the given size that takes no disk space.

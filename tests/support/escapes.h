@@ -1,0 +1,18 @@
+// The escape sequences that the tests expect, written out byte for byte rather than taken from the
+// program's palette, so that a wrong palette entry is caught. Named like the palette's entries: "f",
+// the background digit (none for black) and the foreground index.
+#pragma once
+
+#include <string>
+
+namespace esc {
+
+inline const std::string clear = "\x1b[2J\x1b[H";
+inline const std::string f07 = "\x1b[0;37;40m";   // plain text and the reset after colored pieces
+inline const std::string f10 = "\x1b[1;32;40m";   // bright green
+inline const std::string f11 = "\x1b[1;36;40m";   // bright cyan
+inline const std::string f12 = "\x1b[1;31;40m";   // bright red
+inline const std::string f15 = "\x1b[1;37;40m";   // bright white
+inline const std::string f611 = "\x1b[1;36;46m";  // bright cyan on cyan
+
+}  // namespace esc
