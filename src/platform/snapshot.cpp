@@ -8,10 +8,8 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t block_bits = 10;
-static_assert(detail::Block::capacity == std::size_t{1} << block_bits);
-// Room for the names of a block of typical entries before its text must grow.
-constexpr std::size_t block_names_guess = 16 * 1024;
+constexpr auto block_bits = static_cast<unsigned>(std::countr_zero(detail::Block::capacity));
+static_assert(detail::Block::capacity == std::size_t{1} << block_bits, "a block holds a power of two");
 
 }  // namespace
 
@@ -40,7 +38,7 @@ detail::Block* Snapshot::append(std::string_view name)
     assert(order_.size() < std::numeric_limits<std::uint32_t>::max());
     if (blocks_.empty() || blocks_.back()->full()) {
         blocks_.push_back(std::make_unique<detail::Block>());
-        blocks_.back()->names.reserve(block_names_guess);
+        blocks_.back()->names.reserve(detail::tuning::block_names_guess);
     }
     detail::Block& b = *blocks_.back();
     order_.push_back(static_cast<std::uint32_t>(order_.size()));

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/tuning.h"
+
 namespace platform {
 
 // File attribute bits as the listing knows them.
@@ -48,7 +50,7 @@ struct Record {
 // A fixed run of entries. One thread fills it; once full it is handed on whole, so that another
 // thread may fill in the statuses while the next blocks are read. A block never moves.
 struct Block {
-    static constexpr std::size_t capacity = 1024;
+    static constexpr std::size_t capacity = tuning::block_entries;
     static constexpr std::size_t max_name = std::numeric_limits<std::uint16_t>::max();
 
     std::array<Record, capacity> records;

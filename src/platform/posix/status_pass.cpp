@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "attrs.h"
-#include "tuning.h"
+#include "platform/tuning.h"
 
 namespace platform::detail {
 

@@ -16,7 +16,7 @@
 #include "status_pass.h"
 #include "tone.h"
 #include "tty.h"
-#include "tuning.h"
+#include "platform/tuning.h"
 
 namespace platform {
 
