@@ -61,6 +61,8 @@ struct Paged : ::testing::Test {
         for (int r = from; r <= to; ++r)
             EXPECT_EQ(term->row(r), Pages::line(first + r - from)) << "row " << r;
     }
+    // The prompt has appeared count times, and the program waits for a key.
+    bool at_prompt(int count = 1) { return term->wait_for(prompt, count) && term->wait_raw(); }
     void expect_restored() { EXPECT_TRUE(same_mode(term->mode(), term->initial_mode())); }
     void expect_raw()
     {
@@ -74,13 +76,13 @@ struct Paged : ::testing::Test {
 TEST_F(Paged, TwentyFiveRows)
 {
     start(25);
-    ASSERT_TRUE(term->wait_for(prompt));
+    ASSERT_TRUE(at_prompt());
     expect_lines(0, 22, 1);
     EXPECT_EQ(term->row(23), prompt);
     expect_raw();
 
     term->type(" ");
-    ASSERT_TRUE(term->wait_for(prompt, 2));
+    ASSERT_TRUE(at_prompt(2));
     EXPECT_EQ(term->row(0), pages.header());
     expect_lines(1, 22, 24);
     EXPECT_EQ(term->row(23), prompt);
@@ -96,7 +98,7 @@ TEST_F(Paged, TwentyFiveRows)
 TEST_F(Paged, EscQuitsAndLeavesThePrompt)
 {
     start(5);
-    ASSERT_TRUE(term->wait_for(prompt));
+    ASSERT_TRUE(at_prompt());
     expect_lines(0, 2, 1);
     EXPECT_EQ(term->row(3), prompt);
     term->type("\x1b");
@@ -110,9 +112,9 @@ TEST_F(Paged, KeysThatSendSequencesTurnOnePage)
 {
     for (const char* key : {"\x1b[B", "\x1b[15~", "\x1bOP", "\x1bx", "\x03", "\r"}) {
         start(5);
-        ASSERT_TRUE(term->wait_for(prompt));
+        ASSERT_TRUE(at_prompt());
         term->type(key);
-        ASSERT_TRUE(term->wait_for(prompt, 2)) << key + 1;
+        ASSERT_TRUE(at_prompt(2)) << key + 1;
         term->settle(300ms);
         EXPECT_EQ(term->row(0), pages.header()) << key + 1;
         expect_lines(1, 2, 4);
@@ -126,9 +128,9 @@ TEST_F(Paged, KeysThatSendSequencesTurnOnePage)
 TEST_F(Paged, KeysComeFromTheTerminalNotStandardInput)
 {
     start(5, {.stdin_null = true});
-    ASSERT_TRUE(term->wait_for(prompt));
+    ASSERT_TRUE(at_prompt());
     term->type(" ");
-    ASSERT_TRUE(term->wait_for(prompt, 2));
+    ASSERT_TRUE(at_prompt(2));
     term->type("\x1b");
     EXPECT_EQ(term->wait_exit(), 0);
 }
@@ -145,7 +147,7 @@ TEST_F(Paged, SignalsDuringTheWaitRestoreTheTerminal)
 {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         start(5);
-        ASSERT_TRUE(term->wait_for(prompt));
+        ASSERT_TRUE(at_prompt());
         expect_raw();
         ::kill(term->pid(), sig);
         EXPECT_EQ(term->wait_exit(), 128 + sig) << sig;
@@ -156,7 +158,7 @@ TEST_F(Paged, SignalsDuringTheWaitRestoreTheTerminal)
 TEST_F(Paged, StopAndContinueDuringTheWait)
 {
     start(5);
-    ASSERT_TRUE(term->wait_for(prompt));
+    ASSERT_TRUE(at_prompt());
     ::kill(term->pid(), SIGTSTP);
     for (int i = 0; i < 200 && term->state() != 'T'; ++i)
         std::this_thread::sleep_for(10ms);
@@ -168,7 +170,7 @@ TEST_F(Paged, StopAndContinueDuringTheWait)
         std::this_thread::sleep_for(10ms);
     expect_raw();  // waiting again
     term->type(" ");
-    ASSERT_TRUE(term->wait_for(prompt, 2));
+    ASSERT_TRUE(at_prompt(2));
     term->type("\x1b");
     EXPECT_EQ(term->wait_exit(), 0);
     expect_restored();

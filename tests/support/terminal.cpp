@@ -177,6 +177,17 @@ bool Terminal::wait_for(std::string_view text, int count, std::chrono::milliseco
     }
 }
 
+bool Terminal::wait_raw(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while ((mode().c_lflag & ICANON) != 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        pump(5ms);
+    }
+    return true;
+}
+
 void Terminal::settle(std::chrono::milliseconds quiet)
 {
     while (!hung_up_ && pump(quiet)) {

@@ -37,6 +37,10 @@ public:
     void type(std::string_view keys);
     // Reads output until text has appeared count times in all output so far; false on timeout.
     bool wait_for(std::string_view text, int count = 1, std::chrono::milliseconds timeout = 10s);
+    // Waits until the program reads keys, with the terminal in raw mode; false on timeout. The
+    // prompt is written before the terminal is switched, so a key typed as soon as the prompt is
+    // seen could still meet the terminal as it was.
+    bool wait_raw(std::chrono::milliseconds timeout = 10s);
     // Reads whatever arrives within the time given.
     void settle(std::chrono::milliseconds quiet = 200ms);
     // Waits for the program to end: its exit status, or 128 + the signal that ended it; -1 on timeout.
