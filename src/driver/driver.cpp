@@ -51,6 +51,7 @@ Request decide(std::span<const std::string_view> args, std::string_view current)
     }
     if (r.dir.empty())  // an empty word names the current directory
         r.dir = current;
+    // Meant: only drive D gets its root back; "C:" stays the current directory of drive C.
     if (r.dir == "D:" || r.dir == "d:")
         r.dir = "d:\\";
     return r;
