@@ -208,9 +208,9 @@ TEST(EndToEnd, EntriesWithoutStatusAreReported)
     fs::create_directory(d);
     e2e::write_file(d / "x", "");
     fs::permissions(d, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    for (bool en : {false, true}) {
+    for (bool with_dates : {false, true}) {
         std::vector<std::string> args{d.string()};
-        if (en)
+        if (with_dates)
             args.push_back("-d");
         const Result r = kw(args, {.as_nobody = true});
         EXPECT_EQ(r.status, 0);

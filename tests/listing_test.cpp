@@ -167,13 +167,13 @@ TEST_F(Listing, EmptyDirectoryWritesNothing)
 
 TEST_F(Listing, UnknownStatusIsReportedInItsPlace)
 {
-    for (bool en : {false, true}) {
+    for (bool with_dates : {false, true}) {
         fake::reset();
         snap().add("a", file, 1, 0);
         snap().add("b", 0, 0, 0, EACCES);
         snap().add("c", file, 1, 0);
-        list(en);
-        const std::string date = en ? "30.06.1993   21:49:08 " : "";
+        list(with_dates);
+        const std::string date = with_dates ? "30.06.1993   21:49:08 " : "";
         EXPECT_EQ(fake::state().out, date + file_line("         1", "a") + "cannot stat2 " + W + "b\n" + date +
                                          file_line("         1", "c"));
         EXPECT_EQ(fake::state().err, "fstat: Permission denied\n");

@@ -11,9 +11,9 @@ using esc::f07, esc::f15;
 
 // A directory line: "DIR" ends in column 10 (32 with the date column), then flags and name.
 inline std::string dir(const std::string& color, const std::string& name, const std::string& flags = "____D",
-                       bool en = false)
+                       bool with_dates = false)
 {
-    return std::string(en ? 29 : 7, ' ') + color + "DIR" + f07 + "  " + f15 + flags + "  " + color + name + f07 +
+    return std::string(with_dates ? 29 : 7, ' ') + color + "DIR" + f07 + "  " + f15 + flags + "  " + color + name + f07 +
            "\n";
 }
 
