@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "support/installed.h"
+#include "support/regex.h"
 #include "support/lines.h"
 
 namespace fs = std::filesystem;

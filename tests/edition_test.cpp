@@ -1,9 +1,9 @@
 // The German edition kv as a user runs it: its texts as code page 850 bytes, its own configuration file.
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "support/installed.h"
+#include "support/regex.h"
 #include "support/lines.h"
 
 namespace fs = std::filesystem;

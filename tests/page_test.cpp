@@ -24,9 +24,9 @@ std::vector<std::string> page(int rows, int dirs, int files, std::deque<int> key
 {
     fake::reset();
     for (int i = 1; i <= dirs; ++i)
-        fake::state().snapshot->add("d" + std::to_string(i), attr_directory, 0, 0);
+        fake::state().snapshot->add(std::string("d").append(std::to_string(i)), attr_directory, 0, 0);
     for (int i = 1; i <= files; ++i)
-        fake::state().snapshot->add("f" + std::to_string(i), attr_archive, 0, 0);
+        fake::state().snapshot->add(std::string("f").append(std::to_string(i)), attr_archive, 0, 0);
     fake::state().keys = std::move(keys);
     const config::Colors colors;
     listing::list_directory({"C:\\dir", false, rows, colors, lang::english});
@@ -49,7 +49,7 @@ std::vector<std::string> seq(const char* prefix, int from, int to)
 {
     std::vector<std::string> v;
     for (int i = from; i <= to; ++i)
-        v.push_back(prefix + std::to_string(i));
+        v.push_back(std::string(prefix).append(std::to_string(i)));
     return v;
 }
 

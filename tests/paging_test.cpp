@@ -16,7 +16,7 @@ namespace {
 
 const std::string prompt = "Press any key to continue or  ESC  to quit.  (Help: kw -h)";
 
-std::string two(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
+std::string two(int i) { return std::string(i < 10 ? "0" : "").append(std::to_string(i)); }
 
 // Twelve directory lines (".", "..", d01 to d10), then forty file lines (f01 to f40).
 struct Pages {
@@ -24,9 +24,9 @@ struct Pages {
     Pages()
     {
         for (int i = 1; i <= 10; ++i)
-            fs::create_directory(dir.path / ("d" + two(i)));
+            fs::create_directory(dir.path / std::string("d").append(two(i)));
         for (int i = 1; i <= 40; ++i)
-            write_file(dir.path / ("f" + two(i)), "");
+            write_file(dir.path / std::string("f").append(two(i)), "");
     }
     // Line n of the listing (from 1) as the screen shows it.
     static std::string line(int n)

@@ -164,7 +164,7 @@ TEST(Snapshot, LargeDirectoryHasEveryStatus)
     TempDir d;
     const int n = 20000;
     for (int i = 0; i < n; ++i)
-        write(d.path / ("f" + std::to_string(i)), static_cast<std::size_t>(i % 97));
+        write(d.path / std::string("f").append(std::to_string(i)), static_cast<std::size_t>(i % 97));
     const auto snap = open_dir(drive_form(d.path.string()));
     ASSERT_TRUE(snap);
     ASSERT_EQ(snap->size(), static_cast<std::size_t>(n + 2));
@@ -185,13 +185,13 @@ TEST(Snapshot, StatusQueriesRunWhileMoreBlocksAreRead)
     TempDir d;
     const int n = 12000;
     for (int i = 0; i < n; ++i)
-        write(d.path / ("x" + std::to_string(i)), static_cast<std::size_t>(i % 13));
+        write(d.path / std::string("x").append(std::to_string(i)), static_cast<std::size_t>(i % 13));
     const Fd fd{::open(d.path.c_str(), O_RDONLY | O_DIRECTORY)};
     Snapshot snap;
     {
         StatusPass pass(fd.get());
         for (int i = 0; i < n; ++i)
-            if (Block* full = snap.append("x" + std::to_string(i)))
+            if (Block* full = snap.append(std::string("x").append(std::to_string(i))))
                 pass.hand(*full);
         if (Block* last = snap.open_block())
             pass.hand(*last);
@@ -200,7 +200,7 @@ TEST(Snapshot, StatusQueriesRunWhileMoreBlocksAreRead)
     ASSERT_EQ(snap.size(), static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const Entry e = snap.listed(static_cast<std::size_t>(i));
-        ASSERT_EQ(e.name, "x" + std::to_string(i));
+        ASSERT_EQ(e.name, std::string("x").append(std::to_string(i)));
         ASSERT_EQ(e.size, static_cast<std::uint64_t>(i % 13)) << i;
         ASSERT_EQ(e.attrs, attr_archive) << i;
     }

@@ -19,6 +19,15 @@ namespace e2e {
 
 namespace {
 
+// Writes a short message to a pipe, in one piece as a pipe takes it; false when it could not.
+bool write_all(int fd, const void* data, std::size_t size)
+{
+    ssize_t n;
+    while ((n = ::write(fd, data, size)) < 0 && errno == EINTR) {
+    }
+    return n == static_cast<ssize_t>(size);
+}
+
 [[noreturn]] void start(const std::filesystem::path& exe, const std::vector<std::string>& args,
                         const TerminalOptions& opts)
 {
@@ -44,6 +53,8 @@ namespace {
     if (::pipe(go) != 0)
         _exit(125);
     const pid_t program = ::fork();
+    if (program < 0)
+        _exit(125);
     if (program == 0) {
         ::close(go[1]);
         ::setpgid(0, 0);
@@ -55,9 +66,12 @@ namespace {
     ::setpgid(program, program);
     ::signal(SIGTTOU, SIG_IGN);
     ::tcsetpgrp(STDIN_FILENO, program);
-    ::write(report, &program, sizeof program);
+    const bool reported = write_all(report, &program, sizeof program);
     ::close(report);
-    ::write(go[1], "g", 1);
+    if (!reported || !write_all(go[1], "g", 1)) {  // leave no program behind that nobody waits for
+        ::kill(program, SIGKILL);
+        _exit(123);
+    }
     for (;;) {
         int status = 0;
         if (::waitpid(program, &status, WUNTRACED) < 0)
@@ -101,7 +115,8 @@ Terminal::Terminal(const std::filesystem::path& exe, const std::vector<std::stri
         if (slave > STDERR_FILENO)
             ::close(slave);
         if (opts.no_controlling_tty) {
-            ::write(report[1], &child_, sizeof child_);  // 0: the program is this process
+            if (!write_all(report[1], &child_, sizeof child_))  // 0: the program is this process
+                _exit(123);
             start(exe, args, opts);
         }
         job_control(exe, args, opts, report[1]);
