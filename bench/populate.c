@@ -12,8 +12,8 @@ int main(int argc, char **argv)
     if (argc != 3)
         return 2;
     const long n = atol(argv[2]);
-    static const char *ext[] = {".txt", ".c", ".h", ".exe", ".gz", ".tar.gz", ".html", ".ini", ".log",
-                                ".dat", ".cpp", ".bak", ""};
+    static const char *ext[] = {".txt", ".c",   ".h",   ".exe", ".gz",  ".tar.gz", ".html",
+                                ".ini", ".log", ".dat", ".cpp", ".bak", ""};
     const int kinds = sizeof ext / sizeof ext[0];
     if (mkdir(argv[1], 0755) != 0)
         return 1;

@@ -18,7 +18,7 @@ TEST(Date, Column)
         {"Sun Nov 30 12:00:00 2025\n", "30.11.2025   12:00:00 "},
         {"Fri Dec 31 23:59:59 1999\n", "31.12.1999   23:59:59 "},
         {"Xyz Foo 15 12:00:00 2020\n", "15.   2020   12:00:00 "},  // an unknown month gives blanks
-        {"short", "  .                   "},  // never read beyond the text
+        {"short", "  .                   "},                       // never read beyond the text
     };
     for (const auto& r : rows) {
         fake::reset();

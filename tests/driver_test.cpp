@@ -83,7 +83,7 @@ TEST_F(Driver, HelpScreen)
     const std::string& g = fake::state().out;
     EXPECT_EQ(g.substr(0, 2 * clear.size() + 10), clear + clear + "\x1b[1;32;40m");
     EXPECT_EQ(std::count(g.begin(), g.end(), '\n'), 22);
-    EXPECT_TRUE(g.ends_with("und \x81" "ber den Pfad erreichbar sein.\n\n"));
+    EXPECT_TRUE(g.ends_with("und \201ber den Pfad erreichbar sein.\n\n"));
 }
 
 TEST_F(Driver, HelpOnlyAlone)
@@ -100,8 +100,9 @@ TEST_F(Driver, ListsWithTheConfigurationBesideTheExecutable)
     fake::state().snapshot->add("sub", platform::attr_directory, 0, 0);
     EXPECT_EQ(run(lang::english, {}), 0);
     EXPECT_EQ(fake::state().opened, std::vector<std::string>{"C:\\home\\me"});
-    EXPECT_EQ(fake::state().out, clear + "       \x1b[1;31;41mDIR\x1b[0;37;40m  \x1b[1;37;40m____D  \x1b[1;31;41msub"
-                                         "\x1b[0;37;40m\n");
+    EXPECT_EQ(fake::state().out, clear +
+                                     "       \x1b[1;31;41mDIR\x1b[0;37;40m  \x1b[1;37;40m____D  \x1b[1;31;41msub"
+                                     "\x1b[0;37;40m\n");
 }
 
 TEST_F(Driver, ConfigurationNameIsFixedPerEdition)
@@ -122,8 +123,8 @@ TEST_F(Driver, MissingConfigurationOnAClearedScreen)
         const char* exe;
         const char* file;
     } rows[] = {
-        {"/tools/kw", "/kw.ini"},                 // a kw.ini in the current directory is not used
-        {"kw", "kw.ini"},                         // no directory of our own
+        {"/tools/kw", "/kw.ini"},  // a kw.ini in the current directory is not used
+        {"kw", "kw.ini"},          // no directory of our own
     };
     for (const auto& r : rows) {
         fake::reset();

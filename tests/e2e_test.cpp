@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "support/installed.h"
-#include "support/regex.h"
 #include "support/lines.h"
+#include "support/regex.h"
 
 namespace fs = std::filesystem;
 using namespace e2e;
@@ -74,8 +74,14 @@ TEST(EndToEnd, EveryFormOfTheDirectoryWordListsTheSameFolder)
         std::vector<std::string> args;
         fs::path cwd;
     } rows[] = {
-        {{abs}, "/"}, {{abs + "/"}, "/"}, {{"C:" + backslashed(abs)}, "/"}, {{"c:" + abs}, "/"},
-        {{backslashed(abs) + "\\"}, "/"}, {{"C:"}, abs}, {{"."}, abs}, {{}, abs},
+        {{abs}, "/"},
+        {{abs + "/"}, "/"},
+        {{"C:" + backslashed(abs)}, "/"},
+        {{"c:" + abs}, "/"},
+        {{backslashed(abs) + "\\"}, "/"},
+        {{"C:"}, abs},
+        {{"."}, abs},
+        {{}, abs},
     };
     for (const auto& row : rows) {
         const Result r = kw(row.args, {.cwd = row.cwd});
@@ -150,8 +156,10 @@ TEST(EndToEnd, MissingConfigurationFile)
     e2e::write_file(cwd.path / "kw.ini", config);  // only the one beside the program counts
     const Result r = kw({}, {.cwd = cwd.path});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, clear + clear + "\n" + f07 + "  \x1b[1;36;46mThe files  kw.exe  and  kw.ini  are not located in "
-                                            "the same directory" + f07 + "\n");
+    EXPECT_EQ(r.out, clear + clear + "\n" + f07 +
+                         "  \x1b[1;36;46mThe files  kw.exe  and  kw.ini  are not located in "
+                         "the same directory" +
+                         f07 + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_GE(r.elapsed.count(), 15 * 65 + 250);  // the failure tone, or as long a silence
 }
@@ -240,11 +248,11 @@ TEST(EndToEnd, DateColumn)
         const char* tz;
         const char* column;
     } rows[] = {
-        {"a_new_year.txt", 1704067200, "UTC0", "01.01.2024   00:00:00 "},   // first day, January, midnight
+        {"a_new_year.txt", 1704067200, "UTC0", "01.01.2024   00:00:00 "},  // first day, January, midnight
         {"b_october.txt", 1696163696, "UTC0", "01.10.2023   12:34:56 "},
-        {"c_ninth.txt", 1702112949, "UTC0", "09.12.2023   09:09:09 "},      // ninth day, December
+        {"c_ninth.txt", 1702112949, "UTC0", "09.12.2023   09:09:09 "},  // ninth day, December
         {"d_tenth.txt", 1702252799, "UTC0", "10.12.2023   23:59:59 "},
-        {"e_local.txt", 1704065400, "CET-1", "01.01.2024   00:30:00 "},     // local time decides the day
+        {"e_local.txt", 1704065400, "CET-1", "01.01.2024   00:30:00 "},  // local time decides the day
         {"f_old.txt", 920185503, "UTC0", "28.02.1999   07:05:03 "},
     };
     const Installed kw;
@@ -257,9 +265,9 @@ TEST(EndToEnd, DateColumn)
         const Result r = kw({"-d"}, {.cwd = d.path, .env = {std::string("TZ=") + row.tz}});
         EXPECT_EQ(r.status, 0);
         // The directory lines carry 29 blanks before DIR, so that DIR ends where the sizes end.
-        EXPECT_EQ(r.out, clear + lines::dir(dir_color, ".", "____D", true) + lines::dir(dir_color, "..", "____D", true) +
-                             lines::dir(dir_color, "sub", "____D", true) + row.column +
-                             lines::file("2", row.name, txt_color))
+        EXPECT_EQ(r.out, clear + lines::dir(dir_color, ".", "____D", true) +
+                             lines::dir(dir_color, "..", "____D", true) + lines::dir(dir_color, "sub", "____D", true) +
+                             row.column + lines::file("2", row.name, txt_color))
             << row.name;
     }
     // With a directory word the form is the same.

@@ -1,10 +1,9 @@
 // The German edition kv as a user runs it: its texts as code page 850 bytes, its own configuration file.
 #include <gtest/gtest.h>
 
-
 #include "support/installed.h"
-#include "support/regex.h"
 #include "support/lines.h"
+#include "support/regex.h"
 
 namespace fs = std::filesystem;
 using namespace e2e;
@@ -62,12 +61,12 @@ TEST(German, HelpScreen)
               "\n"
               "Der Kommandozeilenparameter   -d   als letzte Eingabe bewirkt in beiden\n"
               "vorstehend geschilderten F\x84llen die Anzeige von Dateien mit Datum und Uhrzeit\n"
-              "der letzten \x8E" "nderung. Falls eine Datei seit ihrer Entstehung nicht ge\x84ndert\n"
+              "der letzten \216nderung. Falls eine Datei seit ihrer Entstehung nicht ge\x84ndert\n"
               "worden ist, werden Datum und Uhrzeit ihrer Entstehung angezeigt.\n"
               "Verzeichnisse werden stets ohne Datum und Uhrzeit angezeigt.\n"
               "\n"
               "Die Dateien  kv.exe  und  kv.ini  m\x81ssen sich im selben Verzeichnis befinden\n"
-              "und \x81" "ber den Pfad erreichbar sein.\n"
+              "und \201ber den Pfad erreichbar sein.\n"
               "\n");
     EXPECT_NE(help.find(f15 + "Laufwerks oder Verzeichnisses\n" + f07 + "ohne Datum"), std::string::npos);
 }
@@ -77,14 +76,16 @@ TEST(German, Messages)
     const Installed kv(KV_BIN, "kv", &config, "kw.ini");  // kw's file is not kv's
     const Result missing = kv({});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out, clear + clear + "\n" + f07 + "  \x1b[1;36;46mDie Dateien  kv.exe  und  kv.ini  befinden sich "
-                                                   "nicht im selben Verzeichnis!" + f07 + "\n");
+    EXPECT_EQ(missing.out, clear + clear + "\n" + f07 +
+                               "  \x1b[1;36;46mDie Dateien  kv.exe  und  kv.ini  befinden sich "
+                               "nicht im selben Verzeichnis!" +
+                               f07 + "\n");
 
     const Installed kv2(KV_BIN, "kv", &german_config, "kv.ini");
     const Result nodir = kv2({"fehlt"}, {.cwd = kv2.root.path});
     EXPECT_EQ(nodir.status, 1);
     EXPECT_EQ(nodir.out, clear + "\n" + f12 + "Ein Verzeichnis  " + f11 + "fehlt" + f12 +
-                             "  gibt es hier nicht,\noder es existiert und kann nicht ge\x94" "ffnet werden.\n" + f07);
+                             "  gibt es hier nicht,\noder es existiert und kann nicht ge\224ffnet werden.\n" + f07);
 }
 
 TEST(German, ListsLikeTheEnglishEditionWithItsOwnWords)

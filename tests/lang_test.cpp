@@ -1,8 +1,8 @@
-#include "lang/catalog.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "lang/catalog.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ TEST(Lang, GermanLettersAreCodePage850Bytes)
         std::string_view word;
         std::string_view bytes;
     } rows[] = {
-        {"geöffnet", "ge\x94" "ffnet"}, {"Fällen", "F\x84llen"}, {"Änderung", "\x8Enderung"},
-        {"geändert", "ge\x84ndert"},     {"müssen", "m\x81ssen"}, {"über", "\x81" "ber"},
+        {"geöffnet", "ge\224ffnet"}, {"Fällen", "F\x84llen"}, {"Änderung", "\x8Enderung"},
+        {"geändert", "ge\x84ndert"}, {"müssen", "m\x81ssen"}, {"über", "\201ber"},
     };
     std::string all;
     for (std::string_view t : texts(lang::german))

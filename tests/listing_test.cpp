@@ -17,8 +17,8 @@ constexpr std::uint8_t dir = attr_directory;
 constexpr std::uint8_t file = attr_archive;
 
 const std::string& W = esc::f07;
-const std::string D = "\x1b[1;33;44m";   // the directory color of these tests
-const std::string X = "\x1b[1;32;40m";   // the .EXE color of these tests
+const std::string D = "\x1b[1;33;44m";  // the directory color of these tests
+const std::string X = "\x1b[1;32;40m";  // the .EXE color of these tests
 
 config::Colors test_colors()
 {
@@ -61,8 +61,8 @@ TEST_F(Listing, DirectoriesFirstThenFiles)
     snap().add("b", file, 0, 0);
     snap().add("other", dir | attr_readonly | attr_hidden, 4096, 0);
     EXPECT_EQ(list(), 0);
-    EXPECT_EQ(fake::state().out, dir_line("sub") + dir_line("other", "RH__D") +
-                                     file_line("      1234", "a.exe", X) + file_line("         0", "b"));
+    EXPECT_EQ(fake::state().out, dir_line("sub") + dir_line("other", "RH__D") + file_line("      1234", "a.exe", X) +
+                                     file_line("         0", "b"));
     EXPECT_EQ(fake::state().opened, std::vector<std::string>{"C:\\work"});
     EXPECT_EQ(fake::state().keys_read, 0);
 }
@@ -73,8 +73,8 @@ TEST_F(Listing, SizesFillTenColumnsAndMore)
         std::uint64_t size;
         const char* field;
     } rows[] = {
-        {0, "         0"}, {9, "         9"}, {999999999, " 999999999"}, {4294967295u, "4294967295"},
-        {5000000000u, "5000000000"}, {18446744073709551615u, "18446744073709551615"},
+        {0, "         0"},           {9, "         9"},           {999999999, " 999999999"},
+        {4294967295u, "4294967295"}, {5000000000u, "5000000000"}, {18446744073709551615u, "18446744073709551615"},
     };
     for (const auto& r : rows) {
         fake::reset();
@@ -90,8 +90,9 @@ TEST_F(Listing, Flags)
         std::uint8_t attrs;
         const char* flags;
     } rows[] = {
-        {0, "_____"}, {attr_readonly, "R____"}, {attr_hidden, "_H___"}, {attr_system, "__S__"},
-        {attr_archive, "___A_"}, {attr_directory, "____D"}, {0x37, "RHSAD"},
+        {0, "_____"},           {attr_readonly, "R____"}, {attr_hidden, "_H___"},
+        {attr_system, "__S__"}, {attr_archive, "___A_"},  {attr_directory, "____D"},
+        {0x37, "RHSAD"},
     };
     for (const auto& r : rows) {
         const auto f = listing::flags(r.attrs);
@@ -114,10 +115,14 @@ TEST_F(Listing, TypeByExtension)
         const char* name;
         const char* slot;  // nullptr: no slot, plain text
     } rows[] = {
-        {"report.html", "html"}, {"REPORT.HTML", "html"}, {"index.htm", "htm"}, {"a.tar.gz", "gz"},
-        {"Makefile", "nul"},     {".profile", nullptr},   {"name.", nullptr},   {"x.c", "c"},
-        {"x.cc", "cc"},          {"x.C", "c"},            {"x.cpp", ""},        {"x.c.bak", ""},
-        {"A.Exe", "exe"},        {"a.com", "com"},        {"x.unknown", nullptr}, {"x.averyverylongextensionhere", nullptr},
+        {"report.html", "html"}, {"REPORT.HTML", "html"},
+        {"index.htm", "htm"},    {"a.tar.gz", "gz"},
+        {"Makefile", "nul"},     {".profile", nullptr},
+        {"name.", nullptr},      {"x.c", "c"},
+        {"x.cc", "cc"},          {"x.C", "c"},
+        {"x.cpp", ""},           {"x.c.bak", ""},
+        {"A.Exe", "exe"},        {"a.com", "com"},
+        {"x.unknown", nullptr},  {"x.averyverylongextensionhere", nullptr},
     };
     for (const auto& r : rows) {
         const std::string* slot = listing::type_color(r.name, c);
@@ -154,8 +159,8 @@ TEST_F(Listing, ControlBytesInNamesArePrintedAsQuestionMarks)
     snap().add("tab\tdir\n", dir, 0, 0);
     snap().add("caf\xc3\xa9", file, 1, 0);  // bytes from 0x80 up stay as they are
     list();
-    EXPECT_EQ(fake::state().out, dir_line("tab?dir?") + file_line("         1", "evil?[2Jname?") +
-                                     file_line("         1", "caf\xc3\xa9"));
+    EXPECT_EQ(fake::state().out,
+              dir_line("tab?dir?") + file_line("         1", "evil?[2Jname?") + file_line("         1", "caf\xc3\xa9"));
 }
 
 TEST_F(Listing, EmptyDirectoryWritesNothing)
@@ -193,8 +198,10 @@ TEST_F(Listing, DirectoryThatCannotBeOpened)
 {
     fake::state().snapshot.reset();
     EXPECT_EQ(list(), 1);
-    EXPECT_EQ(fake::state().out, "\n\x1b[1;31;40mA drive or a directory  \x1b[1;36;40mC:\\work\x1b[1;31;40m  does not "
-                                 "exist here\nor it does exist and can not be opened.\n" + W);
+    EXPECT_EQ(fake::state().out,
+              "\n\x1b[1;31;40mA drive or a directory  \x1b[1;36;40mC:\\work\x1b[1;31;40m  does not "
+              "exist here\nor it does exist and can not be opened.\n" +
+                  W);
     EXPECT_EQ(fake::state().sounds.size(), 31u);
     EXPECT_EQ(fake::state().out_at_sound, fake::state().out.size());
 }
@@ -204,6 +211,8 @@ TEST_F(Listing, DirectoryTextInTheMessageIsPrintable)
     fake::state().snapshot.reset();
     const listing::Listing job{"x\x1b]0;owned\x07", false, 0, test_colors(), lang::german};
     EXPECT_EQ(fake::exit_status([&] { listing::list_directory(job); }), 1);
-    EXPECT_EQ(fake::state().out, "\n\x1b[1;31;40mEin Verzeichnis  \x1b[1;36;40mx?]0;owned?\x1b[1;31;40m  gibt es hier "
-                                 "nicht,\noder es existiert und kann nicht ge\x94" "ffnet werden.\n" + W);
+    EXPECT_EQ(fake::state().out,
+              "\n\x1b[1;31;40mEin Verzeichnis  \x1b[1;36;40mx?]0;owned?\x1b[1;31;40m  gibt es hier "
+              "nicht,\noder es existiert und kann nicht ge\224ffnet werden.\n" +
+                  W);
 }

@@ -83,15 +83,9 @@ TEST_F(Page, FirstFileLineCompletesTheDirectoryPage)
     EXPECT_EQ(page(5, 2, 2, {27}), seq("d", 1, 2) + seq("f", 1, 1) + P);
 }
 
-TEST_F(Page, EscDuringTheDirectoryPassListsNoFile)
-{
-    EXPECT_EQ(page(5, 6, 4, {27}), seq("d", 1, 3) + P);
-}
+TEST_F(Page, EscDuringTheDirectoryPassListsNoFile) { EXPECT_EQ(page(5, 6, 4, {27}), seq("d", 1, 3) + P); }
 
-TEST_F(Page, NoKeyStopsLikeEsc)
-{
-    EXPECT_EQ(page(5, 0, 9, {}), seq("f", 1, 3) + P);
-}
+TEST_F(Page, NoKeyStopsLikeEsc) { EXPECT_EQ(page(5, 0, 9, {}), seq("f", 1, 3) + P); }
 
 TEST_F(Page, AnyOtherKeyGoesOn)
 {

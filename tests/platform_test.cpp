@@ -1,6 +1,9 @@
 // The platform layer against the real system.
+#include "platform/platform.h"
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,15 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <fcntl.h>
 #include <random>
 
 #include "attrs.h"
-#include "support/temp_dir.h"
 #include "handles.h"
 #include "path.h"
-#include "platform/platform.h"
 #include "status_pass.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -44,8 +45,11 @@ TEST(Path, DriveFormToNative)
         const char* text;
         const char* native;
     } rows[] = {
-        {"C:\\usr", "/usr"}, {"c:\\usr\\bin", "/usr/bin"}, {"C:", "."}, {"c:", "."}, {"C:usr", "usr"},
-        {"/usr", "/usr"},    {"\\usr", "/usr"},            {"src", "src"}, {"a:b", "a:b"}, {"d:\\", "d:/"},
+        {"C:\\usr", "/usr"}, {"c:\\usr\\bin", "/usr/bin"},
+        {"C:", "."},         {"c:", "."},
+        {"C:usr", "usr"},    {"/usr", "/usr"},
+        {"\\usr", "/usr"},   {"src", "src"},
+        {"a:b", "a:b"},      {"d:\\", "d:/"},
         {"", "."},           {"\\", "/"},
     };
     for (const auto& r : rows)
@@ -57,7 +61,7 @@ TEST(Path, DriveFormToNative)
 TEST(Order, DotsFirstThenFoldedBytesThenExactBytes)
 {
     // "_" (0x5F) folds to itself and sorts after every capital letter.
-    const std::vector<std::string> expected{".",   "..",  ".profile", "A",    "a",  "AB",     "ab",
+    const std::vector<std::string> expected{".",   "..",  ".profile", "A",    "a",  "AB",   "ab",
                                             "abc", "a_b", "B",        "Zeta", "_x", "\x7f", "\xc3\xa9"};
     std::vector<std::string> shuffled = expected;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937{42});
@@ -148,8 +152,8 @@ TEST(Snapshot, ReadsEveryEntryWithItsStatus)
     EXPECT_EQ(names, (std::vector<std::string>{".", "..", "A.txt", "b.txt", "dangling", "fifo", "sub", "tosub"}));
     EXPECT_EQ(e[3].size, 3u);
     EXPECT_EQ(e[3].attrs, attr_archive);
-    EXPECT_EQ(e[4].attrs, 0);   // the link itself
-    EXPECT_EQ(e[4].size, 7u);   // "missing"
+    EXPECT_EQ(e[4].attrs, 0);  // the link itself
+    EXPECT_EQ(e[4].size, 7u);  // "missing"
     EXPECT_EQ(e[5].attrs, attr_system);
     EXPECT_EQ(e[6].attrs, attr_directory);
     EXPECT_EQ(e[7].attrs, attr_directory);  // followed

@@ -13,8 +13,8 @@ namespace config {
 namespace {
 
 // What the color words of every edition stand for, in the order of the catalog's lists.
-constexpr std::array<std::string_view, 8> dir_foreground_parts{
-    "\x1b[1;37;", "\x1b[1;33;", "\x1b[1;35;", "\x1b[1;31;", "\x1b[1;36;", "\x1b[1;32;", "\x1b[1;34;", "\x1b[1;30;"};
+constexpr std::array<std::string_view, 8> dir_foreground_parts{"\x1b[1;37;", "\x1b[1;33;", "\x1b[1;35;", "\x1b[1;31;",
+                                                               "\x1b[1;36;", "\x1b[1;32;", "\x1b[1;34;", "\x1b[1;30;"};
 constexpr std::string_view default_foreground = "\x1b[0;37;";
 constexpr std::array<std::string_view, 8> dir_background_parts{"47m", "43m", "45m", "41m", "46m", "42m", "44m", "40m"};
 constexpr std::string_view default_background = "40m";

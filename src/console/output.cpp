@@ -11,9 +11,9 @@ namespace out {
 namespace {
 
 constexpr std::size_t capacity = 64 * 1024;  // one write of this size keeps system calls rare
-char buffer[capacity];                        // what is written but not yet handed to the system
-std::size_t used = 0;                         // bytes of buffer in use
-bool failed = false;                          // a write has failed: nothing more is tried
+char buffer[capacity];                       // what is written but not yet handed to the system
+std::size_t used = 0;                        // bytes of buffer in use
+bool failed = false;                         // a write has failed: nothing more is tried
 
 void drain()
 {

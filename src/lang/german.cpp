@@ -1,4 +1,5 @@
-// The German edition, kv. Texts are code page 850 bytes: \x84 ä, \x8E Ä, \x94 ö, \x81 ü, \xE1 ß.
+// The German edition, kv. Texts are code page 850 bytes: \x84 ä, \x8E Ä, \x94 ö, \x81 ü, \xE1 ß;
+// written in octal (\224, \201, \341) where a hex digit follows, which would join a hex escape.
 #include "config/palette.h"
 #include "lang/catalog.h"
 
@@ -36,7 +37,7 @@ constexpr Fragment help[] = {
     {plain, "  und  ", 0},
     {bright_cyan, "kv.ini", 0},
     {plain, "  m\x81ssen sich im selben Verzeichnis befinden", 1},
-    {{}, "und \x81" "ber den Pfad erreichbar sein.", 2},
+    {{}, "und \201ber den Pfad erreichbar sein.", 2},
 };
 
 }  // namespace
@@ -44,7 +45,8 @@ constexpr Fragment help[] = {
 const Catalog german{
     .config_name = "kv.ini",
     .missing_file = {"Die Dateien  kv.exe  und  kv.ini  befinden", " sich nicht im selben Verzeichnis!"},
-    .no_dir = {"Ein Verzeichnis  ", "  gibt es hier nicht,\n", "oder es existiert und kann nicht ge\x94" "ffnet werden.\n"},
+    .no_dir = {"Ein Verzeichnis  ", "  gibt es hier nicht,\n",
+               "oder es existiert und kann nicht ge\224ffnet werden.\n"},
     .prompt = "Mit  ESC  beenden oder  weiter  mit irgendeiner Taste    (Hilfe: kv -h)",
     .continuing = "(Fortsetzung von ",
     .help_clears = 1,
@@ -52,7 +54,7 @@ const Catalog german{
     .dir_foreground = {"'hellweiss ", "'hellgelb ", "'hellmagenta ", "'hellrot ", "'hellcyan ", "'hellgruen ",
                        "'hellblau ", "'hellgrau "},
     .dir_background = {" auf weiss'", " auf gelb'", " auf magenta'", " auf rot'", " auf cyan'", " auf gruen'",
-                        " auf blau'", " auf schwarz'"},
+                       " auf blau'", " auf schwarz'"},
     .type_words = {"hellweiss", "weiss", "hellgelb", "gelb", "hellmagenta", "magenta", "hellrot", "rot", "hellcyan",
                    "cyan", "hellgruen", "gruen", "hellblau", "blau", "grau"},
 };

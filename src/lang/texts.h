@@ -12,7 +12,7 @@ inline constexpr std::string_view dir_tag = "DIR";
 inline constexpr std::string_view cannot_stat = "cannot stat2 ";
 // Before the system's error text on standard error, for that entry.
 inline constexpr std::string_view stat_error = "fstat: ";
-// A frame window that does not fit; German in both editions, in code page 850 (\xE1 is ß, \x81 ü).
-inline constexpr std::string_view frame_refusal = "     Unsinnige Ma\xE1" "e f\x81r das anzuzeigende Fenster!";
+// A frame window that does not fit; German in both editions, in code page 850 (\341 is ß, \x81 ü).
+inline constexpr std::string_view frame_refusal = "     Unsinnige Ma\341e f\x81r das anzuzeigende Fenster!";
 
 }  // namespace lang

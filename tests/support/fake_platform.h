@@ -32,14 +32,14 @@ struct State {
     std::string err;               // everything written to standard error
     std::size_t out_at_sound = 0;  // how much output had been written when the first sound began
     platform::ScreenSize screen{80, 25};
-    std::deque<int> keys;          // the keys to be read, in order; -1 when they run out
+    std::deque<int> keys;  // the keys to be read, in order; -1 when they run out
     int keys_read = 0;
     std::vector<Sound> sounds;
     std::string exe = "/tools/kw";
     std::string cwd = "/";
-    std::map<std::string, std::string> files;      // path -> content
-    std::optional<platform::Snapshot> snapshot;    // what open_dir delivers; nullopt: cannot be opened
-    std::vector<std::string> opened;               // the texts open_dir was asked for
+    std::map<std::string, std::string> files;    // path -> content
+    std::optional<platform::Snapshot> snapshot;  // what open_dir delivers; nullopt: cannot be opened
+    std::vector<std::string> opened;             // the texts open_dir was asked for
 };
 
 // The state of the current test; reset() starts afresh.

@@ -13,10 +13,12 @@ using esc::clear, esc::f07, esc::f11, esc::f12;
 inline const std::string dir_color = "\x1b[1;33;44m", exe_color = "\x1b[1;32;40m", nul_color = "\x1b[1;30;40m",
                          txt_color = "\x1b[0;37;40m", dat_color = "\x1b[1;31;40m";
 // The colors above, in the words of each edition.
-inline const std::string config = "VzFar\n'bright yellow on blue'\n*.EXE#\nbright green\n*.#\ngray\n*.TXT#\nwhite\n"
-                                  "*.DAT#\nbright red\n";
-inline const std::string german_config = "VzFar\n'hellgelb auf blau'\n*.EXE#\nhellgruen\n*.#\ngrau\n*.TXT#\nweiss\n"
-                                         "*.DAT#\nhellrot\n";
+inline const std::string config =
+    "VzFar\n'bright yellow on blue'\n*.EXE#\nbright green\n*.#\ngray\n*.TXT#\nwhite\n"
+    "*.DAT#\nbright red\n";
+inline const std::string german_config =
+    "VzFar\n'hellgelb auf blau'\n*.EXE#\nhellgruen\n*.#\ngrau\n*.TXT#\nweiss\n"
+    "*.DAT#\nhellrot\n";
 
 // A copy of a program in a folder of its own, with or without a configuration file beside it.
 struct Installed {

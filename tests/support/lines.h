@@ -13,8 +13,8 @@ using esc::f07, esc::f15;
 inline std::string dir(const std::string& color, const std::string& name, const std::string& flags = "____D",
                        bool with_dates = false)
 {
-    return std::string(with_dates ? 29 : 7, ' ') + color + "DIR" + f07 + "  " + f15 + flags + "  " + color + name + f07 +
-           "\n";
+    return std::string(with_dates ? 29 : 7, ' ') + color + "DIR" + f07 + "  " + f15 + flags + "  " + color + name +
+           f07 + "\n";
 }
 
 // A file line: the size right-aligned in ten columns, flags, name in its type color.

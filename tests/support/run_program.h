@@ -20,10 +20,10 @@ struct Result {
 
 struct Options {
     std::filesystem::path cwd = ".";
-    std::vector<std::string> env;  // extra NAME=value settings
-    std::string stdout_path;       // standard output goes to this file instead of a pipe
+    std::vector<std::string> env;     // extra NAME=value settings
+    std::string stdout_path;          // standard output goes to this file instead of a pipe
     bool stdout_closed_pipe = false;  // standard output is a pipe nobody reads
-    bool as_nobody = false;        // when run as root, drop to the unprivileged user first
+    bool as_nobody = false;           // when run as root, drop to the unprivileged user first
 };
 
 Result run(const std::filesystem::path& exe, const std::vector<std::string>& args, const Options& opts = {});

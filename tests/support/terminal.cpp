@@ -1,10 +1,10 @@
 #include "support/terminal.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +37,7 @@ bool write_all(int fd, const void* data, std::size_t size)
         const int null = ::open("/dev/null", O_RDONLY);
         ::dup2(null, STDIN_FILENO);
     }
-    const struct rlimit no_core {0, 0};
+    const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGPIPE, SIGTTOU})
         ::signal(sig, SIG_DFL);
@@ -161,7 +161,7 @@ void Terminal::type(std::string_view keys)
 // Feeds what arrives within timeout to the emulator; false when nothing came or the terminal hung up.
 bool Terminal::pump(std::chrono::milliseconds timeout)
 {
-    struct pollfd p {master_, POLLIN, 0};
+    pollfd p{master_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0)
         return false;
     char buf[4096];

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 struct TerminalOptions {
     std::filesystem::path cwd = ".";
     std::vector<std::string> env;
-    bool stdin_null = false;       // standard input is /dev/null, not the terminal
+    bool stdin_null = false;          // standard input is /dev/null, not the terminal
     bool no_controlling_tty = false;  // the terminal is standard output only, not the controlling terminal
 };
 

@@ -46,8 +46,8 @@ void play(int hz, int ms)
     if (hz > 0) {
         const double step = 2 * std::numbers::pi * hz / rate;
         for (std::size_t i = 0; i < n; ++i) {
-            const double edge = std::min<double>({1.0, static_cast<double>(i) / ramp_samples,
-                                                  static_cast<double>(n - 1 - i) / ramp_samples});
+            const double edge = std::min<double>(
+                {1.0, static_cast<double>(i) / ramp_samples, static_cast<double>(n - 1 - i) / ramp_samples});
             samples[i] = static_cast<short>(std::lround(amplitude * edge * std::sin(step * static_cast<double>(i))));
         }
     }

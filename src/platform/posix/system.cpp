@@ -13,10 +13,10 @@
 #include "handles.h"
 #include "path.h"
 #include "platform/platform.h"
+#include "platform/tuning.h"
 #include "status_pass.h"
 #include "tone.h"
 #include "tty.h"
-#include "platform/tuning.h"
 
 namespace platform {
 

@@ -1,5 +1,7 @@
 // Tones: the first of the Linux console, the PC speaker and the sound card that can be used, or as
 // long a silence, chosen on the first tone of a run and kept for the rest of it.
+#include "tone.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/input.h>
@@ -16,7 +18,6 @@
 #include "alsa.h"
 #include "handles.h"
 #include "platform/platform.h"
-#include "tone.h"
 
 namespace platform {
 
@@ -32,7 +33,7 @@ void wait_ms(int ms)
 {
     if (ms <= 0)
         return;
-    struct timespec left {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
 }

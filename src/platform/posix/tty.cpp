@@ -1,3 +1,5 @@
+#include "tty.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -8,7 +10,6 @@
 
 #include "handles.h"
 #include "platform/platform.h"
-#include "tty.h"
 
 namespace platform {
 
@@ -69,7 +70,7 @@ void release_signal(int sig) { ::sigaction(sig, &old_actions[sig], nullptr); }
 int next_byte(int fd, int timeout_ms)
 {
     for (;;) {
-        struct pollfd p {fd, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         const int r = ::poll(&p, 1, timeout_ms);
         if (r < 0 && errno == EINTR)
             continue;
@@ -148,7 +149,7 @@ namespace detail {
 
 void wait_writable(int fd)
 {
-    struct pollfd p {fd, POLLOUT, 0};
+    pollfd p{fd, POLLOUT, 0};
     while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
     }
 }
