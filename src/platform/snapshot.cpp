@@ -15,17 +15,16 @@ static_assert(detail::Block::capacity == std::size_t{1} << block_bits, "a block 
 
 Entry Snapshot::listed(std::size_t k) const
 {
-    assert(k < order_.size());
-    if (k + 16 < order_.size()) {
-        const std::uint32_t ahead = order_[k + 16];
+    assert(k < count_);
+    if (k + 16 < count_) {
+        const std::uint32_t ahead = index_of(k + 16);
         __builtin_prefetch(&blocks_[ahead >> block_bits]->records[ahead & (detail::Block::capacity - 1)]);
     }
-    if (k + 8 < order_.size()) {
-        const std::uint32_t ahead = order_[k + 8];
-        const detail::Block& b = *blocks_[ahead >> block_bits];
-        __builtin_prefetch(b.c_name(ahead & (detail::Block::capacity - 1)));
+    if (k + 8 < count_) {
+        const std::uint32_t ahead = index_of(k + 8);
+        __builtin_prefetch(blocks_[ahead >> block_bits]->c_name(ahead & (detail::Block::capacity - 1)));
     }
-    const std::uint32_t index = order_[k];
+    const std::uint32_t index = index_of(k);
     const detail::Block& b = *blocks_[index >> block_bits];
     const std::size_t slot = index & (detail::Block::capacity - 1);
     const detail::Record& r = b.records[slot];
@@ -35,17 +34,30 @@ Entry Snapshot::listed(std::size_t k) const
 detail::Block* Snapshot::append(std::string_view name)
 {
     assert(name.size() <= detail::Block::max_name);
-    assert(order_.size() < std::numeric_limits<std::uint32_t>::max());
+    assert(count_ < std::numeric_limits<std::uint32_t>::max());
+    assert(order_.empty() && "entries are added before the sort");
     if (blocks_.empty() || blocks_.back()->full()) {
-        blocks_.push_back(std::make_unique<detail::Block>());
-        blocks_.back()->names.reserve(detail::tuning::block_names_guess);
+        blocks_.push_back(std::unique_ptr<detail::Block>(new detail::Block));  // records left uncleared
+        blocks_.back()->names = slab_ + slab_used_;
     }
     detail::Block& b = *blocks_.back();
-    order_.push_back(static_cast<std::uint32_t>(order_.size()));
-    b.records[b.count] = {static_cast<std::uint32_t>(b.names.size()), static_cast<std::uint16_t>(name.size())};
-    b.names.append(name);
-    b.names.push_back('\0');
+    const std::size_t block_names = static_cast<std::size_t>(slab_ + slab_used_ - b.names);
+    if (slab_size_ - slab_used_ < name.size() + 1) {
+        // A new slab; the names of the block being filled move along, so that they stay together.
+        slab_size_ = std::max(detail::tuning::names_slab, block_names + name.size() + 1);
+        arena_.push_back(std::make_unique_for_overwrite<char[]>(slab_size_));
+        char* const slab = arena_.back().get();
+        if (block_names > 0)
+            std::memcpy(slab, b.names, block_names);
+        b.names = slab_ = slab;
+        slab_used_ = block_names;
+    }
+    b.records[b.count] = {static_cast<std::uint32_t>(block_names), static_cast<std::uint16_t>(name.size()), 0, 0, 0, 0};
+    std::memcpy(slab_ + slab_used_, name.data(), name.size());
+    slab_[slab_used_ + name.size()] = '\0';
+    slab_used_ += name.size() + 1;
     ++b.count;
+    ++count_;
     return b.full() ? &b : nullptr;
 }
 
@@ -172,10 +184,11 @@ void sort_items(const NameOf& name, Item* from, Item* to, std::size_t depth)
 void Snapshot::sort()
 {
     std::vector<Item> items;
-    items.reserve(order_.size());
-    for (std::uint32_t i = 0; i < order_.size(); ++i)
+    items.reserve(count_);
+    for (std::uint32_t i = 0; i < count_; ++i)
         items.push_back({0, i});
     order_.clear();
+    order_.reserve(count_);
     // "." and ".." lead; every other name is sorted by its folded bytes.
     for (int r = 0; r < 2; ++r)
         for (auto it = items.begin(); it != items.end(); ++it)

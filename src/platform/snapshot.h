@@ -37,36 +37,38 @@ struct Entry {
 
 namespace detail {
 
-// One entry as stored; its name lies NUL-terminated in its block's names.
+// One entry as stored; its name lies NUL-terminated in its block's names. Plain data: a new block's
+// records are not cleared, each is written whole when its entry is added.
 struct Record {
-    std::uint32_t name_at = 0;
-    std::uint16_t name_size = 0;
-    std::uint8_t attrs = 0;
-    std::uint8_t error = 0;
-    std::uint64_t size = 0;
-    std::int64_t mtime = 0;
+    std::uint32_t name_at;
+    std::uint16_t name_size;
+    std::uint8_t attrs;
+    std::uint8_t error;
+    std::uint64_t size;
+    std::int64_t mtime;
 };
 
 // A fixed run of entries. One thread fills it; once full it is handed on whole, so that another
-// thread may fill in the statuses while the next blocks are read. A block never moves.
+// thread may fill in the statuses while the next blocks are read. A block never moves, and neither do
+// its names once it is handed on.
 struct Block {
     static constexpr std::size_t capacity = tuning::block_entries;
     static constexpr std::size_t max_name = std::numeric_limits<std::uint16_t>::max();
 
     std::array<Record, capacity> records;
     std::size_t count = 0;
-    std::string names;
+    const char* names = nullptr;  // in the snapshot's name arena
 
     bool full() const { return count == capacity; }
-    std::string_view name(std::size_t i) const { return {names.data() + records[i].name_at, records[i].name_size}; }
-    const char* c_name(std::size_t i) const { return names.data() + records[i].name_at; }
+    std::string_view name(std::size_t i) const { return {names + records[i].name_at, records[i].name_size}; }
+    const char* c_name(std::size_t i) const { return names + records[i].name_at; }
 };
 
 }  // namespace detail
 
 class Snapshot {
 public:
-    std::size_t size() const { return order_.size(); }
+    std::size_t size() const { return count_; }
 
     // The k-th entry in listing order (k < size()). The entries a little further on are fetched into
     // the cache meanwhile: in a large directory they lie far apart in memory.
@@ -89,8 +91,14 @@ public:
 private:
     std::string_view name_of(std::uint32_t index) const;
 
+    std::uint32_t index_of(std::size_t k) const { return order_.empty() ? static_cast<std::uint32_t>(k) : order_[k]; }
+
     std::vector<std::unique_ptr<detail::Block>> blocks_;
-    std::vector<std::uint32_t> order_;  // indexes of entries in the order they were added, in listing order
+    std::size_t count_ = 0;                   // entries added
+    std::vector<std::unique_ptr<char[]>> arena_;  // the names, slab after slab; a slab never moves
+    char* slab_ = nullptr;                    // the slab names go into
+    std::size_t slab_used_ = 0, slab_size_ = 0;
+    std::vector<std::uint32_t> order_;        // indexes of the entries in listing order; empty: as added
 };
 
 // The listing order of two names, as sort() reaches it.

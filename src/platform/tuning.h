@@ -9,8 +9,9 @@ namespace platform::detail::tuning {
 // Entries in one block of a snapshot: the unit that is handed to a status worker. A power of two, so
 // that an entry's block and place are a shift and a mask of its index.
 inline constexpr std::size_t block_entries = 1024;
-// Room for the names of one block before its text must grow: 16 bytes a name covers most folders.
-inline constexpr std::size_t block_names_guess = 16 * 1024;
+// One slab of a snapshot's name arena: room for the names of many blocks, so that few are allocated
+// and little is left unused.
+inline constexpr std::size_t names_slab = 1024 * 1024;
 // Status workers at most: past this the queries wait on the file system, not on processors.
 inline constexpr unsigned max_status_workers = 8;
 // A new worker starts when this many full blocks per running worker (plus one) wait for their
