@@ -30,7 +30,7 @@ TEST_F(Console, Sequences)
         std::function<void()> write;
         const char* expected;
     } rows[] = {
-        {"clear_screen", clear_screen, "\x1b[2J\x1b[H"},
+        {"clear_screen", clear_screen, "\x1b[0;37;40m\x1b[2J\x1b[H"},
         {"move_cursor 0 0", [] { move_cursor(0, 0); }, "\x1b[1;1H"},
         {"move_cursor 79 24", [] { move_cursor(79, 24); }, "\x1b[25;80H"},
         {"move_cursor 255 255", [] { move_cursor(255, 255); }, "\x1b[256;256H"},
@@ -54,7 +54,7 @@ TEST_F(Console, ScreenSizeQueriesClearFirst)
     out::flush();
     EXPECT_EQ(size.cols, 80);
     EXPECT_EQ(size.rows, 25);
-    EXPECT_EQ(fake::state().out, "\x1b[2J\x1b[H\x1b[2J\x1b[H");
+    EXPECT_EQ(fake::state().out, "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[0;37;40m\x1b[2J\x1b[H");
 
     fake::state().screen = {0, 0};  // not a terminal
     EXPECT_EQ(console::clear_and_measure().rows, 0);

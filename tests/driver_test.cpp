@@ -12,9 +12,10 @@ namespace {
 
 using esc::clear;
 
+// One run as main makes it; returns the exit status.
 int run(const lang::Catalog& cat, std::vector<std::string_view> args)
 {
-    const int status = fake::exit_status([&] { throw fake::Exit{driver::run(cat, args)}; });
+    const int status = fake::exit_status([&] { out::quit(driver::run(cat, args)); });
     out::flush();
     return status;
 }
@@ -72,18 +73,18 @@ TEST_F(Driver, HelpScreen)
     EXPECT_EQ(run(lang::english, {"-h"}), 1);  // no configuration file needed
     const std::string& s = fake::state().out;
     ASSERT_EQ(s.substr(0, 3 * clear.size()), clear + clear + clear);
-    EXPECT_EQ(s.substr(3 * clear.size(), 85),
-              "\x1b[1;32;40m     Usage on OS/2 HPFS File System         Usage on OS/2 HPFS File System\n");
+    EXPECT_EQ(s.substr(3 * clear.size(), 88),
+              "\x1b[1;32;92;40m     Usage on OS/2 HPFS File System         Usage on OS/2 HPFS File System\n");
     EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 21);
-    EXPECT_TRUE(s.ends_with("\x1b[0;37;40m  must be located in the same directory.\n\n"));
+    EXPECT_TRUE(s.ends_with("\x1b[0;37;40m  must be located in the same directory.\n\n" + esc::reset));
     EXPECT_TRUE(fake::state().opened.empty());
 
     fake::reset();
     EXPECT_EQ(run(lang::german, {"-h"}), 1);
     const std::string& g = fake::state().out;
-    EXPECT_EQ(g.substr(0, 2 * clear.size() + 10), clear + clear + "\x1b[1;32;40m");
+    EXPECT_EQ(g.substr(0, 2 * clear.size() + 13), clear + clear + "\x1b[1;32;92;40m");
     EXPECT_EQ(std::count(g.begin(), g.end(), '\n'), 22);
-    EXPECT_TRUE(g.ends_with("und \201ber den Pfad erreichbar sein.\n\n"));
+    EXPECT_TRUE(g.ends_with("und \201ber den Pfad erreichbar sein.\n\n" + esc::reset));
 }
 
 TEST_F(Driver, HelpOnlyAlone)
@@ -101,8 +102,8 @@ TEST_F(Driver, ListsWithTheConfigurationBesideTheExecutable)
     EXPECT_EQ(run(lang::english, {}), 0);
     EXPECT_EQ(fake::state().opened, std::vector<std::string>{"C:\\home\\me"});
     EXPECT_EQ(fake::state().out, clear +
-                                     "       \x1b[1;31;41mDIR\x1b[0;37;40m  \x1b[1;37;40m____D  \x1b[1;31;41msub"
-                                     "\x1b[0;37;40m\n");
+                                     "       \x1b[1;31;91;41mDIR\x1b[0;37;40m  \x1b[1;37;97;40m____D  \x1b[1;31;91;41msub"
+                                     "\x1b[0;37;40m\n" + esc::reset);
 }
 
 TEST_F(Driver, ConfigurationNameIsFixedPerEdition)
@@ -141,7 +142,7 @@ TEST_F(Driver, UnopenableDirectoryStillStartsOnAClearedScreen)
     fake::state().files["/tools/kw.ini"] = "";
     fake::state().snapshot.reset();
     EXPECT_EQ(run(lang::english, {"nowhere"}), 1);
-    EXPECT_TRUE(fake::state().out.starts_with(clear + "\n\x1b[1;31;40mA drive"));
+    EXPECT_TRUE(fake::state().out.starts_with(clear + "\n\x1b[1;31;91;40mA drive"));
 }
 
 TEST_F(Driver, PagesToTheScreenHeight)

@@ -61,7 +61,7 @@ TEST(EndToEnd, ListsEveryKindOfEntry)
     const Fixture fx;
     const Result r = kw({}, {.cwd = fx.dir.path});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, clear + Fixture::listing());
+    EXPECT_EQ(r.out, clear + Fixture::listing() + reset);
     EXPECT_EQ(r.err, "");
 }
 
@@ -86,14 +86,14 @@ TEST(EndToEnd, EveryFormOfTheDirectoryWordListsTheSameFolder)
     for (const auto& row : rows) {
         const Result r = kw(row.args, {.cwd = row.cwd});
         EXPECT_EQ(r.status, 0) << (row.args.empty() ? "" : row.args[0]);
-        EXPECT_EQ(r.out, clear + Fixture::listing()) << (row.args.empty() ? "" : row.args[0]);
+        EXPECT_EQ(r.out, clear + Fixture::listing() + reset) << (row.args.empty() ? "" : row.args[0]);
     }
     const e2e::TempDir other;
     fs::create_directory(other.path / "a:b");  // a colon does not make a drive unless it is C
     e2e::write_file(other.path / "a:b" / "inside.txt", "");
     const Result colon = kw({"a:b"}, {.cwd = other.path});
     EXPECT_EQ(colon.out, clear + lines::dir(dir_color, ".") + lines::dir(dir_color, "..") +
-                             lines::file("0", "inside.txt", txt_color));
+                             lines::file("0", "inside.txt", txt_color) + reset);
 }
 
 TEST(EndToEnd, EmptyDirectoryShowsItselfAndItsParent)
@@ -101,7 +101,7 @@ TEST(EndToEnd, EmptyDirectoryShowsItselfAndItsParent)
     const Installed kw;
     const e2e::TempDir empty;
     const Result r = kw({}, {.cwd = empty.path});
-    EXPECT_EQ(r.out, clear + lines::dir(dir_color, ".") + lines::dir(dir_color, ".."));
+    EXPECT_EQ(r.out, clear + lines::dir(dir_color, ".") + lines::dir(dir_color, "..") + reset);
 }
 
 TEST(EndToEnd, HelpScreen)
@@ -119,7 +119,7 @@ TEST(EndToEnd, HelpScreen)
         colors.push_back(it->str());
     using esc::f10, esc::f15;
     const std::vector<std::string> expected_colors{f10, f07, f07, f15, f07, f15, f07, f15, f07, f15, f07,
-                                                   f15, f07, f15, f07, f15, f07, f11, f07, f11, f07};
+                                                   f15, f07, f15, f07, f15, f07, f11, f07, f11, f07, reset};
     EXPECT_EQ(colors, expected_colors);
     const std::string text = std::regex_replace(help, sgr, "");
     EXPECT_EQ(text,
@@ -157,9 +157,9 @@ TEST(EndToEnd, MissingConfigurationFile)
     const Result r = kw({}, {.cwd = cwd.path});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, clear + clear + "\n" + f07 +
-                         "  \x1b[1;36;46mThe files  kw.exe  and  kw.ini  are not located in "
+                         "  \x1b[1;36;96;46mThe files  kw.exe  and  kw.ini  are not located in "
                          "the same directory" +
-                         f07 + "\n");
+                         f07 + "\n" + reset);
     EXPECT_EQ(r.err, "");
     EXPECT_GE(r.elapsed.count(), 15 * 65 + 250);  // the failure tone, or as long a silence
 }
@@ -181,7 +181,7 @@ TEST(EndToEnd, DirectoryThatCannotBeListed)
         const Result r = kw({row.word}, {.cwd = fx.dir.path});
         EXPECT_EQ(r.status, 1) << row.word;
         EXPECT_EQ(r.out, clear + "\n" + f12 + "A drive or a directory  " + f11 + row.shown + f12 +
-                             "  does not exist here\nor it does exist and can not be opened.\n" + f07)
+                             "  does not exist here\nor it does exist and can not be opened.\n" + f07 + reset)
             << row.word;
     }
 }
@@ -193,7 +193,7 @@ TEST(EndToEnd, CrLfConfigurationReadsLikeLf)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     const Installed kw(KW_BIN, "kw", &crlf);
     const Fixture fx;
-    EXPECT_EQ(kw({}, {.cwd = fx.dir.path}).out, clear + Fixture::listing());
+    EXPECT_EQ(kw({}, {.cwd = fx.dir.path}).out, clear + Fixture::listing() + reset);
 }
 
 TEST(EndToEnd, WriteErrorsAreNotSuccess)
@@ -222,7 +222,7 @@ TEST(EndToEnd, EntriesWithoutStatusAreReported)
             args.push_back("-d");
         const Result r = kw(args, {.as_nobody = true});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, clear + "cannot stat2 " + f07 + ".\ncannot stat2 " + f07 + "..\ncannot stat2 " + f07 + "x\n");
+        EXPECT_EQ(r.out, clear + "cannot stat2 " + f07 + ".\ncannot stat2 " + f07 + "..\ncannot stat2 " + f07 + "x\n" + reset);
         EXPECT_EQ(r.err, "fstat: Permission denied\nfstat: Permission denied\nfstat: Permission denied\n");
     }
 }
@@ -236,7 +236,7 @@ TEST(EndToEnd, ConfigurationBesideTheRealExecutable)
     const Fixture fx;
     const Result r = e2e::run(links.path / "kw", {}, {.cwd = fx.dir.path});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, clear + Fixture::listing());
+    EXPECT_EQ(r.out, clear + Fixture::listing() + reset);
 }
 
 TEST(EndToEnd, DateColumn)
@@ -267,7 +267,7 @@ TEST(EndToEnd, DateColumn)
         // The directory lines carry 29 blanks before DIR, so that DIR ends where the sizes end.
         EXPECT_EQ(r.out, clear + lines::dir(dir_color, ".", "____D", true) +
                              lines::dir(dir_color, "..", "____D", true) + lines::dir(dir_color, "sub", "____D", true) +
-                             row.column + lines::file("2", row.name, txt_color))
+                             row.column + lines::file("2", row.name, txt_color) + reset)
             << row.name;
     }
     // With a directory word the form is the same.
@@ -276,5 +276,5 @@ TEST(EndToEnd, DateColumn)
     const struct timespec times[2] = {{1704067200, 0}, {1704067200, 0}};
     ::utimensat(AT_FDCWD, (d.path / "x.txt").c_str(), times, 0);
     const Result r = kw({d.path.string(), "-d"}, {.env = {"TZ=UTC0"}});
-    EXPECT_TRUE(r.out.ends_with("01.01.2024   00:00:00 " + lines::file("0", "x.txt", txt_color)));
+    EXPECT_TRUE(r.out.ends_with("01.01.2024   00:00:00 " + lines::file("0", "x.txt", txt_color) + reset));
 }

@@ -43,7 +43,7 @@ TEST(German, HelpScreen)
     for (auto it = std::sregex_iterator(help.begin(), help.end(), sgr); it != std::sregex_iterator(); ++it)
         colors.push_back(it->str());
     const std::vector<std::string> expected_colors{f10, f10, f07, f07, f15, f07, f15, f07, f15,
-                                                   f07, f15, f07, f15, f07, f11, f07, f11, f07};
+                                                   f07, f15, f07, f15, f07, f11, f07, f11, f07, reset};
     EXPECT_EQ(colors, expected_colors);
     EXPECT_EQ(std::regex_replace(help, sgr, ""),
               "                   Anwendung auf einem OS/2 HPFS-Dateisystem\n"
@@ -77,15 +77,15 @@ TEST(German, Messages)
     const Result missing = kv({});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, clear + clear + "\n" + f07 +
-                               "  \x1b[1;36;46mDie Dateien  kv.exe  und  kv.ini  befinden sich "
+                               "  \x1b[1;36;96;46mDie Dateien  kv.exe  und  kv.ini  befinden sich "
                                "nicht im selben Verzeichnis!" +
-                               f07 + "\n");
+                               f07 + "\n" + reset);
 
     const Installed kv2(KV_BIN, "kv", &german_config, "kv.ini");
     const Result nodir = kv2({"fehlt"}, {.cwd = kv2.root.path});
     EXPECT_EQ(nodir.status, 1);
     EXPECT_EQ(nodir.out, clear + "\n" + f12 + "Ein Verzeichnis  " + f11 + "fehlt" + f12 +
-                             "  gibt es hier nicht,\noder es existiert und kann nicht ge\224ffnet werden.\n" + f07);
+                             "  gibt es hier nicht,\noder es existiert und kann nicht ge\224ffnet werden.\n" + f07 + reset);
 }
 
 TEST(German, ListsLikeTheEnglishEditionWithItsOwnWords)
@@ -93,8 +93,8 @@ TEST(German, ListsLikeTheEnglishEditionWithItsOwnWords)
     const Small d;
     const Installed kw(KW_BIN, "kw", &config, "kw.ini");
     const Installed kv(KV_BIN, "kv", &german_config, "kv.ini");
-    EXPECT_EQ(kw({}, {.cwd = d.dir.path}).out, Small::listing());
-    EXPECT_EQ(kv({}, {.cwd = d.dir.path}).out, Small::listing());
+    EXPECT_EQ(kw({}, {.cwd = d.dir.path}).out, Small::listing() + reset);
+    EXPECT_EQ(kv({}, {.cwd = d.dir.path}).out, Small::listing() + reset);
 }
 
 TEST(German, ConfigurationOfTheOtherEdition)
@@ -102,7 +102,7 @@ TEST(German, ConfigurationOfTheOtherEdition)
     // The keys are understood, the color words are not: everything falls back.
     const Small d;
     const Installed kv(KV_BIN, "kv", &config, "kv.ini");
-    EXPECT_EQ(kv({}, {.cwd = d.dir.path}).out, Small::listing(f07, "", ""));
+    EXPECT_EQ(kv({}, {.cwd = d.dir.path}).out, Small::listing(f07, "", "") + reset);
 }
 
 TEST(German, FixedConfigurationNameBesideTheOtherEdition)
@@ -115,6 +115,6 @@ TEST(German, FixedConfigurationNameBesideTheOtherEdition)
     write_file(kw.root.path / "bin" / "kv.ini", other);
     const Result r = run(kw.root.path / "bin" / "lister", {}, {.cwd = d.dir.path});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, Small::listing("\x1b[1;31;42m", "", ""));
-    EXPECT_EQ(kw({}, {.cwd = d.dir.path}).out, Small::listing());
+    EXPECT_EQ(r.out, Small::listing("\x1b[1;31;91;42m", "", "") + reset);
+    EXPECT_EQ(kw({}, {.cwd = d.dir.path}).out, Small::listing() + reset);
 }

@@ -43,12 +43,12 @@ TEST(Install, LinkedProgramsReadTheirShippedConfiguration)
     const fs::path& p = prefix();
     const TempDir d;
     write_file(d.path / "tool.exe", "");
-    const std::string sample_dir = "\x1b[1;33;44m";  // 'bright yellow on blue' in both sample files
+    const std::string sample_dir = "\x1b[1;33;93;44m";  // 'bright yellow on blue' in both sample files
     for (const char* program : {"kw", "kv"}) {
         const Result r = run(p / "bin" / program, {}, {.cwd = d.path});
         EXPECT_EQ(r.status, 0) << program;
         EXPECT_EQ(r.out, clear + lines::dir(sample_dir, ".") + lines::dir(sample_dir, "..") +
-                             lines::file("0", "tool.exe", "\x1b[1;32;40m"))
+                             lines::file("0", "tool.exe", "\x1b[1;32;92;40m") + reset)
             << program;
     }
 }

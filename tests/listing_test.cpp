@@ -17,8 +17,8 @@ constexpr std::uint8_t dir = attr_directory;
 constexpr std::uint8_t file = attr_archive;
 
 const std::string& W = esc::f07;
-const std::string D = "\x1b[1;33;44m";  // the directory color of these tests
-const std::string X = "\x1b[1;32;40m";  // the .EXE color of these tests
+const std::string D = "\x1b[1;33;93;44m";  // the directory color of these tests
+const std::string X = "\x1b[1;32;92;40m";  // the .EXE color of these tests
 
 config::Colors test_colors()
 {
@@ -31,7 +31,7 @@ config::Colors test_colors()
 // Runs the listing of the fake snapshot; returns the exit status (0 when the listing returned).
 int list(bool with_dates = false, int screen_rows = 0, const config::Colors& colors = test_colors())
 {
-    const listing::Listing job{"C:\\work", with_dates, screen_rows, colors, lang::english};
+    const listing::Listing job{"C:\\work", with_dates, {80, screen_rows}, colors, lang::english};
     const int status = fake::exit_status([&] {
         listing::list_directory(job);
         throw fake::Exit{0};
@@ -199,20 +199,20 @@ TEST_F(Listing, DirectoryThatCannotBeOpened)
     fake::state().snapshot.reset();
     EXPECT_EQ(list(), 1);
     EXPECT_EQ(fake::state().out,
-              "\n\x1b[1;31;40mA drive or a directory  \x1b[1;36;40mC:\\work\x1b[1;31;40m  does not "
+              "\n\x1b[1;31;91;40mA drive or a directory  \x1b[1;36;96;40mC:\\work\x1b[1;31;91;40m  does not "
               "exist here\nor it does exist and can not be opened.\n" +
-                  W);
+                  W + esc::reset);
     EXPECT_EQ(fake::state().sounds.size(), 31u);
-    EXPECT_EQ(fake::state().out_at_sound, fake::state().out.size());
+    EXPECT_EQ(fake::state().out_at_sound, fake::state().out.size() - esc::reset.size());
 }
 
 TEST_F(Listing, DirectoryTextInTheMessageIsPrintable)
 {
     fake::state().snapshot.reset();
-    const listing::Listing job{"x\x1b]0;owned\x07", false, 0, test_colors(), lang::german};
+    const listing::Listing job{"x\x1b]0;owned\x07", false, {}, test_colors(), lang::german};
     EXPECT_EQ(fake::exit_status([&] { listing::list_directory(job); }), 1);
     EXPECT_EQ(fake::state().out,
-              "\n\x1b[1;31;40mEin Verzeichnis  \x1b[1;36;40mx?]0;owned?\x1b[1;31;40m  gibt es hier "
+              "\n\x1b[1;31;91;40mEin Verzeichnis  \x1b[1;36;96;40mx?]0;owned?\x1b[1;31;91;40m  gibt es hier "
               "nicht,\noder es existiert und kann nicht ge\224ffnet werden.\n" +
-                  W);
+                  W + esc::reset);
 }

@@ -28,8 +28,9 @@ std::vector<std::string> page(int rows, int dirs, int files, std::deque<int> key
     for (int i = 1; i <= files; ++i)
         fake::state().snapshot->add(std::string("f").append(std::to_string(i)), attr_archive, 0, 0);
     fake::state().keys = std::move(keys);
+    fake::state().screen = {80, rows};
     const config::Colors colors;
-    listing::list_directory({"C:\\dir", false, rows, colors, lang::english});
+    listing::list_directory({"C:\\dir", false, {80, rows}, colors, lang::english});
     out::flush();
 
     std::vector<std::string> tokens;
@@ -114,7 +115,8 @@ TEST_F(Page, UnknownStatusLinesAreNotCounted)
     s.add("c", attr_archive, 0, 0);
     fake::state().keys = {27};
     const config::Colors colors;
-    listing::list_directory({"C:\\dir", false, 4, colors, lang::english});
+    fake::state().screen = {80, 4};
+    listing::list_directory({"C:\\dir", false, {80, 4}, colors, lang::english});
     out::flush();
     const std::string& text = fake::state().out;
     EXPECT_NE(text.find("bad"), std::string::npos);
@@ -128,7 +130,8 @@ TEST_F(Page, GermanPromptAndHeader)
         fake::state().snapshot->add(n, attr_archive, 0, 0);
     fake::state().keys = {' '};
     const config::Colors colors;
-    listing::list_directory({"C:\\dir", false, 4, colors, lang::german});
+    fake::state().screen = {80, 4};
+    listing::list_directory({"C:\\dir", false, {80, 4}, colors, lang::german});
     out::flush();
     EXPECT_NE(fake::state().out.find(W + "Mit  ESC  beenden oder  weiter  mit irgendeiner Taste    (Hilfe: kv -h)\n" +
                                      clear + W + "(Fortsetzung von C:\\dir)\n"),

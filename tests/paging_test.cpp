@@ -64,10 +64,12 @@ struct Paged : ::testing::Test {
     // The prompt has appeared count times, and the program waits for a key.
     bool at_prompt(int count = 1) { return term->wait_for(prompt, count) && term->wait_raw(); }
     void expect_restored() { EXPECT_TRUE(same_mode(term->mode(), term->initial_mode())); }
+    // Waiting for a key: no echo, no line editing, but the signal keys still work.
     void expect_raw()
     {
         const struct termios m = term->mode();
-        EXPECT_EQ(m.c_lflag & (ECHO | ICANON | ISIG), 0u);
+        EXPECT_EQ(m.c_lflag & (ECHO | ICANON), 0u);
+        EXPECT_NE(m.c_lflag & ISIG, 0u);
     }
 };
 
@@ -110,7 +112,7 @@ TEST_F(Paged, EscQuitsAndLeavesThePrompt)
 
 TEST_F(Paged, KeysThatSendSequencesTurnOnePage)
 {
-    for (const char* key : {"\x1b[B", "\x1b[15~", "\x1bOP", "\x1bx", "\x03", "\r"}) {
+    for (const char* key : {"\x1b[B", "\x1b[15~", "\x1bOP", "\x1bx", "\r"}) {
         start(5);
         ASSERT_TRUE(at_prompt());
         term->type(key);

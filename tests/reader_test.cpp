@@ -24,21 +24,21 @@ struct Case {
 
 const Case cases[] = {
     // The directory color.
-    {"foreground and background", lang::english, "VzFar\n'bright yellow on blue'\n", "DIR", "\x1b[1;33;44m"},
+    {"foreground and background", lang::english, "VzFar\n'bright yellow on blue'\n", "DIR", "\x1b[1;33;93;44m"},
     {"no foreground phrase", lang::english, "VzFar\n'white on blue'\n", "DIR", "\x1b[0;37;44m"},
     {"no opening apostrophe", lang::english, "VzFar\nbright white on blue'\n", "DIR", "\x1b[0;37;44m"},
-    {"no closing apostrophe", lang::english, "VzFar\n'bright white on blue\n", "DIR", "\x1b[1;37;40m"},
-    {"white on white", lang::english, "VzFar\n'bright white on white'\n", "DIR", "\x1b[1;37;47m"},
-    {"gray", lang::english, "VzFar\n'gray on black'\n", "DIR", "\x1b[1;30;40m"},
+    {"no closing apostrophe", lang::english, "VzFar\n'bright white on blue\n", "DIR", "\x1b[1;37;97;40m"},
+    {"white on white", lang::english, "VzFar\n'bright white on white'\n", "DIR", "\x1b[1;37;97;47m"},
+    {"gray", lang::english, "VzFar\n'gray on black'\n", "DIR", "\x1b[1;30;90;40m"},
     {"later directory entry wins", lang::english, "VzFar\n'bright red on cyan'\nVzFar\n'bright blue on red'\n", "DIR",
-     "\x1b[1;34;41m"},
+     "\x1b[1;34;94;41m"},
     {"no directory entry", lang::english, "*.EXE#\nred\n", "DIR", "\x1b[0;37;40m"},
     {"empty file", lang::english, "", "DIR", "\x1b[0;37;40m"},
     {"key word anywhere in the line", lang::english, "the VzFar entry\nsay 'bright green on pink' here\n", "DIR",
-     "\x1b[1;32;45m"},
+     "\x1b[1;32;92;45m"},
 
     // Type colors.
-    {"type color", lang::english, "*.EXE#  programs\nbright green\n", ".EXE", "\x1b[1;32;40m"},
+    {"type color", lang::english, "*.EXE#  programs\nbright green\n", ".EXE", "\x1b[1;32;92;40m"},
     {"table order, not line order", lang::english, "*.EXE#\nred and white\n", ".EXE", "\x1b[0;37;40m"},
     {"a word inside another", lang::english, "*.EXE#\ncovered\n", ".EXE", "\x1b[0;31;40m"},
     {"lower-case key", lang::english, "*.sys#\nred\n", ".SYS", ""},
@@ -50,7 +50,7 @@ const Case cases[] = {
     {"TGZ is not GZ", lang::english, "*.TGZ#\nred\n", ".GZ", ""},
     {"CC is not C", lang::english, "*.CC#\nred\n", ".C", ""},
     {"first key in table order", lang::english, "*.COM# and *.EXE#\nred\n", ".EXE", "\x1b[0;31;40m"},
-    {"no word: color of the entry before", lang::english, "*.#\ngray\n*.TXT#\nnothing\n", ".TXT", "\x1b[1;30;40m"},
+    {"no word: color of the entry before", lang::english, "*.#\ngray\n*.TXT#\nnothing\n", ".TXT", "\x1b[1;30;90;40m"},
     {"no word and no earlier color", lang::english, "*.TXT#\nnothing\n", ".TXT", ""},
     {"pattern without key recolors", lang::english, "*.EXE#\nbright green\nsee *.EXE files\nred\n", ".EXE",
      "\x1b[0;31;40m"},
@@ -62,19 +62,19 @@ const Case cases[] = {
     {"odd line count pairs the last line with the value before", lang::english, "*.EXE#\nred\n*.COM#", ".COM",
      "\x1b[0;31;40m"},
     {"odd line count with final line break", lang::english, "*.EXE#\nred\n*.COM#\n", ".COM", "\x1b[0;31;40m"},
-    {"80 characters fit one read", lang::english, "c\n" + long80 + "\n*.EXE#\nbright green\n", ".EXE", "\x1b[1;32;40m"},
+    {"80 characters fit one read", lang::english, "c\n" + long80 + "\n*.EXE#\nbright green\n", ".EXE", "\x1b[1;32;92;40m"},
     {"90 characters shift the pairing", lang::english, "c\n" + long90 + "\n*.EXE#\nbright green\n", ".EXE", ""},
-    {"CRLF reads like LF", lang::english, "c\r\n" + long80 + "\r\n*.EXE#\r\nbright green\r\n", ".EXE", "\x1b[1;32;40m"},
+    {"CRLF reads like LF", lang::english, "c\r\n" + long80 + "\r\n*.EXE#\r\nbright green\r\n", ".EXE", "\x1b[1;32;92;40m"},
     {"lone CR is kept", lang::english, "VzFar\r'bright red on red'\n", "DIR", "\x1b[0;37;40m"},
 
     // The German color words.
-    {"German directory color", lang::german, "VzFar\n'hellweiss auf blau'\n", "DIR", "\x1b[1;37;44m"},
+    {"German directory color", lang::german, "VzFar\n'hellweiss auf blau'\n", "DIR", "\x1b[1;37;97;44m"},
     {"German foreground needs a blank", lang::german, "VzFar\n'hellweiss'\n", "DIR", "\x1b[0;37;40m"},
-    {"English foreground without a blank", lang::english, "VzFar\n'bright white'\n", "DIR", "\x1b[1;37;40m"},
+    {"English foreground without a blank", lang::english, "VzFar\n'bright white'\n", "DIR", "\x1b[1;37;97;40m"},
     {"German grau is no directory word", lang::german, "VzFar\n'grau auf schwarz'\n", "DIR", "\x1b[0;37;40m"},
-    {"German hellgrau", lang::german, "VzFar\n'hellgrau auf schwarz'\n", "DIR", "\x1b[1;30;40m"},
-    {"German type hellgrau", lang::german, "*.LOG#\nhellgrau\n", ".LOG", "\x1b[1;30;40m"},
-    {"German type hellrot before rot", lang::german, "*.LOG#\nhellrot\n", ".LOG", "\x1b[1;31;40m"},
+    {"German hellgrau", lang::german, "VzFar\n'hellgrau auf schwarz'\n", "DIR", "\x1b[1;30;90;40m"},
+    {"German type hellgrau", lang::german, "*.LOG#\nhellgrau\n", ".LOG", "\x1b[1;30;90;40m"},
+    {"German type hellrot before rot", lang::german, "*.LOG#\nhellrot\n", ".LOG", "\x1b[1;31;91;40m"},
     {"English file read by kv: cyan only", lang::german, "*.LOG#\nbright cyan\n", ".LOG", "\x1b[0;36;40m"},
     {"English file read by kv: other words", lang::german, "*.LOG#\nbright green\n", ".LOG", ""},
     {"German file read by kw", lang::english, "*.LOG#\nhellcyan\n", ".LOG", "\x1b[0;36;40m"},
@@ -97,10 +97,10 @@ TEST_F(Reader, EightLineExample)
     const Colors c = config::read(
         "VzFar  directories\n'bright yellow on blue'\n*.EXE#  programs\nbright green\n*.#\ngray\n*.TXT#\n\n",
         lang::english);
-    EXPECT_EQ(c.dir, "\x1b[1;33;44m");
-    EXPECT_EQ(c.type(".EXE"), "\x1b[1;32;40m");
-    EXPECT_EQ(c.type("    "), "\x1b[1;30;40m");
-    EXPECT_EQ(c.type(".TXT"), "\x1b[1;30;40m");
+    EXPECT_EQ(c.dir, "\x1b[1;33;93;44m");
+    EXPECT_EQ(c.type(".EXE"), "\x1b[1;32;92;40m");
+    EXPECT_EQ(c.type("    "), "\x1b[1;30;90;40m");
+    EXPECT_EQ(c.type(".TXT"), "\x1b[1;30;90;40m");
     EXPECT_EQ(c.type(".COM"), "");
 }
 
@@ -119,8 +119,8 @@ std::string sample(const char* name)
 // The configuration files we ship: every line within 80 characters, every slot given a color.
 TEST_F(Reader, SampleFilesColorEverything)
 {
-    for (const auto& [name, cat, dir] : {std::tuple{"kw.ini", &lang::english, "\x1b[1;33;44m"},
-                                         std::tuple{"kv.ini", &lang::german, "\x1b[1;33;44m"}}) {
+    for (const auto& [name, cat, dir] : {std::tuple{"kw.ini", &lang::english, "\x1b[1;33;93;44m"},
+                                         std::tuple{"kv.ini", &lang::german, "\x1b[1;33;93;44m"}}) {
         const std::string text = sample(name);
         ASSERT_FALSE(text.empty()) << name;
         std::istringstream lines(text);
@@ -129,9 +129,9 @@ TEST_F(Reader, SampleFilesColorEverything)
         const Colors c = config::read(text, *cat);
         EXPECT_EQ(c.dir, dir) << name;
         for (const config::FileType& t : config::file_types)
-            EXPECT_EQ(c.type(t.extension).size(), 10u) << name << " " << t.key;
-        EXPECT_EQ(c.type(".EXE"), "\x1b[1;32;40m") << name;
-        EXPECT_EQ(c.type(".TXT"), "\x1b[1;37;40m") << name;
+            EXPECT_TRUE(c.type(t.extension).size() == 10u || c.type(t.extension).size() == 13u) << name << " " << t.key;
+        EXPECT_EQ(c.type(".EXE"), "\x1b[1;32;92;40m") << name;
+        EXPECT_EQ(c.type(".TXT"), "\x1b[1;37;97;40m") << name;
         EXPECT_EQ(c.type("    "), "\x1b[0;37;40m") << name;
     }
 }
@@ -140,10 +140,10 @@ TEST_F(Reader, MissingFileEndsWithMessageAndTone)
 {
     EXPECT_EQ(fake::exit_status([] { config::load("/tools/kw.ini", lang::english); }), 1);
     EXPECT_EQ(fake::state().out,
-              "\x1b[2J\x1b[H\n\x1b[0;37;40m  \x1b[1;36;46mThe files  kw.exe  and  kw.ini  are not located"
-              " in the same directory\x1b[0;37;40m\n");
+              "\x1b[0;37;40m\x1b[2J\x1b[H\n\x1b[0;37;40m  \x1b[1;36;96;46mThe files  kw.exe  and  kw.ini  are not located"
+              " in the same directory\x1b[0;37;40m\n\x1b[0m");
     EXPECT_EQ(fake::state().sounds.size(), 31u);
-    EXPECT_EQ(fake::state().out_at_sound, fake::state().out.size());
+    EXPECT_EQ(fake::state().out_at_sound, fake::state().out.size() - 4);  // the colors go back after the tone
 }
 
 TEST_F(Reader, LoadReadsTheNamedFile)

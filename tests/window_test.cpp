@@ -76,10 +76,12 @@ TEST(Window, RefusedFrames)
         for (Window w : {console::single_frame, console::double_frame}) {
             const auto [s, aborted] = draw(w, r.cols, r.rows, r.left, r.top, r.right, r.bottom);
             EXPECT_TRUE(aborted) << r.why;
-            EXPECT_EQ(s, clear + clear + "\n\n" + f12 + "     Unsinnige Ma\341e f\x81r das anzuzeigende Fenster!" + f07)
+            EXPECT_EQ(s, clear + clear + "\n\n" + f12 + "     Unsinnige Ma\341e f\x81r das anzuzeigende Fenster!" + f07 +
+                             esc::reset)
                 << r.why;
             EXPECT_EQ(fake::state().sounds, (std::vector<fake::Sound>{{886, 1000}})) << r.why;
-            EXPECT_EQ(fake::state().out_at_sound, s.size() - f07.size()) << r.why;  // the message is shown first
+            // The message is shown first, the colors go back after the tone.
+            EXPECT_EQ(fake::state().out_at_sound, s.size() - f07.size() - esc::reset.size()) << r.why;
         }
     }
 }

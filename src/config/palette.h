@@ -1,16 +1,19 @@
-// The fixed palette: one color escape string ESC "[" intensity ";" foreground ";" background "m" for
-// each of 16 foregrounds and 8 backgrounds. A name is "f", the background digit (none for black) and
-// the two-digit foreground index; the index counts like PC text attributes (black, blue, green, cyan,
-// red, magenta, yellow, white, then the bright forms), the codes are ANSI.
+// The fixed palette: one color escape string for each of 16 foregrounds and 8 backgrounds. A name is
+// "f", the background digit (none for black) and the two-digit foreground index; the index counts like
+// PC text attributes (black, blue, green, cyan, red, magenta, yellow, white, then the bright forms),
+// the codes are ANSI. A normal color is ESC "[0;3f;4bm"; a bright one is ESC "[1;3f;9f;4bm": bold for
+// terminals that brighten bold, and the bright color itself for those that do not.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace palette {
 
 struct Entry {
-    char bytes[12];  // ten characters and two zero bytes
-    constexpr operator std::string_view() const { return {bytes, 10}; }
+    char bytes[16];  // the sequence, then zero bytes
+    std::size_t size;
+    constexpr operator std::string_view() const { return {bytes, size}; }
 };
 
 constexpr Entry make(int background, int index)
@@ -18,8 +21,10 @@ constexpr Entry make(int background, int index)
     constexpr char ansi_digit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
     // f00 is grey on black like f08, not black on black.
     const bool bright = index >= 8 || (index == 0 && background == 0);
-    return {{'\x1b', '[', bright ? '1' : '0', ';', '3', ansi_digit[index % 8], ';', '4',
-             static_cast<char>('0' + background), 'm', '\0', '\0'}};
+    const char fg = ansi_digit[index % 8], bg = static_cast<char>('0' + background);
+    if (bright)
+        return {{'\x1b', '[', '1', ';', '3', fg, ';', '9', fg, ';', '4', bg, 'm'}, 13};
+    return {{'\x1b', '[', '0', ';', '3', fg, ';', '4', bg, 'm'}, 10};
 }
 
 // clang-format off

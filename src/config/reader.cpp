@@ -13,8 +13,11 @@ namespace config {
 namespace {
 
 // What the color words of every edition stand for, in the order of the catalog's lists.
-constexpr std::array<std::string_view, 8> dir_foreground_parts{"\x1b[1;37;", "\x1b[1;33;", "\x1b[1;35;", "\x1b[1;31;",
-                                                               "\x1b[1;36;", "\x1b[1;32;", "\x1b[1;34;", "\x1b[1;30;"};
+// Bright foregrounds name the bright color too, for terminals that do not brighten bold.
+constexpr std::array<std::string_view, 8> dir_foreground_parts{
+    "\x1b[1;37;97;", "\x1b[1;33;93;", "\x1b[1;35;95;", "\x1b[1;31;91;",
+    "\x1b[1;36;96;", "\x1b[1;32;92;", "\x1b[1;34;94;", "\x1b[1;30;90;",
+};
 constexpr std::string_view default_foreground = "\x1b[0;37;";
 constexpr std::array<std::string_view, 8> dir_background_parts{"47m", "43m", "45m", "41m", "46m", "42m", "44m", "40m"};
 constexpr std::string_view default_background = "40m";
@@ -130,12 +133,12 @@ void missing(const lang::Catalog& cat)
 {
     console::clear_screen();
     out::put('\n');
-    out::put(palette::plain);
+    out::put_color(palette::plain);
     out::put("  ");
-    out::put(palette::bright_cyan_on_cyan);
+    out::put_color(palette::bright_cyan_on_cyan);
     out::put(cat.missing_file[0]);
     out::put(cat.missing_file[1]);
-    out::put(palette::plain);
+    out::put_color(palette::plain);
     out::put('\n');
     console::fail();
 }

@@ -18,7 +18,9 @@ void sequence(unsigned n, char command)
 
 void clear_screen()
 {
-    // Terminals here do not home the cursor on an erase, so the sequence does it.
+    // Plain white on black first, so that the erase leaves the console's black on every terminal;
+    // terminals here do not home the cursor on an erase, so the sequence does it.
+    out::put_color(palette::plain);
     out::put("\x1b[2J\x1b[H");
 }
 
@@ -75,7 +77,8 @@ void fail(Failure how)
         tone(886, 1000);
         // The reset follows the tone; the flush makes sure that the message and the reset reach
         // the screen before the abnormal end.
-        out::put(palette::plain);
+        out::put_color(palette::plain);
+        out::put(out::color_reset());
         out::flush();
         platform::abort_process();
     }

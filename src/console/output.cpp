@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "lang/cp850.h"
 #include "platform/platform.h"
 
 namespace out {
@@ -14,6 +15,10 @@ constexpr std::size_t capacity = 64 * 1024;  // one write of this size keeps sys
 char buffer[capacity];                       // what is written but not yet handed to the system
 std::size_t used = 0;                        // bytes of buffer in use
 bool failed = false;                         // a write has failed: nothing more is tried
+Mode current;                                // how texts and colors are written in this run
+bool colored = false;                        // a color sequence has been written
+
+constexpr std::string_view reset_sequence = "\x1b[0m";
 
 void drain()
 {
@@ -22,9 +27,7 @@ void drain()
     used = 0;
 }
 
-}  // namespace
-
-void put(std::string_view text)
+void put_bytes(std::string_view text)
 {
     if (text.empty())
         return;
@@ -40,36 +43,159 @@ void put(std::string_view text)
     used += text.size();
 }
 
-void put(char c)
+void put_byte(char c)
 {
     if (used == capacity)
         drain();
     buffer[used++] = c;
 }
 
-void put_printable(std::string_view text)
+// A code page 850 byte from 0x80 up, as UTF-8 (two or three bytes).
+void put_transcoded(unsigned char byte)
 {
+    const char32_t code = lang::cp850_upper[byte - 0x80u];
+    if (code < 0x800) {
+        put_byte(static_cast<char>(0xC0 | code >> 6));
+    } else {
+        put_byte(static_cast<char>(0xE0 | code >> 12));
+        put_byte(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+    }
+    put_byte(static_cast<char>(0x80 | (code & 0x3F)));
+}
+
+// One character of a name: len bytes, shown as they are, or as len "?" when not shown.
+struct Char {
+    std::size_t len;
+    char32_t code;
+    bool shown;
+};
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// The UTF-8 sequence at the start of s; a byte that does not begin a valid one stands alone.
+Char next_utf8(std::string_view s)
+{
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    if (b0 < 0x80)
+        return {1, b0, !is_control(b0)};
+    std::size_t len = 0;
+    char32_t code = 0, min = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2, code = b0 & 0x1Fu, min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3, code = b0 & 0x0Fu, min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4, code = b0 & 0x07u, min = 0x10000;
+    } else {
+        return {1, 0, false};
+    }
+    if (s.size() < len)
+        return {1, 0, false};
+    for (std::size_t i = 1; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80)
+            return {1, 0, false};
+        code = code << 6 | (b & 0x3Fu);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not valid UTF-8.
+    if (code < min || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return {1, 0, false};
+    return {len, code, !is_control(code)};
+}
+
+Char next_char(std::string_view s)
+{
+    if (current.charset == Charset::utf8)
+        return next_utf8(s);
+    // In code page 850 the bytes from 0x80 up are letters and box characters.
+    const auto b = static_cast<unsigned char>(s[0]);
+    return {1, b, b >= 0x20 && b != 0x7F};
+}
+
+}  // namespace
+
+void set_mode(const Mode& mode)
+{
+    current = mode;
+    colored = false;
+}
+
+const Mode& mode() { return current; }
+
+void put(std::string_view text)
+{
+    if (current.charset == Charset::cp850) {
+        put_bytes(text);
+        return;
+    }
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto u = static_cast<unsigned char>(text[i]);
-        if (u < 0x20 || u == 0x7F) {
-            put(text.substr(start, i - start));
-            put('?');
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80) {
+            put_bytes(text.substr(start, i - start));
+            put_transcoded(b);
             start = i + 1;
         }
     }
-    put(text.substr(start));
+    put_bytes(text.substr(start));
 }
 
-void put_number(std::uint64_t n, int width)
+void put(char c)
+{
+    if (current.charset == Charset::utf8 && static_cast<unsigned char>(c) >= 0x80)
+        put_transcoded(static_cast<unsigned char>(c));
+    else
+        put_byte(c);
+}
+
+void put_color(std::string_view sequence)
+{
+    if (!current.colors || sequence.empty())
+        return;
+    colored = true;
+    put_bytes(sequence);
+}
+
+void put_printable(std::string_view text)
+{
+    std::size_t start = 0;  // the run of bytes shown as they are
+    for (std::size_t i = 0; i < text.size();) {
+        const Char c = next_char(text.substr(i));
+        if (!c.shown) {
+            put_bytes(text.substr(start, i - start));
+            for (std::size_t k = 0; k < c.len; ++k)
+                put_byte('?');
+            start = i + c.len;
+        }
+        i += c.len;
+    }
+    put_bytes(text.substr(start));
+}
+
+std::size_t printable_width(std::string_view text)
+{
+    if (current.charset == Charset::cp850)
+        return text.size();  // one column a byte
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const Char c = next_char(text.substr(i));
+        width += c.shown ? static_cast<std::size_t>(platform::char_width(c.code)) : c.len;
+        i += c.len;
+    }
+    return width;
+}
+
+void put_number(std::uint64_t n, std::size_t width)
 {
     char digits[20];  // the most a 64-bit number takes
     const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), n);
-    const auto len = static_cast<int>(end - digits);
-    for (int i = len; i < width; ++i)
-        put(' ');
-    put(std::string_view{digits, static_cast<std::size_t>(len)});
+    const auto len = static_cast<std::size_t>(end - digits);
+    for (std::size_t i = len; i < width; ++i)
+        put_byte(' ');
+    put_bytes(std::string_view{digits, len});
 }
+
+std::string_view color_reset() { return colored ? reset_sequence : std::string_view{}; }
 
 bool flush()
 {
@@ -79,6 +205,7 @@ bool flush()
 
 void quit(int status)
 {
+    put_bytes(color_reset());
     if (!flush() && status == 0)
         status = 1;
     platform::exit_process(status);

@@ -1,21 +1,45 @@
 // The one buffered path to standard output. Every text the program writes goes through here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace out {
 
+enum class Charset {
+    cp850,  // every byte as it is: the console code page the program's texts are written in
+    utf8,   // the program's texts transcoded from code page 850; names checked as UTF-8
+};
+
+struct Mode {
+    Charset charset = Charset::cp850;
+    bool colors = true;  // false: no color sequence is written at all
+};
+
+// Set once at the start of a run, before anything is written.
+void set_mode(const Mode& mode);
+const Mode& mode();
+
+// The program's own texts, in code page 850.
 void put(std::string_view text);
 void put(char c);
-// Writes a name or a directory text: every byte below 0x20 and 0x7F becomes "?", so that no name
-// can send control sequences to the terminal.
+// A color sequence; nothing when colors are off.
+void put_color(std::string_view sequence);
+// Writes a name or a directory text so that it cannot steer the terminal: bytes below 0x20 and 0x7F
+// become "?"; in UTF-8 output so does every byte that is not part of a valid UTF-8 sequence or that
+// belongs to a C1 control (U+0080 to U+009F).
 void put_printable(std::string_view text);
+// The screen columns that put_printable(text) fills.
+std::size_t printable_width(std::string_view text);
 // Writes n right-aligned in width columns (no padding when it has more digits).
-void put_number(std::uint64_t n, int width);
+void put_number(std::uint64_t n, std::size_t width);
+// What gives the terminal its own colors back: ESC "[0m" once a color has been written, else nothing.
+std::string_view color_reset();
+
 // Hands the buffer to the system; false once any write has failed.
 bool flush();
-// Flushes and ends the process; a failed write turns status 0 into 1.
+// Writes color_reset(), flushes and ends the process; a failed write turns status 0 into 1.
 [[noreturn]] void quit(int status);
 
 }  // namespace out

@@ -30,7 +30,7 @@ bool fits(int left, int top, int right, int bottom, platform::ScreenSize screen)
 [[noreturn]] void refuse()
 {
     out::put("\n\n");
-    out::put(palette::bright_red);
+    out::put_color(palette::bright_red);
     out::put(lang::frame_refusal);
     fail(Failure::refusal);
 }
@@ -38,7 +38,7 @@ bool fits(int left, int top, int right, int bottom, platform::ScreenSize screen)
 void line(int left, int row, std::string_view color, const std::string& text)
 {
     move_cursor(static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(row));
-    out::put(color);
+    out::put_color(color);
     out::put(text);
 }
 
@@ -54,7 +54,7 @@ void frame(int left, int top, int right, int bottom, std::string_view color, con
     for (int r = top + 1; r < bottom; ++r)
         line(left, r, color, middle);
     line(left, bottom, color, box.bottom_left + edge + box.bottom_right);
-    out::put(palette::plain);
+    out::put_color(palette::plain);
 }
 
 }  // namespace

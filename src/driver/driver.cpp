@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "config/reader.h"
 #include "console/console.h"
@@ -27,6 +28,13 @@ std::string config_path(const lang::Catalog& cat)
     if (!program.has_parent_path())
         return {};
     return (program.parent_path() / cat.config_name).string();
+}
+
+// How this run writes: texts in the locale's character set, and colors unless NO_COLOR asks for none.
+out::Mode output_mode()
+{
+    const std::optional<std::string> no_color = platform::environment("NO_COLOR");
+    return {platform::utf8_locale() ? out::Charset::utf8 : out::Charset::cp850, !no_color || no_color->empty()};
 }
 
 }  // namespace
@@ -62,7 +70,7 @@ void help(const lang::Catalog& cat)
     for (int i = 0; i < cat.help_clears; ++i)
         console::clear_screen();
     for (const lang::Fragment& f : cat.help) {
-        out::put(f.color);
+        out::put_color(f.color);
         out::put(f.text);
         for (int i = 0; i < f.breaks; ++i)
             out::put('\n');
@@ -71,7 +79,8 @@ void help(const lang::Catalog& cat)
 
 int run(const lang::Catalog& cat, std::span<const std::string_view> args)
 {
-    const int screen_rows = console::clear_and_measure().rows;
+    out::set_mode(output_mode());
+    const platform::ScreenSize screen = console::clear_and_measure();
     if (args.size() == 1 && args[0] == "-h") {
         help(cat);
         return 1;
@@ -82,7 +91,7 @@ int run(const lang::Catalog& cat, std::span<const std::string_view> args)
         config::missing(cat);
     const Request req = decide(args, platform::drive_form(platform::current_directory()));
     const config::Colors colors = config::load(config, cat);
-    listing::list_directory({req.dir, req.with_dates, screen_rows, colors, cat});
+    listing::list_directory({req.dir, req.with_dates, screen, colors, cat});
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "listing/listing.h"
 
+#include <algorithm>
 #include <optional>
 #include <system_error>
 
@@ -20,6 +21,33 @@ namespace {
 constexpr std::string_view date_filler = "                      ";
 // In place of the size on directory lines, before the tag.
 constexpr std::string_view dir_indent = "       ";
+// Between the columns of a line.
+constexpr std::string_view gap = "  ";
+constexpr std::size_t size_columns = 10;
+constexpr std::size_t flag_columns = 5;
+
+std::size_t digits(std::uint64_t n)
+{
+    std::size_t count = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++count;
+    }
+    return count;
+}
+
+// The screen columns of a line, for paging: every column is one character but the name's.
+std::size_t dir_width(const Listing& job, const platform::Entry& e)
+{
+    return dir_indent.size() + (job.with_dates ? date_filler.size() : 0) + lang::dir_tag.size() + gap.size() +
+           flag_columns + gap.size() + out::printable_width(e.name);
+}
+
+std::size_t file_width(const Listing& job, const platform::Entry& e)
+{
+    return (job.with_dates ? date_filler.size() : 0) + std::max(size_columns, digits(e.size)) + gap.size() +
+           flag_columns + gap.size() + out::printable_width(e.name);
+}
 
 void put_flags(std::uint8_t attrs)
 {
@@ -32,16 +60,16 @@ void dir_line(const Listing& job, const platform::Entry& e)
     out::put(dir_indent);
     if (job.with_dates)
         out::put(date_filler);
-    out::put(job.colors.dir);
+    out::put_color(job.colors.dir);
     out::put(lang::dir_tag);
-    out::put(palette::plain);
-    out::put("  ");
-    out::put(palette::bright_white);
+    out::put_color(palette::plain);
+    out::put(gap);
+    out::put_color(palette::bright_white);
     put_flags(e.attrs);
-    out::put("  ");
-    out::put(job.colors.dir);
+    out::put(gap);
+    out::put_color(job.colors.dir);
     out::put_printable(e.name);
-    out::put(palette::plain);
+    out::put_color(palette::plain);
     out::put('\n');
 }
 
@@ -51,16 +79,16 @@ void file_line(const Listing& job, const platform::Entry& e)
         const platform::TimeText text = platform::local_time_text(e.mtime);
         date_column({text.data(), text.size() - 1});
     }
-    out::put_number(e.size, 10);
-    out::put("  ");
-    out::put(palette::bright_white);
+    out::put_number(e.size, size_columns);
+    out::put(gap);
+    out::put_color(palette::bright_white);
     put_flags(e.attrs);
-    out::put(palette::plain);
-    out::put("  ");
+    out::put_color(palette::plain);
+    out::put(gap);
     const std::string* color = type_color(e.name, job.colors);
-    out::put(color != nullptr ? std::string_view{*color} : std::string_view{palette::plain});
+    out::put_color(color != nullptr ? std::string_view{*color} : std::string_view{palette::plain});
     out::put_printable(e.name);
-    out::put(palette::plain);
+    out::put_color(palette::plain);
     out::put('\n');
 }
 
@@ -68,7 +96,7 @@ void file_line(const Listing& job, const platform::Entry& e)
 void cannot_stat(const platform::Entry& e)
 {
     out::put(lang::cannot_stat);
-    out::put(palette::plain);
+    out::put_color(palette::plain);
     out::put_printable(e.name);
     out::put('\n');
     out::flush();
@@ -80,14 +108,14 @@ void cannot_stat(const platform::Entry& e)
 [[noreturn]] void cannot_open(const Listing& job)
 {
     out::put('\n');
-    out::put(palette::bright_red);
+    out::put_color(palette::bright_red);
     out::put(job.cat.no_dir[0]);
-    out::put(palette::bright_cyan);
+    out::put_color(palette::bright_cyan);
     out::put_printable(job.dir);
-    out::put(palette::bright_red);
+    out::put_color(palette::bright_red);
     out::put(job.cat.no_dir[1]);
     out::put(job.cat.no_dir[2]);
-    out::put(palette::plain);
+    out::put_color(palette::plain);
     console::fail();
 }
 
@@ -99,13 +127,19 @@ void list_directory(const Listing& job)
     if (!snap)
         cannot_open(job);
 
-    int lines = 0;
+    Page page{job.screen};
+    // The rows a line fills are worked out only where there is a screen to page.
+    const auto rows = [&page](std::size_t (*width)(const Listing&, const platform::Entry&), const Listing& j,
+                              const platform::Entry& e) { return page.screen.rows > 0 ? rows_of(page, width(j, e)) : 1; };
     for (std::size_t k = 0; k < snap->size(); ++k) {
         const platform::Entry e = snap->listed(k);
         if (e.error != 0 || !(e.attrs & platform::attr_directory))
             continue;
+        const int r = rows(dir_width, job, e);
+        if (!make_room(page, r, job))
+            return;
         dir_line(job, e);
-        if (!check_page(++lines, job))
+        if (!line_written(page, r, job))
             return;
     }
     for (std::size_t k = 0; k < snap->size(); ++k) {
@@ -116,8 +150,11 @@ void list_directory(const Listing& job)
         }
         if (e.attrs & platform::attr_directory)
             continue;
+        const int r = rows(file_width, job, e);
+        if (!make_room(page, r, job))
+            return;
         file_line(job, e);
-        if (!check_page(++lines, job))
+        if (!line_written(page, r, job))
             return;
     }
 }

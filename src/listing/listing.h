@@ -5,13 +5,14 @@
 
 #include "config/colors.h"
 #include "lang/catalog.h"
+#include "platform/platform.h"
 
 namespace listing {
 
 struct Listing {
-    std::string_view dir;  // the directory in the user's words, as messages and headers show it
-    bool with_dates;       // the date and time column is on
-    int screen_rows;       // 0 when there is no screen to page
+    std::string_view dir;         // the directory in the user's words, as messages and headers show it
+    bool with_dates;              // the date and time column is on
+    platform::ScreenSize screen;  // at the start; rows 0 when there is no screen to page
     const config::Colors& colors;
     const lang::Catalog& cat;
 };

@@ -1,5 +1,7 @@
 #include "listing/page.h"
 
+#include <algorithm>
+
 #include "config/palette.h"
 #include "console/console.h"
 #include "console/output.h"
@@ -11,29 +13,62 @@ namespace {
 
 constexpr int key_esc = 27;
 
-}  // namespace
-
-bool check_page(int& lines, const Listing& job)
+// Rows a page holds before its prompt: the prompt and the row the cursor ends on take the rest. On a
+// screen of three rows or fewer every line gets a page of its own.
+int height(const Page& page, const Listing& job)
 {
-    if (job.screen_rows <= 0)  // no screen: nothing to page
-        return true;
-    const int height = job.screen_rows > 3 ? job.screen_rows - 2 : 1;
-    if (lines % height != 0)
-        return true;
-    out::put(palette::plain);
+    if (page.screen.rows <= 3)
+        return 1;
+    return std::max(1, page.screen.rows - 1 - rows_of(page, job.cat.prompt.size()));
+}
+
+// The prompt, one key, then a cleared screen of the size the terminal has now, and the header.
+bool turn(Page& page, const Listing& job)
+{
+    out::put_color(palette::plain);
     out::put(job.cat.prompt);
     out::put('\n');
     out::flush();
-    const int key = platform::read_key();
+    const int key = platform::read_key(out::color_reset());
     if (key == key_esc || key < 0)
         return false;
-    ++lines;
+    page.screen = platform::screen_size();
     console::clear_screen();
-    out::put(palette::plain);
+    out::put_color(palette::plain);
     out::put(job.cat.continuing);
     out::put_printable(job.dir);
     out::put(")\n");
+    page.used = rows_of(page, job.cat.continuing.size() + out::printable_width(job.dir) + 1);
+    page.entries = 0;
     return true;
+}
+
+}  // namespace
+
+int rows_of(const Page& page, std::size_t width)
+{
+    const auto cols = static_cast<std::size_t>(page.screen.cols);
+    if (cols == 0 || width <= cols)
+        return 1;
+    return static_cast<int>((width + cols - 1) / cols);
+}
+
+bool make_room(Page& page, int rows, const Listing& job)
+{
+    if (page.screen.rows <= 0 || page.entries == 0 || page.used + rows <= height(page, job))
+        return true;
+    return turn(page, job);
+}
+
+bool line_written(Page& page, int rows, const Listing& job)
+{
+    if (page.screen.rows <= 0)  // no screen: nothing to page
+        return true;
+    page.used += rows;
+    ++page.entries;
+    if (page.used < height(page, job))
+        return true;
+    return turn(page, job);
 }
 
 }  // namespace listing

@@ -23,6 +23,13 @@ std::string current_directory();
 // A path as the user's words name it: "C:" for the root, "C:\usr\bin" for /usr/bin.
 std::string drive_form(std::string_view native);
 
+// True when the locale's character set (LC_CTYPE, from the environment) is UTF-8.
+bool utf8_locale();
+// The screen columns a character takes in that locale: 0, 1 or 2.
+int char_width(char32_t c);
+// The value of an environment variable; nullopt when it is not set.
+std::optional<std::string> environment(const char* name);
+
 struct ScreenSize {
     int cols = 0;
     int rows = 0;
@@ -36,8 +43,10 @@ void play_tone(int hz, int ms);
 // A pause of ms milliseconds between tones.
 void pause_tone(int ms);
 // Waits for one key on the terminal without echo. ESC is 27; a key that sends a longer sequence
-// starting with ESC gives 0; -1 when no key can be read.
-int read_key();
+// starting with ESC gives 0; -1 when no key can be read. The terminal's signal keys keep their
+// meaning; when a signal ends or stops the process meanwhile, the terminal's mode is restored and
+// restore (which must stay valid) is written to standard output first.
+int read_key(std::string_view restore);
 
 // Writes all bytes to standard output; false when the write failed.
 bool write_out(std::string_view bytes);

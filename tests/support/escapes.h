@@ -7,12 +7,15 @@
 
 namespace esc {
 
-inline const std::string clear = "\x1b[2J\x1b[H";
-inline const std::string f07 = "\x1b[0;37;40m";   // plain text and the reset after colored pieces
-inline const std::string f10 = "\x1b[1;32;40m";   // bright green
-inline const std::string f11 = "\x1b[1;36;40m";   // bright cyan
-inline const std::string f12 = "\x1b[1;31;40m";   // bright red
-inline const std::string f15 = "\x1b[1;37;40m";   // bright white
-inline const std::string f611 = "\x1b[1;36;46m";  // bright cyan on cyan
+inline const std::string f07 = "\x1b[0;37;40m";  // plain text and the reset after colored pieces
+inline const std::string f10 = "\x1b[1;32;92;40m";   // bright green
+inline const std::string f11 = "\x1b[1;36;96;40m";   // bright cyan
+inline const std::string f12 = "\x1b[1;31;91;40m";   // bright red
+inline const std::string f15 = "\x1b[1;37;97;40m";   // bright white
+inline const std::string f611 = "\x1b[1;36;96;46m";  // bright cyan on cyan
+// A cleared screen is plain white on black.
+inline const std::string clear = f07 + "\x1b[2J\x1b[H";
+// The terminal's own colors back, at the end of every run that wrote a color.
+inline const std::string reset = "\x1b[0m";
 
 }  // namespace esc

@@ -19,6 +19,7 @@ void reset()
 {
     out::flush();  // anything left over from an earlier test goes to the old state
     current = State{};
+    out::set_mode({});
     current.snapshot = platform::Snapshot{};
 }
 
@@ -40,7 +41,36 @@ std::string drive_form(std::string_view native)
     return text;
 }
 
-ScreenSize screen_size() { return current.screen; }
+bool utf8_locale() { return current.utf8; }
+
+int char_width(char32_t c)
+{
+    // Enough of the real table for the tests: combining accents, and wide CJK and emoji.
+    if (c >= 0x300 && c <= 0x36F)
+        return 0;
+    if ((c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+        (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0x1F300 && c <= 0x1FAFF))
+        return 2;
+    return 1;
+}
+
+std::optional<std::string> environment(const char* name)
+{
+    const auto it = current.env.find(name);
+    if (it == current.env.end())
+        return std::nullopt;
+    return it->second;
+}
+
+ScreenSize screen_size()
+{
+    // The screen keeps its size, unless the test resizes it between measurements.
+    if (current.measured++ > 0 && !current.resizes.empty()) {
+        current.screen = current.resizes.front();
+        current.resizes.pop_front();
+    }
+    return current.screen;
+}
 
 void play_tone(int hz, int ms)
 {
@@ -56,9 +86,10 @@ void pause_tone(int ms)
     current.sounds.push_back({0, ms});
 }
 
-int read_key()
+int read_key(std::string_view restore)
 {
     ++current.keys_read;
+    current.restore_at_key = restore;
     if (current.keys.empty())
         return -1;
     const int key = current.keys.front();

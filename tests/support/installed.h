@@ -9,9 +9,9 @@
 
 namespace e2e {
 
-using esc::clear, esc::f07, esc::f11, esc::f12;
-inline const std::string dir_color = "\x1b[1;33;44m", exe_color = "\x1b[1;32;40m", nul_color = "\x1b[1;30;40m",
-                         txt_color = "\x1b[0;37;40m", dat_color = "\x1b[1;31;40m";
+using esc::clear, esc::f07, esc::f11, esc::f12, esc::reset;
+inline const std::string dir_color = "\x1b[1;33;93;44m", exe_color = "\x1b[1;32;92;40m", nul_color = "\x1b[1;30;90;40m",
+                         txt_color = "\x1b[0;37;40m", dat_color = "\x1b[1;31;91;40m";
 // The colors above, in the words of each edition.
 inline const std::string config =
     "VzFar\n'bright yellow on blue'\n*.EXE#\nbright green\n*.#\ngray\n*.TXT#\nwhite\n"

@@ -45,6 +45,10 @@ constexpr uid_t nobody = 65534;
 
 void exec_program(const fs::path& exe, const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
+    // The same start for every test, whatever the environment it runs in: texts as code page 850
+    // bytes, colors on. A test that wants otherwise says so in env.
+    ::setenv("LC_ALL", "C", 1);
+    ::unsetenv("NO_COLOR");
     for (const std::string& e : env)
         ::putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;

@@ -28,7 +28,8 @@ struct Options {
 
 Result run(const std::filesystem::path& exe, const std::vector<std::string>& args, const Options& opts = {});
 
-// In a child process: adds the env settings and becomes exe with args; never returns.
+// In a child process: sets LC_ALL=C, unsets NO_COLOR, adds the env settings and becomes exe with args;
+// never returns.
 [[noreturn]] void exec_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
                                const std::vector<std::string>& env);
 

@@ -1,5 +1,6 @@
 // The platform services on Linux and other POSIX systems.
 #include <fcntl.h>
+#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <clocale>
 #include <ctime>
+#include <cwchar>
 
 #include "handles.h"
 #include "path.h"
@@ -43,6 +46,26 @@ std::string current_directory()
     std::string text{cwd};
     std::free(cwd);
     return text;
+}
+
+bool utf8_locale()
+{
+    ::setlocale(LC_CTYPE, "");
+    return std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+int char_width(char32_t c)
+{
+    const int w = ::wcwidth(static_cast<wchar_t>(c));
+    return w < 0 ? 1 : w;  // a character the locale does not know takes a column of its own
+}
+
+std::optional<std::string> environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr)
+        return std::nullopt;
+    return value;
 }
 
 ScreenSize screen_size()

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <string_view>
 
 #include "handles.h"
 #include "platform/platform.h"
@@ -23,12 +24,22 @@ int tty_fd = -1;                     // the terminal being waited on, -1 when no
 struct termios saved_mode;           // its mode before the wait, restored on every way out
 struct termios raw_mode;             // its mode during the wait
 struct sigaction old_actions[NSIG];  // the actions the wait replaced, by signal
+std::string_view restore_bytes;      // written to standard output when a signal ends or stops the wait
+
+// What a signal handler does before the process goes: the terminal as it was, its colors given back.
+void restore_terminal()
+{
+    ::tcsetattr(tty_fd, TCSANOW, &saved_mode);
+    if (!restore_bytes.empty()) {
+        [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, restore_bytes.data(), restore_bytes.size());
+    }
+}
 
 constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void on_fatal(int sig)
 {
-    ::tcsetattr(tty_fd, TCSANOW, &saved_mode);
+    restore_terminal();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -36,7 +47,7 @@ void on_fatal(int sig)
 void on_stop(int)
 {
     const int saved_errno = errno;
-    ::tcsetattr(tty_fd, TCSANOW, &saved_mode);
+    restore_terminal();
     ::signal(SIGTSTP, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -107,7 +118,8 @@ public:
     explicit RawMode(int fd)
     {
         raw_mode = saved_mode;
-        raw_mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+        // The signal keys keep their meaning: Ctrl+C ends the run, Ctrl+Z suspends it.
+        raw_mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
         raw_mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR);
         raw_mode.c_cc[VMIN] = 1;
         raw_mode.c_cc[VTIME] = 0;
@@ -133,11 +145,12 @@ public:
 
 }  // namespace
 
-int read_key()
+int read_key(std::string_view restore)
 {
     const detail::Fd fd{::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)};
     if (!fd || ::tcgetattr(fd.get(), &saved_mode) != 0)
         return -1;
+    restore_bytes = restore;
     const RawMode raw{fd.get()};
     int key = next_byte(fd.get(), -1);
     if (key == esc && consume_sequence(fd.get()))
