@@ -101,9 +101,11 @@ TEST_F(Driver, ListsWithTheConfigurationBesideTheExecutable)
     fake::state().snapshot->add("sub", platform::attr_directory, 0, 0);
     EXPECT_EQ(run(lang::english, {}), 0);
     EXPECT_EQ(fake::state().opened, std::vector<std::string>{"C:\\home\\me"});
-    EXPECT_EQ(fake::state().out, clear +
-                                     "       \x1b[1;31;91;41mDIR\x1b[0;37;40m  \x1b[1;37;97;40m____D  \x1b[1;31;91;41msub"
-                                     "\x1b[0;37;40m\n" + esc::reset);
+    EXPECT_EQ(fake::state().out,
+              clear +
+                  "       \x1b[1;31;91;41mDIR\x1b[0;37;40m  \x1b[1;37;97;40m____D  \x1b[1;31;91;41msub"
+                  "\x1b[0;37;40m\n" +
+                  esc::reset);
 }
 
 TEST_F(Driver, ConfigurationNameIsFixedPerEdition)

@@ -222,7 +222,8 @@ TEST(EndToEnd, EntriesWithoutStatusAreReported)
             args.push_back("-d");
         const Result r = kw(args, {.as_nobody = true});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, clear + "cannot stat2 " + f07 + ".\ncannot stat2 " + f07 + "..\ncannot stat2 " + f07 + "x\n" + reset);
+        EXPECT_EQ(r.out,
+                  clear + "cannot stat2 " + f07 + ".\ncannot stat2 " + f07 + "..\ncannot stat2 " + f07 + "x\n" + reset);
         EXPECT_EQ(r.err, "fstat: Permission denied\nfstat: Permission denied\nfstat: Permission denied\n");
     }
 }

@@ -42,8 +42,8 @@ TEST(German, HelpScreen)
     std::vector<std::string> colors;
     for (auto it = std::sregex_iterator(help.begin(), help.end(), sgr); it != std::sregex_iterator(); ++it)
         colors.push_back(it->str());
-    const std::vector<std::string> expected_colors{f10, f10, f07, f07, f15, f07, f15, f07, f15,
-                                                   f07, f15, f07, f15, f07, f11, f07, f11, f07, reset};
+    const std::vector<std::string> expected_colors{f10, f10, f07, f07, f15, f07, f15, f07, f15,  f07,
+                                                   f15, f07, f15, f07, f11, f07, f11, f07, reset};
     EXPECT_EQ(colors, expected_colors);
     EXPECT_EQ(std::regex_replace(help, sgr, ""),
               "                   Anwendung auf einem OS/2 HPFS-Dateisystem\n"
@@ -85,7 +85,8 @@ TEST(German, Messages)
     const Result nodir = kv2({"fehlt"}, {.cwd = kv2.root.path});
     EXPECT_EQ(nodir.status, 1);
     EXPECT_EQ(nodir.out, clear + "\n" + f12 + "Ein Verzeichnis  " + f11 + "fehlt" + f12 +
-                             "  gibt es hier nicht,\noder es existiert und kann nicht ge\224ffnet werden.\n" + f07 + reset);
+                             "  gibt es hier nicht,\noder es existiert und kann nicht ge\224ffnet werden.\n" + f07 +
+                             reset);
 }
 
 TEST(German, ListsLikeTheEnglishEditionWithItsOwnWords)

@@ -17,6 +17,23 @@ const std::string prompt = W + "Press any key to continue or  ESC  to quit.  (He
 const std::string header = W + "(Continuing C:\\dir)";
 using esc::clear;
 
+// The output so far as short tokens: a line's name, "P" for the prompt, "H" for a header after a clear.
+std::vector<std::string> tokens()
+{
+    out::flush();
+    std::vector<std::string> tokens;
+    std::istringstream lines(fake::state().out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line == prompt)
+            tokens.push_back("P");
+        else if (line == clear + header)
+            tokens.push_back("H");
+        else
+            tokens.push_back(line.substr(line.rfind(' ') + 1, line.size() - line.rfind(' ') - 1 - W.size()));
+    }
+    return tokens;
+}
+
 // The listing of dirs directories d1.. and files files f1.. on a screen of the given rows, with the keys
 // given; the output as a list of short tokens: "d3" for a directory line, "f7" for a file line,
 // "P" for the prompt, "H" for a header after a clear.
@@ -31,19 +48,7 @@ std::vector<std::string> page(int rows, int dirs, int files, std::deque<int> key
     fake::state().screen = {80, rows};
     const config::Colors colors;
     listing::list_directory({"C:\\dir", false, {80, rows}, colors, lang::english});
-    out::flush();
-
-    std::vector<std::string> tokens;
-    std::istringstream lines(fake::state().out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line == prompt)
-            tokens.push_back("P");
-        else if (line == clear + header)
-            tokens.push_back("H");
-        else
-            tokens.push_back(line.substr(line.rfind(' ') + 1, line.size() - line.rfind(' ') - 1 - W.size()));
-    }
-    return tokens;
+    return tokens();
 }
 
 std::vector<std::string> seq(const char* prefix, int from, int to)
@@ -136,4 +141,38 @@ TEST_F(Page, GermanPromptAndHeader)
     EXPECT_NE(fake::state().out.find(W + "Mit  ESC  beenden oder  weiter  mit irgendeiner Taste    (Hilfe: kv -h)\n" +
                                      clear + W + "(Fortsetzung von C:\\dir)\n"),
               std::string::npos);
+}
+
+TEST_F(Page, LinesThatWrapFillTheirRows)
+{
+    // 40 columns: the prompt takes two rows, so a page of 10 rows holds 7 rows of lines. A file line
+    // is 19 columns before its name; each name here is its letter and x's up to the width given.
+    const struct {
+        char letter;
+        std::size_t line_width;  // rows at 40 columns: (width + 39) / 40
+    } entries[] = {{'a', 40}, {'b', 41}, {'c', 120}, {'d', 80}, {'e', 1}, {'f', 320}, {'g', 30}};
+    for (const auto& e : entries)
+        fake::state().snapshot->add(e.letter + std::string(std::max<std::size_t>(e.line_width, 20) - 20, 'x'),
+                                    attr_archive, 0, 0);
+    fake::state().screen = {40, 10};
+    fake::state().keys = {' ', ' ', ' '};
+    const config::Colors colors;
+    listing::list_directory({"C:\\dir", false, {40, 10}, colors, lang::english});
+    std::vector<std::string> got;
+    for (const std::string& t : tokens())
+        got.push_back(t.substr(0, 1));
+    // d would not fit beside a, b and c; f is taller than a page and takes one of its own.
+    EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c", "P", "H", "d", "e", "P", "H", "f", "P", "H", "g"}));
+}
+
+TEST_F(Page, TheScreenIsMeasuredAgainAtEveryPrompt)
+{
+    for (int i = 1; i <= 6; ++i)
+        fake::state().snapshot->add("f" + std::to_string(i), attr_archive, 0, 0);
+    fake::state().screen = {80, 6};
+    fake::state().resizes = {{80, 4}};  // made smaller while the first prompt waits
+    fake::state().keys = {' ', ' ', ' '};
+    const config::Colors colors;
+    listing::list_directory({"C:\\dir", false, {80, 6}, colors, lang::english});
+    EXPECT_EQ(tokens(), seq("f", 1, 4) + P + H + seq("f", 5, 5) + P + H + seq("f", 6, 6) + P + H);
 }

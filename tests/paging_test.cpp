@@ -2,11 +2,14 @@
 // left exactly as it was.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <thread>
 
 #include "support/installed.h"
+#include "support/regex.h"
 #include "support/terminal.h"
 
 namespace fs = std::filesystem;
@@ -176,4 +179,137 @@ TEST_F(Paged, StopAndContinueDuringTheWait)
     term->type("\x1b");
     EXPECT_EQ(term->wait_exit(), 0);
     expect_restored();
+}
+
+TEST_F(Paged, SignalKeysKeepTheirMeaning)
+{
+    // Ctrl+C and Ctrl+\ end the run by their signals, with the terminal as it was and its colors back.
+    for (const auto& [key, sig] : {std::pair{"\x03", SIGINT}, std::pair{"\x1c", SIGQUIT}}) {
+        start(5);
+        ASSERT_TRUE(at_prompt());
+        term->type(key);
+        EXPECT_EQ(term->wait_exit(), 128 + sig) << sig;
+        expect_restored();
+        EXPECT_TRUE(term->output().ends_with(prompt + "\r\n" + reset)) << sig;
+    }
+    // Ctrl+Z suspends; continued, the prompt waits again.
+    start(5);
+    ASSERT_TRUE(at_prompt());
+    term->type("\x1a");
+    for (int i = 0; i < 200 && term->state() != 'T'; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(term->state(), 'T');
+    expect_restored();
+    ::kill(term->pid(), SIGCONT);
+    ASSERT_TRUE(term->wait_raw());
+    term->type(" ");
+    ASSERT_TRUE(at_prompt(2));
+    term->type("\x1b");
+    EXPECT_EQ(term->wait_exit(), 0);
+}
+
+namespace {
+
+// Directories and files with names of 30 to 200 characters, in listing order, with the lines the
+// screen shows for them.
+struct LongNames {
+    TempDir dir;
+    std::vector<std::string> lines;  // with and without the date column
+
+    explicit LongNames(bool with_dates)
+    {
+        const std::string date = with_dates ? "01.01.2024   00:00:00 " : "";
+        for (int i = 0; i < 36; ++i) {
+            const bool is_dir = i < 6;
+            std::string name = std::string(is_dir ? "d" : "f").append(two(i)).append("-");
+            name.append(static_cast<std::size_t>(30 + i * 47 % 171) - name.size(), static_cast<char>('a' + i % 26));
+            const fs::path p = dir.path / name;
+            if (is_dir) {
+                fs::create_directory(p);
+                lines.push_back(std::string(7 + date.size(), ' ') + "DIR  ____D  " + name);
+            } else {
+                write_file(p, "");
+                const struct timespec times[2] = {{1704067200, 0}, {1704067200, 0}};
+                ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+                lines.push_back(date + "         0  ___A_  " + name);
+            }
+        }
+    }
+    // The header shows the directory word with backslashes; followed by -d, the word as typed.
+    std::string header(bool with_dates = false) const
+    {
+        const std::string word = dir.path.string();
+        return "(Continuing " + (with_dates ? word : std::regex_replace(word, std::regex("/"), "\\")) + ")";
+    }
+};
+
+// The screen as one text, every row padded to the width: a line that wraps is one piece of it.
+std::string screen_text(const Terminal& term, int rows, int cols)
+{
+    std::string all;
+    for (int r = 0; r < rows; ++r) {
+        std::string row = term.row(r);
+        row.resize(static_cast<std::size_t>(cols), ' ');
+        all += row;
+    }
+    return all;
+}
+
+}  // namespace
+
+TEST(PagedByRows, EveryEntryOfEveryPageIsOnTheScreenWhileThePromptWaits)
+{
+    Installed kw;
+    for (const auto& [rows, cols] : {std::pair{25, 80}, std::pair{10, 40}}) {
+        for (bool with_dates : {false, true}) {
+            const LongNames names(with_dates);
+            std::vector<std::string> args{names.dir.path.string()};
+            if (with_dates)
+                args.push_back("-d");
+            Terminal term(kw.exe, args, rows, cols, {.env = {"TZ=UTC0"}});
+            const std::string where = std::to_string(rows) + "x" + std::to_string(cols) + (with_dates ? " -d" : "");
+            std::size_t next = 0;  // the first entry not seen yet
+            for (int page = 1; next < names.lines.size(); ++page) {
+                const bool prompt_shown = term.wait_for(prompt, page, 5s) && term.wait_raw();
+                if (!prompt_shown)
+                    ASSERT_EQ(term.wait_exit(), 0) << where;
+                const std::string screen = screen_text(term, rows, cols);
+                if (page > 1)
+                    EXPECT_EQ(screen.find(names.header(with_dates)), 0u) << where << " page " << page;
+                const std::size_t first = next;
+                while (next < names.lines.size() && screen.find(names.lines[next]) != std::string::npos)
+                    ++next;
+                ASSERT_GT(next, first) << where << ": entry " << first << " was never on the screen";
+                for (std::size_t later = next; later < names.lines.size(); ++later)
+                    EXPECT_EQ(screen.find(names.lines[later]), std::string::npos) << where << " entry " << later;
+                if (!prompt_shown)
+                    break;
+                term.type(" ");
+            }
+            EXPECT_EQ(next, names.lines.size()) << where;
+            term.type("\x1b");
+            EXPECT_EQ(term.wait_exit(), 0) << where;
+        }
+    }
+}
+
+TEST(PagedByRows, AResizeTakesEffectOnTheNextPage)
+{
+    Installed kw;
+    const LongNames names(false);
+    Terminal term(kw.exe, {names.dir.path.string()}, 25, 80);
+    ASSERT_TRUE(term.wait_for(prompt) && term.wait_raw());
+    term.resize(12, 80);
+    term.type(" ");
+    ASSERT_TRUE(term.wait_for(prompt, 2) && term.wait_raw());
+    const std::string screen = screen_text(term, 12, 80);
+    EXPECT_EQ(screen.find(names.header()), 0u);
+    EXPECT_NE(screen.find(prompt), std::string::npos);
+    // The page ends where the smaller screen is full: what comes next is not on it.
+    std::size_t shown = 0;
+    for (const std::string& line : names.lines)
+        shown += screen.find(line) != std::string::npos;
+    EXPECT_GT(shown, 0u);
+    term.type("\x1b");
+    EXPECT_EQ(term.wait_exit(), 0);
 }

@@ -62,9 +62,11 @@ const Case cases[] = {
     {"odd line count pairs the last line with the value before", lang::english, "*.EXE#\nred\n*.COM#", ".COM",
      "\x1b[0;31;40m"},
     {"odd line count with final line break", lang::english, "*.EXE#\nred\n*.COM#\n", ".COM", "\x1b[0;31;40m"},
-    {"80 characters fit one read", lang::english, "c\n" + long80 + "\n*.EXE#\nbright green\n", ".EXE", "\x1b[1;32;92;40m"},
+    {"80 characters fit one read", lang::english, "c\n" + long80 + "\n*.EXE#\nbright green\n", ".EXE",
+     "\x1b[1;32;92;40m"},
     {"90 characters shift the pairing", lang::english, "c\n" + long90 + "\n*.EXE#\nbright green\n", ".EXE", ""},
-    {"CRLF reads like LF", lang::english, "c\r\n" + long80 + "\r\n*.EXE#\r\nbright green\r\n", ".EXE", "\x1b[1;32;92;40m"},
+    {"CRLF reads like LF", lang::english, "c\r\n" + long80 + "\r\n*.EXE#\r\nbright green\r\n", ".EXE",
+     "\x1b[1;32;92;40m"},
     {"lone CR is kept", lang::english, "VzFar\r'bright red on red'\n", "DIR", "\x1b[0;37;40m"},
 
     // The German color words.
@@ -139,9 +141,10 @@ TEST_F(Reader, SampleFilesColorEverything)
 TEST_F(Reader, MissingFileEndsWithMessageAndTone)
 {
     EXPECT_EQ(fake::exit_status([] { config::load("/tools/kw.ini", lang::english); }), 1);
-    EXPECT_EQ(fake::state().out,
-              "\x1b[0;37;40m\x1b[2J\x1b[H\n\x1b[0;37;40m  \x1b[1;36;96;46mThe files  kw.exe  and  kw.ini  are not located"
-              " in the same directory\x1b[0;37;40m\n\x1b[0m");
+    EXPECT_EQ(
+        fake::state().out,
+        "\x1b[0;37;40m\x1b[2J\x1b[H\n\x1b[0;37;40m  \x1b[1;36;96;46mThe files  kw.exe  and  kw.ini  are not located"
+        " in the same directory\x1b[0;37;40m\n\x1b[0m");
     EXPECT_EQ(fake::state().sounds.size(), 31u);
     EXPECT_EQ(fake::state().out_at_sound, fake::state().out.size() - 4);  // the colors go back after the tone
 }

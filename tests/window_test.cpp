@@ -76,8 +76,8 @@ TEST(Window, RefusedFrames)
         for (Window w : {console::single_frame, console::double_frame}) {
             const auto [s, aborted] = draw(w, r.cols, r.rows, r.left, r.top, r.right, r.bottom);
             EXPECT_TRUE(aborted) << r.why;
-            EXPECT_EQ(s, clear + clear + "\n\n" + f12 + "     Unsinnige Ma\341e f\x81r das anzuzeigende Fenster!" + f07 +
-                             esc::reset)
+            EXPECT_EQ(s, clear + clear + "\n\n" + f12 + "     Unsinnige Ma\341e f\x81r das anzuzeigende Fenster!" +
+                             f07 + esc::reset)
                 << r.why;
             EXPECT_EQ(fake::state().sounds, (std::vector<fake::Sound>{{886, 1000}})) << r.why;
             // The message is shown first, the colors go back after the tone.

@@ -130,7 +130,9 @@ void list_directory(const Listing& job)
     Page page{job.screen};
     // The rows a line fills are worked out only where there is a screen to page.
     const auto rows = [&page](std::size_t (*width)(const Listing&, const platform::Entry&), const Listing& j,
-                              const platform::Entry& e) { return page.screen.rows > 0 ? rows_of(page, width(j, e)) : 1; };
+                              const platform::Entry& e) {
+        return page.screen.rows > 0 ? rows_of(page, width(j, e)) : 1;
+    };
     for (std::size_t k = 0; k < snap->size(); ++k) {
         const platform::Entry e = snap->listed(k);
         if (e.error != 0 || !(e.attrs & platform::attr_directory))

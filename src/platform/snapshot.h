@@ -94,11 +94,11 @@ private:
     std::uint32_t index_of(std::size_t k) const { return order_.empty() ? static_cast<std::uint32_t>(k) : order_[k]; }
 
     std::vector<std::unique_ptr<detail::Block>> blocks_;
-    std::size_t count_ = 0;                   // entries added
+    std::size_t count_ = 0;                       // entries added
     std::vector<std::unique_ptr<char[]>> arena_;  // the names, slab after slab; a slab never moves
-    char* slab_ = nullptr;                    // the slab names go into
+    char* slab_ = nullptr;                        // the slab names go into
     std::size_t slab_used_ = 0, slab_size_ = 0;
-    std::vector<std::uint32_t> order_;        // indexes of the entries in listing order; empty: as added
+    std::vector<std::uint32_t> order_;  // indexes of the entries in listing order; empty: as added
 };
 
 // The listing order of two names, as sort() reaches it.

@@ -7,7 +7,7 @@
 
 namespace esc {
 
-inline const std::string f07 = "\x1b[0;37;40m";  // plain text and the reset after colored pieces
+inline const std::string f07 = "\x1b[0;37;40m";      // plain text and the reset after colored pieces
 inline const std::string f10 = "\x1b[1;32;92;40m";   // bright green
 inline const std::string f11 = "\x1b[1;36;96;40m";   // bright cyan
 inline const std::string f12 = "\x1b[1;31;91;40m";   // bright red

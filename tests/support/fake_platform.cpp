@@ -64,8 +64,8 @@ std::optional<std::string> environment(const char* name)
 
 ScreenSize screen_size()
 {
-    // The screen keeps its size, unless the test resizes it between measurements.
-    if (current.measured++ > 0 && !current.resizes.empty()) {
+    // The screen keeps its size, unless the test resizes it: each measurement takes the next size.
+    if (!current.resizes.empty()) {
         current.screen = current.resizes.front();
         current.resizes.pop_front();
     }

@@ -32,11 +32,10 @@ struct State {
     std::string err;               // everything written to standard error
     std::size_t out_at_sound = 0;  // how much output had been written when the first sound began
     platform::ScreenSize screen{80, 25};
-    std::deque<platform::ScreenSize> resizes;  // the sizes the screen has at the next measurements after the first
-    int measured = 0;                          // screen_size calls so far
+    std::deque<platform::ScreenSize> resizes;  // the sizes the screen has at the next measurements
     bool utf8 = false;                         // the locale's character set is UTF-8
     std::map<std::string, std::string> env;    // the environment
-    std::deque<int> keys;  // the keys to be read, in order; -1 when they run out
+    std::deque<int> keys;                      // the keys to be read, in order; -1 when they run out
     int keys_read = 0;
     std::string restore_at_key;  // what read_key was given to write if a signal ended the wait
     std::vector<Sound> sounds;

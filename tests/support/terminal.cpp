@@ -130,7 +130,8 @@ Terminal::Terminal(const std::filesystem::path& exe, const std::vector<std::stri
     program_ = program == 0 ? child_ : program;
 
     vt_ = vterm_new(rows, cols);
-    vterm_set_utf8(vt_, 0);
+    vterm_set_utf8(vt_, opts.utf8 ? 1 : 0);
+    vterm_state_set_bold_highbright(vterm_obtain_state(vt_), opts.bold_is_bright ? 1 : 0);
     VTermScreen* screen = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen, 1);
 }
@@ -233,11 +234,47 @@ std::string Terminal::row(int r) const
     for (int c = 0; c < cols_; ++c) {
         VTermScreenCell cell;
         vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
-        const uint32_t ch = cell.chars[0];
-        text += ch == 0 ? ' ' : (ch < 0x80 ? static_cast<char>(ch) : '#');
+        if (cell.width == 0)  // the second column of a wide character
+            continue;
+        const uint32_t ch = cell.chars[0] == 0 ? ' ' : cell.chars[0];
+        if (ch < 0x80) {
+            text += static_cast<char>(ch);
+        } else if (ch < 0x800) {
+            text += static_cast<char>(0xC0 | ch >> 6);
+            text += static_cast<char>(0x80 | (ch & 0x3F));
+        } else if (ch < 0x10000) {
+            text += static_cast<char>(0xE0 | ch >> 12);
+            text += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (ch & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | ch >> 18);
+            text += static_cast<char>(0x80 | (ch >> 12 & 0x3F));
+            text += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (ch & 0x3F));
+        }
     }
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
+}
+
+int Terminal::fg_index(int r, int c) const
+{
+    VTermScreenCell cell;
+    vterm_screen_get_cell(vterm_obtain_screen(vt_), VTermPos{r, c}, &cell);
+    if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || !VTERM_COLOR_IS_INDEXED(&cell.fg))
+        return -1;
+    return cell.fg.indexed.idx;
+}
+
+void Terminal::resize(int rows, int cols)
+{
+    struct winsize ws {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ::ioctl(master_, TIOCSWINSZ, &ws);
+    vterm_set_size(vt_, rows, cols);
+    rows_ = rows;
+    cols_ = cols;
 }
 
 struct termios Terminal::mode() const

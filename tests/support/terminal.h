@@ -23,6 +23,8 @@ struct TerminalOptions {
     std::filesystem::path cwd = ".";
     std::vector<std::string> env;
     bool stdin_null = false;          // standard input is /dev/null, not the terminal
+    bool utf8 = false;                // the terminal decodes UTF-8
+    bool bold_is_bright = true;       // bold text in colors 0-7 is shown in colors 8-15
     bool no_controlling_tty = false;  // the terminal is standard output only, not the controlling terminal
 };
 
@@ -46,8 +48,12 @@ public:
     // Waits for the program to end: its exit status, or 128 + the signal that ended it; -1 on timeout.
     int wait_exit(std::chrono::milliseconds timeout = 10s);
 
-    // The text of one screen row, without trailing blanks.
+    // The text of one screen row as UTF-8, without trailing blanks.
     std::string row(int r) const;
+    // The foreground color index (0-15) of a cell as the terminal shows it; -1 for the default color.
+    int fg_index(int r, int c) const;
+    // The terminal window gets a new size, as when its user resizes it.
+    void resize(int rows, int cols);
     const std::string& output() const { return output_; }
     // The terminal's current mode.
     struct termios mode() const;

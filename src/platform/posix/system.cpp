@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <clocale>
 #include <ctime>
 #include <cwchar>
 

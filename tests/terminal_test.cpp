@@ -1,0 +1,181 @@
+// kw and kv on today's terminals: texts in the locale's character set, names that cannot steer the
+// terminal, bright colors that are bright where bold is not, and NO_COLOR.
+#include "support/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include "support/installed.h"
+#include "support/lines.h"
+#include "support/regex.h"
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+const std::string utf8 = "LC_ALL=C.UTF-8";
+
+// The row of the screen that holds text, or -1.
+int row_with(const Terminal& term, int rows, const std::string& text)
+{
+    for (int r = 0; r < rows; ++r)
+        if (term.row(r).find(text) != std::string::npos)
+            return r;
+    return -1;
+}
+
+}  // namespace
+
+TEST(Charset, GermanTextsFollowTheLocale)
+{
+    const Installed kv(KV_BIN, "kv", &german_config, "kv.ini");
+    // On a UTF-8 terminal the letters and the help screen read as they should.
+    Terminal help(kv.exe, {"-h"}, 25, 80, {.env = {utf8}, .utf8 = true});
+    EXPECT_EQ(help.wait_exit(), 1);
+    EXPECT_GE(row_with(help, 25, "aktuellen Verzeichnisses"), 0);
+    EXPECT_GE(row_with(help, 25, "nicht geändert"), 0);
+    EXPECT_GE(row_with(help, 25, "der letzten Änderung"), 0);
+    Terminal missing(kv.exe, {"fehlt"}, 25, 80, {.env = {utf8}, .utf8 = true});
+    EXPECT_EQ(missing.wait_exit(), 1);
+    EXPECT_GE(row_with(missing, 25, "kann nicht geöffnet werden."), 0);
+
+    // The bytes: UTF-8 there, code page 850 in every other locale.
+    const Result u = kv({"-h"}, {.env = {utf8}});
+    EXPECT_NE(u.out.find("ge\xC3\xA4ndert"), std::string::npos);
+    EXPECT_EQ(u.out.find("ge\x84ndert"), std::string::npos);
+    for (const char* locale : {"LC_ALL=C", "LC_ALL=POSIX"}) {
+        const Result c = kv({"-h"}, {.env = {locale}});
+        EXPECT_NE(c.out.find("ge\x84ndert"), std::string::npos) << locale;
+        EXPECT_EQ(c.out.find("\xC3\xA4"), std::string::npos) << locale;
+    }
+}
+
+TEST(Names, CannotSteerTheTerminal)
+{
+    const TempDir d;
+    // Name on disk, as UTF-8 output shows it, as code page 850 output shows it.
+    const struct {
+        std::string name, utf8, cp850;
+    } rows[] = {
+        {"csi\xC2\x9B"
+         "31m",
+         "csi??31m",
+         "csi\xC2\x9B"
+         "31m"},  // U+009B, CSI, encoded
+        {"lone\x9B"
+         "2J",
+         "lone?2J",
+         "lone\x9B"
+         "2J"},  // CSI as a byte of its own
+        {"osc\xC2\x9D"
+         "0;t\x07",
+         "osc??0;t?",
+         "osc\xC2\x9D"
+         "0;t?"},
+        {"esc\x1b[2J", "esc?[2J", "esc?[2J"},
+        {"bad\xFF\xFE", "bad??", "bad\xFF\xFE"},
+        {"overlong\xC0\xAF", "overlong??", "overlong\xC0\xAF"},
+        {"surrogate\xED\xA0\x80", "surrogate???", "surrogate\xED\xA0\x80"},
+        {"cut\xE6\x97", "cut??", "cut\xE6\x97"},
+        {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {"wide\xE6\x97\xA5", "wide\xE6\x97\xA5", "wide\xE6\x97\xA5"},
+    };
+    for (const auto& r : rows)
+        write_file(d.path / r.name, "");
+    const Installed kw;
+    const Result u = kw({d.path.string()}, {.env = {utf8}});
+    const Result c = kw({d.path.string()});
+    for (const auto& r : rows) {
+        EXPECT_NE(u.out.find(lines::file("0", r.utf8, nul_color)), std::string::npos) << r.utf8;
+        EXPECT_NE(c.out.find(lines::file("0", r.cp850, nul_color)), std::string::npos) << r.cp850;
+    }
+    // Nothing in the UTF-8 output is a C1 control, encoded or as a byte of its own; in code page 850
+    // output those bytes are letters and stay.
+    const std::regex encoded("\xC2[\x80-\x9F]"), alone("(^|[\\x00-\x7F])[\x80-\x9F]");
+    EXPECT_FALSE(std::regex_search(u.out, encoded));
+    EXPECT_FALSE(std::regex_search(u.out, alone));
+    EXPECT_TRUE(std::regex_search(c.out, encoded));
+    EXPECT_TRUE(std::regex_search(c.out, alone));
+}
+
+TEST(Colors, BrightColorsAreBrightWhereBoldIsNot)
+{
+    // Every type word on its own type, shown by a terminal that does not brighten bold.
+    const struct {
+        const char* word;
+        const char* ext;
+        int index;  // the color the terminal shows
+    } words[] = {
+        {"bright white", "exe", 15}, {"white", "com", 7}, {"bright yellow", "bat", 11}, {"yellow", "cmd", 3},
+        {"bright pink", "txt", 13},  {"pink", "log", 5},  {"bright red", "zip", 9},     {"red", "tar", 1},
+        {"bright cyan", "gz", 14},   {"cyan", "c", 6},    {"bright green", "h", 10},    {"green", "cpp", 2},
+        {"bright blue", "htm", 12},  {"blue", "ini", 4},  {"gray", "dat", 8},
+    };
+    const TempDir d;
+    std::string ini = "VzFar\n'bright yellow on blue'\n";
+    for (const auto& w : words) {
+        std::string key = w.ext;
+        for (char& ch : key)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        ini += "*." + key + "#\n" + w.word + "\n";
+        write_file(d.path / (std::string{"n."} + w.ext), "");
+    }
+    const Installed kw(KW_BIN, "kw", &ini);
+    Terminal list(kw.exe, {d.path.string()}, 25, 80, {.bold_is_bright = false});
+    EXPECT_EQ(list.wait_exit(), 0);
+    for (const auto& w : words) {
+        const int r = row_with(list, 25, std::string{"  n."} + w.ext);
+        ASSERT_GE(r, 0) << w.word;
+        EXPECT_EQ(list.fg_index(r, 19), w.index) << w.word;
+        EXPECT_EQ(list.fg_index(r, 12), 15) << "the flags column";
+    }
+    EXPECT_EQ(list.fg_index(row_with(list, 25, "DIR"), 7), 11) << "bright yellow on blue";
+
+    // Every directory word.
+    const struct {
+        const char* word;
+        int index;
+    } dirs[] = {{"bright white", 15}, {"bright yellow", 11}, {"bright pink", 13}, {"bright red", 9},
+                {"bright cyan", 14},  {"bright green", 10},  {"bright blue", 12}, {"gray", 8}};
+    for (const auto& w : dirs) {
+        const std::string dir_ini = "VzFar\n'" + std::string{w.word} + " on black'\n";
+        const Installed kw_dir(KW_BIN, "kw", &dir_ini);
+        Terminal t(kw_dir.exe, {d.path.string()}, 25, 80, {.bold_is_bright = false});
+        EXPECT_EQ(t.wait_exit(), 0);
+        EXPECT_EQ(t.fg_index(0, 7), w.index) << w.word;
+    }
+
+    // The program's own: the help screen's title and file names, the missing configuration.
+    Terminal help(kw.exe, {"-h"}, 25, 80, {.bold_is_bright = false});
+    EXPECT_EQ(help.wait_exit(), 1);
+    EXPECT_EQ(help.fg_index(0, 5), 10);
+    const int files = row_with(help, 25, "The files  kw.exe");
+    ASSERT_GE(files, 0);
+    EXPECT_EQ(help.fg_index(files, 11), 14);
+    const Installed bare(KW_BIN, "kw", nullptr);
+    Terminal missing(bare.exe, {}, 25, 80, {.bold_is_bright = false});
+    EXPECT_EQ(missing.wait_exit(), 1);
+    EXPECT_EQ(missing.fg_index(1, 2), 14);
+}
+
+TEST(Colors, NoColorMeansNone)
+{
+    const TempDir d;
+    write_file(d.path / "run.exe", "");
+    const Installed kw;
+    const Installed bare(KW_BIN, "kw", nullptr);
+    const std::regex color("\x1b\\[[0-9;]*m");
+    const struct {
+        const Installed& program;
+        std::vector<std::string> args;
+    } runs[] = {{kw, {d.path.string()}}, {kw, {d.path.string(), "-d"}}, {kw, {"-h"}}, {kw, {"missing"}}, {bare, {}}};
+    for (const auto& run : runs) {
+        const Result none = run.program(run.args, {.env = {"NO_COLOR=1"}});
+        EXPECT_FALSE(std::regex_search(none.out, color)) << none.out;
+        EXPECT_TRUE(none.out.starts_with("\x1b[2J\x1b[H"));  // the screen is still cleared
+        // Set but empty, it asks for nothing.
+        const Result empty = run.program(run.args, {.env = {"NO_COLOR="}});
+        EXPECT_TRUE(std::regex_search(empty.out, color));
+        EXPECT_TRUE(empty.out.ends_with(reset));
+    }
+}
