@@ -152,7 +152,7 @@ TEST_F(Page, LinesThatWrapFillTheirRows)
         std::size_t line_width;  // rows at 40 columns: (width + 39) / 40
     } entries[] = {{'a', 40}, {'b', 41}, {'c', 120}, {'d', 80}, {'e', 1}, {'f', 320}, {'g', 30}};
     for (const auto& e : entries)
-        fake::state().snapshot->add(e.letter + std::string(std::max<std::size_t>(e.line_width, 20) - 20, 'x'),
+        fake::state().snapshot->add(std::string(1, e.letter).append(std::max<std::size_t>(e.line_width, 20) - 20, 'x'),
                                     attr_archive, 0, 0);
     fake::state().screen = {40, 10};
     fake::state().keys = {' ', ' ', ' '};
@@ -168,7 +168,7 @@ TEST_F(Page, LinesThatWrapFillTheirRows)
 TEST_F(Page, TheScreenIsMeasuredAgainAtEveryPrompt)
 {
     for (int i = 1; i <= 6; ++i)
-        fake::state().snapshot->add("f" + std::to_string(i), attr_archive, 0, 0);
+        fake::state().snapshot->add(std::string("f").append(std::to_string(i)), attr_archive, 0, 0);
     fake::state().screen = {80, 6};
     fake::state().resizes = {{80, 4}};  // made smaller while the first prompt waits
     fake::state().keys = {' ', ' ', ' '};

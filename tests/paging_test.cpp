@@ -271,11 +271,13 @@ TEST(PagedByRows, EveryEntryOfEveryPageIsOnTheScreenWhileThePromptWaits)
             std::size_t next = 0;  // the first entry not seen yet
             for (int page = 1; next < names.lines.size(); ++page) {
                 const bool prompt_shown = term.wait_for(prompt, page, 5s) && term.wait_raw();
-                if (!prompt_shown)
+                if (!prompt_shown) {
                     ASSERT_EQ(term.wait_exit(), 0) << where;
+                }
                 const std::string screen = screen_text(term, rows, cols);
-                if (page > 1)
+                if (page > 1) {
                     EXPECT_EQ(screen.find(names.header(with_dates)), 0u) << where << " page " << page;
+                }
                 const std::size_t first = next;
                 while (next < names.lines.size() && screen.find(names.lines[next]) != std::string::npos)
                     ++next;

@@ -67,8 +67,9 @@ TEST(Palette, EachBackgroundRowHoldsItsSixteenColors)
     for (std::size_t i = 0; i < std::size(all); ++i) {
         const std::string_view s = all[i];
         EXPECT_EQ(s.substr(s.size() - 3), (std::string{'4', static_cast<char>('0' + i / 16), 'm'})) << i;
-        if (i % 16 >= 8)
+        if (i % 16 >= 8) {
             EXPECT_EQ(s[5], std::string_view{all[i - 8]}[5]) << i;
+        }
         distinct.insert(std::string{s});
     }
     EXPECT_EQ(distinct.size(), 127u);
