@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "console/output.h"
 #include "support/escapes.h"
@@ -31,32 +32,33 @@ TEST_F(Driver, CommandLine)
         const char* current;
         const char* dir;
         bool with_dates;
+        bool here;  // the current directory, opened as "."
     } rows[] = {
-        {{}, "C:", "C:", false},
-        {{}, "C:\\home\\me", "C:\\home\\me", false},
-        {{}, "D:", "d:\\", false},
-        {{"-d"}, "C:\\home", "C:\\home", true},
-        {{"C:\\"}, "C:", "C:", false},
-        {{"C:\\OS2\\"}, "C:", "C:\\OS2", false},
-        {{"D:\\"}, "C:", "d:\\", false},
-        {{"D:"}, "C:", "d:\\", false},
-        {{"d:"}, "C:", "d:\\", false},
-        {{"D:", "-d"}, "C:", "d:\\", true},
-        {{"D:\\", "-d"}, "C:", "D:\\", true},
-        {{"E:"}, "C:", "E:", false},
-        {{"c:/os2/"}, "C:", "c:\\os2", false},
-        {{"c:/os2/", "-d"}, "C:", "c:/os2/", true},
-        {{"-H"}, "C:", "-H", false},
-        {{"/h"}, "C:", "\\h", false},
-        {{"-D"}, "C:", "-D", false},
-        {{"-h", "-d"}, "C:", "-h", true},
-        {{"a", "b"}, "C:", "a", false},
-        {{"a", "b", "-d"}, "C:", "a", false},
-        {{"a/", "-d", "-d"}, "C:", "a", false},
-        {{""}, "C:\\home", "C:\\home", false},
-        {{"", "-d"}, "C:\\home", "C:\\home", true},
-        {{"/"}, "C:\\home", "\\", false},  // the root, not an empty text
-        {{"\\\\"}, "C:\\home", "\\", false},
+        {{}, "C:", "C:", false, true},
+        {{}, "C:\\home\\me", "C:\\home\\me", false, true},
+        {{}, "D:", "d:\\", false, true},
+        {{"-d"}, "C:\\home", "C:\\home", true, true},
+        {{"C:\\"}, "C:", "C:", false, false},
+        {{"C:\\OS2\\"}, "C:", "C:\\OS2", false, false},
+        {{"D:\\"}, "C:", "d:\\", false, false},
+        {{"D:"}, "C:", "d:\\", false, false},
+        {{"d:"}, "C:", "d:\\", false, false},
+        {{"D:", "-d"}, "C:", "d:\\", true, false},
+        {{"D:\\", "-d"}, "C:", "D:\\", true, false},
+        {{"E:"}, "C:", "E:", false, false},
+        {{"c:/os2/"}, "C:", "c:\\os2", false, false},
+        {{"c:/os2/", "-d"}, "C:", "c:/os2/", true, false},
+        {{"-H"}, "C:", "-H", false, false},
+        {{"/h"}, "C:", "\\h", false, false},
+        {{"-D"}, "C:", "-D", false, false},
+        {{"-h", "-d"}, "C:", "-h", true, false},
+        {{"a", "b"}, "C:", "a", false, false},
+        {{"a", "b", "-d"}, "C:", "a", false, false},
+        {{"a/", "-d", "-d"}, "C:", "a", false, false},
+        {{""}, "C:\\home", "C:\\home", false, true},
+        {{"", "-d"}, "C:\\home", "C:\\home", true, true},
+        {{"/"}, "C:\\home", "\\", false, false},  // the root, not an empty text
+        {{"\\\\"}, "C:\\home", "\\", false, false},
     };
     for (const auto& r : rows) {
         const driver::Request req = driver::decide(r.args, r.current);
@@ -65,6 +67,7 @@ TEST_F(Driver, CommandLine)
             line += " [" + std::string{a} + "]";
         EXPECT_EQ(req.dir, r.dir) << line;
         EXPECT_EQ(req.with_dates, r.with_dates) << line;
+        EXPECT_EQ(req.here, r.here) << line;
     }
 }
 
@@ -100,7 +103,7 @@ TEST_F(Driver, ListsWithTheConfigurationBesideTheExecutable)
     fake::state().files["/tools/kw.ini"] = "VzFar\n'bright red on red'\n";
     fake::state().snapshot->add("sub", platform::attr_directory, 0, 0);
     EXPECT_EQ(run(lang::english, {}), 0);
-    EXPECT_EQ(fake::state().opened, std::vector<std::string>{"C:\\home\\me"});
+    EXPECT_EQ(fake::state().opened, std::vector<std::string>{"."});
     EXPECT_EQ(fake::state().out,
               clear +
                   "       \x1b[1;31;91;41mDIR\x1b[0;37;40m  \x1b[1;37;97;40m____D  \x1b[1;31;91;41msub"
@@ -157,4 +160,34 @@ TEST_F(Driver, PagesToTheScreenHeight)
     EXPECT_EQ(run(lang::english, {}), 0);
     EXPECT_EQ(fake::state().keys_read, 1);
     EXPECT_EQ(fake::state().out.find("  c"), std::string::npos);
+}
+
+TEST_F(Driver, OutOfMemoryIsAFailureLikeTheOthers)
+{
+    fake::state().files["/tools/kw.ini"] = "";
+    fake::state().out_of_memory = true;
+    EXPECT_EQ(run(lang::english, {"big"}), 1);
+    EXPECT_EQ(fake::state().out, clear + "\n" + esc::f12 + "There is not enough memory to list  " + esc::f11 + "big" +
+                                     esc::f12 + "\n" + esc::f07 + esc::reset);
+    EXPECT_EQ(fake::state().sounds.size(), 31u);
+}
+
+TEST_F(Driver, ProgramFolderIsTakenAsTheSystemNamesIt)
+{
+    fake::state().exe = "/opt/a\\b/kw";  // a backslash is a letter of the folder's name here
+    fake::state().files["/opt/a\\b/kw.ini"] = "";
+    EXPECT_EQ(run(lang::english, {}), 0);
+}
+
+TEST_F(Driver, WriteErrorsAreReported)
+{
+    fake::state().files["/tools/kw.ini"] = "";
+    fake::state().write_error = ENOSPC;
+    EXPECT_EQ(run(lang::english, {}), 1);
+    EXPECT_EQ(fake::state().err, "kw: write error: No space left on device\n");
+    fake::reset();
+    fake::state().files["/tools/kv.ini"] = "";
+    fake::state().write_error = EPIPE;  // the reader went away: no word
+    EXPECT_EQ(run(lang::german, {}), 1);
+    EXPECT_EQ(fake::state().err, "");
 }

@@ -202,7 +202,7 @@ TEST(EndToEnd, WriteErrorsAreNotSuccess)
     const Fixture fx;
     const Result full = kw({}, {.cwd = fx.dir.path, .stdout_path = "/dev/full"});
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "");
+    EXPECT_EQ(full.err, "kw: write error: No space left on device\n");
     const Result closed = kw({}, {.cwd = fx.dir.path, .stdout_closed_pipe = true});
     EXPECT_EQ(closed.signal, SIGPIPE);
 }

@@ -31,7 +31,7 @@ config::Colors test_colors()
 // Runs the listing of the fake snapshot; returns the exit status (0 when the listing returned).
 int list(bool with_dates = false, int screen_rows = 0, const config::Colors& colors = test_colors())
 {
-    const listing::Listing job{"C:\\work", with_dates, {80, screen_rows}, colors, lang::english};
+    const listing::Listing job{"C:\\work", "C:\\work", with_dates, {80, screen_rows}, colors, lang::english};
     const int status = fake::exit_status([&] {
         listing::list_directory(job);
         throw fake::Exit{0};
@@ -194,6 +194,15 @@ TEST_F(Listing, DateColumn)
     EXPECT_EQ(fake::state().out, lines::dir(D, "sub", "____D", true) + "01.01.2024   00:00:00 " + file_line("7", "f"));
 }
 
+TEST_F(Listing, DateThatCannotBeShownIsAPlaceholder)
+{
+    snap().add("f", file, 7, -1);  // a time the fake has no text for
+    snap().add("g", file, 8, 1);
+    list(true);
+    EXPECT_EQ(fake::state().out,
+              "??.??.????   ??:??:?? " + file_line("7", "f") + "01.01.2024   00:00:00 " + file_line("8", "g"));
+}
+
 TEST_F(Listing, DirectoryThatCannotBeOpened)
 {
     fake::state().snapshot.reset();
@@ -209,7 +218,7 @@ TEST_F(Listing, DirectoryThatCannotBeOpened)
 TEST_F(Listing, DirectoryTextInTheMessageIsPrintable)
 {
     fake::state().snapshot.reset();
-    const listing::Listing job{"x\x1b]0;owned\x07", false, {}, test_colors(), lang::german};
+    const listing::Listing job{"x\x1b]0;owned\x07", "x\x1b]0;owned\x07", false, {}, test_colors(), lang::german};
     EXPECT_EQ(fake::exit_status([&] { listing::list_directory(job); }), 1);
     EXPECT_EQ(fake::state().out,
               "\n\x1b[1;31;91;40mEin Verzeichnis  \x1b[1;36;96;40mx?]0;owned?\x1b[1;31;91;40m  gibt es hier "

@@ -47,7 +47,7 @@ std::vector<std::string> page(int rows, int dirs, int files, std::deque<int> key
     fake::state().keys = std::move(keys);
     fake::state().screen = {80, rows};
     const config::Colors colors;
-    listing::list_directory({"C:\\dir", false, {80, rows}, colors, lang::english});
+    listing::list_directory({"C:\\dir", "C:\\dir", false, {80, rows}, colors, lang::english});
     return tokens();
 }
 
@@ -121,7 +121,7 @@ TEST_F(Page, UnknownStatusLinesAreNotCounted)
     fake::state().keys = {27};
     const config::Colors colors;
     fake::state().screen = {80, 4};
-    listing::list_directory({"C:\\dir", false, {80, 4}, colors, lang::english});
+    listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 4}, colors, lang::english});
     out::flush();
     const std::string& text = fake::state().out;
     EXPECT_NE(text.find("bad"), std::string::npos);
@@ -136,7 +136,7 @@ TEST_F(Page, GermanPromptAndHeader)
     fake::state().keys = {' '};
     const config::Colors colors;
     fake::state().screen = {80, 4};
-    listing::list_directory({"C:\\dir", false, {80, 4}, colors, lang::german});
+    listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 4}, colors, lang::german});
     out::flush();
     EXPECT_NE(fake::state().out.find(W + "Mit  ESC  beenden oder  weiter  mit irgendeiner Taste    (Hilfe: kv -h)\n" +
                                      clear + W + "(Fortsetzung von C:\\dir)\n"),
@@ -157,7 +157,7 @@ TEST_F(Page, LinesThatWrapFillTheirRows)
     fake::state().screen = {40, 10};
     fake::state().keys = {' ', ' ', ' '};
     const config::Colors colors;
-    listing::list_directory({"C:\\dir", false, {40, 10}, colors, lang::english});
+    listing::list_directory({"C:\\dir", "C:\\dir", false, {40, 10}, colors, lang::english});
     std::vector<std::string> got;
     for (const std::string& t : tokens())
         got.push_back(t.substr(0, 1));
@@ -173,6 +173,6 @@ TEST_F(Page, TheScreenIsMeasuredAgainAtEveryPrompt)
     fake::state().resizes = {{80, 4}};  // made smaller while the first prompt waits
     fake::state().keys = {' ', ' ', ' '};
     const config::Colors colors;
-    listing::list_directory({"C:\\dir", false, {80, 6}, colors, lang::english});
+    listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 6}, colors, lang::english});
     EXPECT_EQ(tokens(), seq("f", 1, 4) + P + H + seq("f", 5, 5) + P + H + seq("f", 6, 6) + P + H);
 }

@@ -150,14 +150,32 @@ TEST_F(Paged, NoKeyToReadEndsTheListing)
 
 TEST_F(Paged, SignalsDuringTheWaitRestoreTheTerminal)
 {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // Every signal whose default action ends the process: the terminal and its colors come back
+    // first, then the signal ends it as it would have.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGABRT,
+                    SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGPIPE, SIGSYS, SIGRTMIN, SIGRTMAX}) {
         start(5);
         ASSERT_TRUE(at_prompt());
         expect_raw();
         ::kill(term->pid(), sig);
         EXPECT_EQ(term->wait_exit(), 128 + sig) << sig;
         expect_restored();
+        EXPECT_TRUE(term->output().ends_with(prompt + "\r\n" + reset)) << sig;
     }
+}
+
+TEST_F(Paged, InheritedIgnoreStaysIgnored)
+{
+    // Started as nohup starts it: SIGHUP and SIGINT ignored. When the terminal goes away the key read
+    // sees the end, and the listing ends as after ESC.
+    start(5, {.ignored = {SIGHUP, SIGINT}});
+    ASSERT_TRUE(at_prompt());
+    ::kill(term->pid(), SIGINT);
+    ::kill(term->pid(), SIGHUP);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(term->state(), 'S');  // still waiting
+    term->hang_up();
+    EXPECT_EQ(term->wait_exit(), 0);
 }
 
 TEST_F(Paged, StopAndContinueDuringTheWait)

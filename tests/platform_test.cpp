@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "attrs.h"
@@ -227,6 +230,40 @@ TEST(Files, ReadWholeText)
     EXPECT_FALSE(read_text_file((d.path / "none.ini").string()));
 }
 
+TEST(Files, OnlyRegularFilesAndOnlyTheirFirstMebibyte)
+{
+    TempDir d;
+    ASSERT_EQ(::mkfifo((d.path / "fifo").c_str(), 0644), 0);  // would block until a writer came
+    fs::create_directory(d.path / "dir");
+    for (const char* path : {"fifo", "dir"})
+        EXPECT_FALSE(read_text_file((d.path / path).string())) << path;
+    EXPECT_FALSE(read_text_file("/dev/zero"));
+    write(d.path / "large", 3 << 20);
+    const std::optional<std::string> text = read_text_file((d.path / "large").string());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->size(), 1u << 20);
+}
+
+TEST(Snapshot, NamesOverManySlabsEachOnce)
+{
+    // Names of every length up to the longest, in far more than one slab of the arena: each is
+    // listed once and whole, wherever the slabs and blocks begin.
+    Snapshot snap;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < 3000; ++i) {
+        std::string n = std::to_string(i) + "-";
+        n.append(i == 0 ? Block::max_name - n.size() : (i * 7919) % 40000, static_cast<char>('a' + i % 26));
+        names.push_back(n);
+        snap.add(n, attr_archive, i, 0);
+    }
+    ASSERT_EQ(snap.size(), names.size());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const Entry e = snap.listed(k);
+        ASSERT_EQ(e.name, names[k]) << k;
+        ASSERT_EQ(e.size, k);
+    }
+}
+
 TEST(Process, OwnPathAndCurrentDirectory)
 {
     const std::string exe = executable_path();
@@ -249,11 +286,25 @@ TEST(Time, LocalTimeTextFollowsTz)
         {"CET-1", 1704067200, "Mon Jan  1 01:00:00 2024\n"},
         {"UTC0", 0, "Thu Jan  1 00:00:00 1970\n"},
         {"UTC0", 1696932610, "Tue Oct 10 10:10:10 2023\n"},
+        {"UTC0", 253402300799, "Fri Dec 31 23:59:59 9999\n"},
+        {"UTC0", -62167219200, "Sat Jan  1 00:00:00 0000\n"},
+        // No real date: a year past 9999 or before 0, and times the C library cannot convert.
+        {"UTC0", 253402300800, nullptr},
+        {"UTC0", -62167219201, nullptr},
+        {"UTC0", 1000000000000000, nullptr},
+        {"UTC0", INT64_MAX, nullptr},
+        {"UTC0", INT64_MIN, nullptr},
     };
     for (const auto& r : rows) {
         ::setenv("TZ", r.tz, 1);
         ::tzset();
-        EXPECT_EQ(std::string(local_time_text(r.t).data()), r.text) << r.tz << " " << r.t;
+        const std::optional<TimeText> text = local_time_text(r.t);
+        if (r.text == nullptr)
+            EXPECT_FALSE(text) << r.t;
+        else if (!text)
+            ADD_FAILURE() << r.t << " has no text";
+        else
+            EXPECT_EQ(std::string(text->data()), r.text) << r.tz << " " << r.t;
     }
     if (old != nullptr)
         ::setenv("TZ", saved.c_str(), 1);

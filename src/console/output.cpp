@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <system_error>
 
 #include "lang/cp850.h"
 #include "platform/platform.h"
@@ -14,16 +16,17 @@ namespace {
 constexpr std::size_t capacity = 64 * 1024;  // one write of this size keeps system calls rare
 char buffer[capacity];                       // what is written but not yet handed to the system
 std::size_t used = 0;                        // bytes of buffer in use
-bool failed = false;                         // a write has failed: nothing more is tried
+int write_error = 0;                         // errno of a write that failed: nothing more is tried
 Mode current;                                // how texts and colors are written in this run
 bool colored = false;                        // a color sequence has been written
+bool gone = false;                           // standard output went away with the terminal
 
 constexpr std::string_view reset_sequence = "\x1b[0m";
 
 void drain()
 {
-    if (used > 0 && !failed)
-        failed = !platform::write_out({buffer, used});
+    if (used > 0 && write_error == 0 && !gone)
+        write_error = platform::write_out({buffer, used});
     used = 0;
 }
 
@@ -34,8 +37,8 @@ void put_bytes(std::string_view text)
     if (text.size() > capacity - used) {
         drain();
         if (text.size() > capacity) {
-            if (!failed)
-                failed = !platform::write_out(text);
+            if (write_error == 0 && !gone)
+                write_error = platform::write_out(text);
             return;
         }
     }
@@ -118,6 +121,14 @@ void set_mode(const Mode& mode)
 {
     current = mode;
     colored = false;
+    write_error = 0;
+    gone = false;
+}
+
+void discard()
+{
+    used = 0;
+    gone = true;
 }
 
 const Mode& mode() { return current; }
@@ -200,14 +211,22 @@ std::string_view color_reset() { return colored ? reset_sequence : std::string_v
 bool flush()
 {
     drain();
-    return !failed;
+    return write_error == 0;
 }
 
 void quit(int status)
 {
     put_bytes(color_reset());
-    if (!flush() && status == 0)
-        status = 1;
+    if (!flush()) {
+        // A reader that went away needs no word: the shell knows it closed the pipe.
+        if (std::error_code(write_error, std::generic_category()) != std::errc::broken_pipe) {
+            std::string report{current.name};
+            report.append(": write error: ").append(std::generic_category().message(write_error)).append("\n");
+            platform::write_err(report);
+        }
+        if (status == 0)
+            status = 1;
+    }
     platform::exit_process(status);
 }
 

@@ -14,7 +14,8 @@ enum class Charset {
 
 struct Mode {
     Charset charset = Charset::cp850;
-    bool colors = true;  // false: no color sequence is written at all
+    bool colors = true;            // false: no color sequence is written at all
+    std::string_view name = "kw";  // the program's name, in front of a write error on standard error
 };
 
 // Set once at the start of a run, before anything is written.
@@ -37,9 +38,13 @@ void put_number(std::uint64_t n, std::size_t width);
 // What gives the terminal its own colors back: ESC "[0m" once a color has been written, else nothing.
 std::string_view color_reset();
 
+// Standard output has gone with the terminal: what is not written yet is dropped, and nothing more is
+// written or reported as failed.
+void discard();
 // Hands the buffer to the system; false once any write has failed.
 bool flush();
-// Writes color_reset(), flushes and ends the process; a failed write turns status 0 into 1.
+// Writes color_reset(), flushes and ends the process. A failed write turns status 0 into 1 and is
+// reported on standard error, "kw: write error: " and the system's reason; a closed pipe is not.
 [[noreturn]] void quit(int status);
 
 }  // namespace out

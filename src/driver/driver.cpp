@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <optional>
 
 #include "config/reader.h"
@@ -31,10 +32,11 @@ std::string config_path(const lang::Catalog& cat)
 }
 
 // How this run writes: texts in the locale's character set, and colors unless NO_COLOR asks for none.
-out::Mode output_mode()
+out::Mode output_mode(const lang::Catalog& cat)
 {
     const std::optional<std::string> no_color = platform::environment("NO_COLOR");
-    return {platform::utf8_locale() ? out::Charset::utf8 : out::Charset::cp850, !no_color || no_color->empty()};
+    return {platform::utf8_locale() ? out::Charset::utf8 : out::Charset::cp850, !no_color || no_color->empty(),
+            cat.name};
 }
 
 }  // namespace
@@ -49,16 +51,20 @@ Request decide(std::span<const std::string_view> args, std::string_view current)
     }
     if (args.empty()) {
         r.dir = current;
+        r.here = true;
     } else if (args.size() == 1 && args[0] == "-d") {
         r.dir = current;
+        r.here = true;
         r.with_dates = true;
     } else if (args.size() == 2 && args[1] == "-d") {
         // Meant: with "-d" second, the directory word is taken exactly as typed, slashes and all.
         r.dir = args[0];
         r.with_dates = true;
     }
-    if (r.dir.empty())  // an empty word names the current directory
+    if (r.dir.empty()) {  // an empty word names the current directory
         r.dir = current;
+        r.here = true;
+    }
     // Meant: only drive D gets its root back; "C:" stays the current directory of drive C.
     if (r.dir == "D:" || r.dir == "d:")
         r.dir = "d:\\";
@@ -79,7 +85,7 @@ void help(const lang::Catalog& cat)
 
 int run(const lang::Catalog& cat, std::span<const std::string_view> args)
 {
-    out::set_mode(output_mode());
+    out::set_mode(output_mode(cat));
     const platform::ScreenSize screen = console::clear_and_measure();
     if (args.size() == 1 && args[0] == "-h") {
         help(cat);
@@ -89,9 +95,15 @@ int run(const lang::Catalog& cat, std::span<const std::string_view> args)
     const std::string config = config_path(cat);
     if (config.empty())  // no folder of our own to find the configuration in
         config::missing(cat);
-    const Request req = decide(args, platform::drive_form(platform::current_directory()));
-    const config::Colors colors = config::load(config, cat);
-    listing::list_directory({req.dir, req.with_dates, screen, colors, cat});
+    Request req;
+    try {
+        req = decide(args, platform::drive_form(platform::current_directory()));
+        const config::Colors colors = config::load(config, cat);
+        listing::list_directory({req.here ? "." : req.dir, req.dir, req.with_dates, screen, colors, cat});
+    } catch (const std::bad_alloc&) {
+        // Out of memory is a failure like the others: what is listed stays, and the reason is said.
+        listing::out_of_memory(req.dir, cat);
+    }
     return 0;
 }
 

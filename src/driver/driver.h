@@ -12,8 +12,9 @@ namespace driver {
 
 // What the command line asks for.
 struct Request {
-    std::string dir;          // the directory in the user's words, handed to the listing
+    std::string dir;          // the directory in the user's words, as the listing shows it
     bool with_dates = false;  // the date and time column
+    bool here = false;        // it is the current directory, opened as "." whatever its name's length
 };
 
 // Decides the directory and the date column from the arguments (program name excluded) and the

@@ -43,10 +43,12 @@ constexpr Fragment help[] = {
 }  // namespace
 
 const Catalog german{
+    .name = "kv",
     .config_name = "kv.ini",
     .missing_file = {"Die Dateien  kv.exe  und  kv.ini  befinden", " sich nicht im selben Verzeichnis!"},
     .no_dir = {"Ein Verzeichnis  ", "  gibt es hier nicht,\n",
                "oder es existiert und kann nicht ge\224ffnet werden.\n"},
+    .no_memory = {"Der Speicher reicht nicht, um  ", "  anzuzeigen.\n"},
     .prompt = "Mit  ESC  beenden oder  weiter  mit irgendeiner Taste    (Hilfe: kv -h)",
     .continuing = "(Fortsetzung von ",
     .help_clears = 1,

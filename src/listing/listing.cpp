@@ -76,8 +76,10 @@ void dir_line(const Listing& job, const platform::Entry& e)
 void file_line(const Listing& job, const platform::Entry& e)
 {
     if (job.with_dates) {
-        const platform::TimeText text = platform::local_time_text(e.mtime);
-        date_column({text.data(), text.size() - 1});
+        if (const std::optional<platform::TimeText> text = platform::local_time_text(e.mtime))
+            date_column({text->data(), text->size() - 1});
+        else
+            out::put(lang::unknown_date);
     }
     out::put_number(e.size, size_columns);
     out::put(gap);
@@ -121,9 +123,22 @@ void cannot_stat(const platform::Entry& e)
 
 }  // namespace
 
+void out_of_memory(std::string_view dir, const lang::Catalog& cat)
+{
+    out::put('\n');
+    out::put_color(palette::bright_red);
+    out::put(cat.no_memory[0]);
+    out::put_color(palette::bright_cyan);
+    out::put_printable(dir);
+    out::put_color(palette::bright_red);
+    out::put(cat.no_memory[1]);
+    out::put_color(palette::plain);
+    console::fail();
+}
+
 void list_directory(const Listing& job)
 {
-    const std::optional<platform::Snapshot> snap = platform::open_dir(job.dir);
+    const std::optional<platform::Snapshot> snap = platform::open_dir(job.path);
     if (!snap)
         cannot_open(job);
 

@@ -10,7 +10,8 @@
 namespace listing {
 
 struct Listing {
-    std::string_view dir;         // the directory in the user's words, as messages and headers show it
+    std::string_view path;        // the directory to open, in the user's words
+    std::string_view dir;         // the directory as messages and headers show it
     bool with_dates;              // the date and time column is on
     platform::ScreenSize screen;  // at the start; rows 0 when there is no screen to page
     const config::Colors& colors;
@@ -20,5 +21,9 @@ struct Listing {
 // Writes the listing; returns at its end or when the user quits at a page prompt. A directory that
 // cannot be opened is reported with the failure tone, and the process ends with status 1.
 void list_directory(const Listing& job);
+
+// Memory ran out while dir was listed: the message, the failure tone and exit status 1. Needs no
+// memory of its own.
+[[noreturn]] void out_of_memory(std::string_view dir, const lang::Catalog& cat);
 
 }  // namespace listing

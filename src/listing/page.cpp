@@ -30,6 +30,8 @@ bool turn(Page& page, const Listing& job)
     out::put('\n');
     out::flush();
     const int key = platform::read_key(out::color_reset());
+    if (key == platform::terminal_gone)
+        out::discard();  // nobody is there to read what is left
     if (key == key_esc || key < 0)
         return false;
     page.screen = platform::screen_size();

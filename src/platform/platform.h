@@ -42,14 +42,18 @@ ScreenSize screen_size();
 void play_tone(int hz, int ms);
 // A pause of ms milliseconds between tones.
 void pause_tone(int ms);
+// What read_key gives when it has no key.
+inline constexpr int no_key = -1;         // there is no terminal to read a key from
+inline constexpr int terminal_gone = -2;  // the terminal hung up: standard output went with it
+
 // Waits for one key on the terminal without echo. ESC is 27; a key that sends a longer sequence
-// starting with ESC gives 0; -1 when no key can be read. The terminal's signal keys keep their
-// meaning; when a signal ends or stops the process meanwhile, the terminal's mode is restored and
-// restore (which must stay valid) is written to standard output first.
+// starting with ESC gives 0; no_key or terminal_gone when there is none. The terminal's signal keys
+// keep their meaning; when a signal ends or stops the process meanwhile, the terminal's mode is
+// restored and restore (which must stay valid) is written to standard output first.
 int read_key(std::string_view restore);
 
-// Writes all bytes to standard output; false when the write failed.
-bool write_out(std::string_view bytes);
+// Writes all bytes to standard output; 0, or the errno of the write that failed.
+int write_out(std::string_view bytes);
 // Writes to standard error; errors there are ignored.
 void write_err(std::string_view text);
 // Ends the process; the sound device is released first.
@@ -57,14 +61,15 @@ void write_err(std::string_view text);
 // Ends the process abnormally (SIGABRT).
 [[noreturn]] void abort_process();
 
-// Reads a whole file; nullopt when it cannot be opened.
+// Reads a regular file, up to its first MiB; nullopt when it cannot be opened or is no regular file.
 std::optional<std::string> read_text_file(const std::string& path);
 // Reads a directory named in the user's words with the status of every entry, in listing order;
 // nullopt when it cannot be opened.
 std::optional<Snapshot> open_dir(std::string_view dir);
 
-// The 26-character local-time text of a time stamp, "Wed Jun 30 21:49:08 1993\n" and a NUL.
+// The 26-character local-time text of a time stamp, "Wed Jun 30 21:49:08 1993\n" and a NUL; nullopt
+// when the time has no such text (the C library cannot convert it, or its year is not 0 to 9999).
 using TimeText = std::array<char, 26>;
-TimeText local_time_text(std::int64_t t);
+std::optional<TimeText> local_time_text(std::int64_t t);
 
 }  // namespace platform

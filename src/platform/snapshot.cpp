@@ -6,31 +6,6 @@
 
 namespace platform {
 
-namespace {
-
-constexpr auto block_bits = static_cast<unsigned>(std::countr_zero(detail::Block::capacity));
-static_assert(detail::Block::capacity == std::size_t{1} << block_bits, "a block holds a power of two");
-
-}  // namespace
-
-Entry Snapshot::listed(std::size_t k) const
-{
-    assert(k < count_);
-    if (k + 16 < count_) {
-        const std::uint32_t ahead = index_of(k + 16);
-        __builtin_prefetch(&blocks_[ahead >> block_bits]->records[ahead & (detail::Block::capacity - 1)]);
-    }
-    if (k + 8 < count_) {
-        const std::uint32_t ahead = index_of(k + 8);
-        __builtin_prefetch(blocks_[ahead >> block_bits]->c_name(ahead & (detail::Block::capacity - 1)));
-    }
-    const std::uint32_t index = index_of(k);
-    const detail::Block& b = *blocks_[index >> block_bits];
-    const std::size_t slot = index & (detail::Block::capacity - 1);
-    const detail::Record& r = b.records[slot];
-    return {b.name(slot), r.attrs, r.error, r.size, r.mtime};
-}
-
 detail::Block* Snapshot::append(std::string_view name)
 {
     assert(name.size() <= detail::Block::max_name);
@@ -44,7 +19,8 @@ detail::Block* Snapshot::append(std::string_view name)
     const std::size_t block_names = static_cast<std::size_t>(slab_ + slab_used_ - b.names);
     if (slab_size_ - slab_used_ < name.size() + 1) {
         // A new slab; the names of the block being filled move along, so that they stay together.
-        slab_size_ = std::max(detail::tuning::names_slab, block_names + name.size() + 1);
+        // Twice their room at least: a block of very long names moves a few times, not at every name.
+        slab_size_ = std::max(detail::tuning::names_slab, 2 * (block_names + name.size() + 1));
         arena_.push_back(std::make_unique_for_overwrite<char[]>(slab_size_));
         char* const slab = arena_.back().get();
         if (block_names > 0)
@@ -77,10 +53,7 @@ void Snapshot::add(std::string_view name, std::uint8_t attrs, std::uint64_t size
     r.mtime = mtime;
 }
 
-std::string_view Snapshot::name_of(std::uint32_t index) const
-{
-    return blocks_[index >> block_bits]->name(index & (detail::Block::capacity - 1));
-}
+std::string_view Snapshot::name_of(std::uint32_t index) const { return block_of(index).name(slot_of(index)); }
 
 namespace {
 // "." ranks 0, ".." ranks 1, every other name 2.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,8 @@ struct Record {
 // its names once it is handed on.
 struct Block {
     static constexpr std::size_t capacity = tuning::block_entries;
+    static constexpr unsigned bits = static_cast<unsigned>(std::countr_zero(capacity));  // an index's shift
+    static_assert(capacity == std::size_t{1} << bits, "a block holds a power of two");
     static constexpr std::size_t max_name = std::numeric_limits<std::uint16_t>::max();
 
     std::array<Record, capacity> records;
@@ -63,6 +66,9 @@ struct Block {
     std::string_view name(std::size_t i) const { return {names + records[i].name_at, records[i].name_size}; }
     const char* c_name(std::size_t i) const { return names + records[i].name_at; }
 };
+// Offsets count within one block, so no directory is too large for them.
+static_assert(Block::capacity * (Block::max_name + 1) <= std::numeric_limits<std::uint32_t>::max(),
+              "a block's names fit the offsets of its records");
 
 }  // namespace detail
 
@@ -90,6 +96,8 @@ public:
 
 private:
     std::string_view name_of(std::uint32_t index) const;
+    const detail::Block& block_of(std::uint32_t index) const { return *blocks_[index >> detail::Block::bits]; }
+    static std::size_t slot_of(std::uint32_t index) { return index & (detail::Block::capacity - 1); }
 
     std::uint32_t index_of(std::size_t k) const { return order_.empty() ? static_cast<std::uint32_t>(k) : order_[k]; }
 
@@ -100,6 +108,24 @@ private:
     std::size_t slab_used_ = 0, slab_size_ = 0;
     std::vector<std::uint32_t> order_;  // indexes of the entries in listing order; empty: as added
 };
+
+// Inline: the listing asks for every entry twice, once in each pass.
+inline Entry Snapshot::listed(std::size_t k) const
+{
+    assert(k < count_);
+    if (k + 16 < count_) {
+        const std::uint32_t ahead = index_of(k + 16);
+        __builtin_prefetch(&block_of(ahead).records[slot_of(ahead)]);
+    }
+    if (k + 8 < count_) {
+        const std::uint32_t ahead = index_of(k + 8);
+        __builtin_prefetch(block_of(ahead).c_name(slot_of(ahead)));
+    }
+    const std::uint32_t index = index_of(k);
+    const detail::Block& b = block_of(index);
+    const detail::Record& r = b.records[slot_of(index)];
+    return {b.name(slot_of(index)), r.attrs, r.error, r.size, r.mtime};
+}
 
 // The listing order of two names, as sort() reaches it.
 bool listed_before(std::string_view a, std::string_view b);

@@ -19,5 +19,8 @@ inline constexpr unsigned max_status_workers = 8;
 inline constexpr std::size_t blocks_per_new_worker = 2;
 // One read of a text file.
 inline constexpr std::size_t file_read_size = 8192;
+// The most of a text file that is read: a configuration is a few kilobytes, and a huge or endless
+// file must not fill the memory.
+inline constexpr std::size_t text_file_limit = 1024 * 1024;
 
 }  // namespace platform::detail::tuning

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "console/output.h"
@@ -91,16 +92,18 @@ int read_key(std::string_view restore)
     ++current.keys_read;
     current.restore_at_key = restore;
     if (current.keys.empty())
-        return -1;
+        return platform::no_key;
     const int key = current.keys.front();
     current.keys.pop_front();
     return key;
 }
 
-bool write_out(std::string_view bytes)
+int write_out(std::string_view bytes)
 {
+    if (current.write_error != 0)
+        return current.write_error;
     current.out.append(bytes);
-    return true;
+    return 0;
 }
 
 void write_err(std::string_view text) { current.err.append(text); }
@@ -118,12 +121,16 @@ std::optional<std::string> read_text_file(const std::string& path)
 std::optional<Snapshot> open_dir(std::string_view dir)
 {
     current.opened.emplace_back(dir);
+    if (current.out_of_memory)
+        throw std::bad_alloc{};
     // A snapshot is listed once; a test lists again only after giving a new one.
     return std::exchange(current.snapshot, std::nullopt);
 }
 
-TimeText local_time_text(std::int64_t t)
+std::optional<TimeText> local_time_text(std::int64_t t)
 {
+    if (t < 0)  // a time that has no text
+        return std::nullopt;
     // Times in the tests are given as the text itself: t indexes a table of them.
     static const char* texts[] = {"Wed Jun 30 21:49:08 1993\n", "Mon Jan  1 00:00:00 2024\n",
                                   "Sat Sep  9 09:09:09 2023\n", "Tue Oct 10 10:10:10 2023\n",

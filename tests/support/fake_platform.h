@@ -30,6 +30,7 @@ struct Sound {
 struct State {
     std::string out;               // everything written to standard output
     std::string err;               // everything written to standard error
+    int write_error = 0;           // the errno every write to standard output fails with; 0: none
     std::size_t out_at_sound = 0;  // how much output had been written when the first sound began
     platform::ScreenSize screen{80, 25};
     std::deque<platform::ScreenSize> resizes;  // the sizes the screen has at the next measurements
@@ -43,6 +44,7 @@ struct State {
     std::string cwd = "/";
     std::map<std::string, std::string> files;    // path -> content
     std::optional<platform::Snapshot> snapshot;  // what open_dir delivers; nullopt: cannot be opened
+    bool out_of_memory = false;                  // open_dir runs out of memory
     std::vector<std::string> opened;             // the texts open_dir was asked for
 };
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uid_t nobody = 65534;
+
+// One step at a time, so that a folder deeper than PATH_MAX can be reached.
+bool change_directory(const fs::path& dir)
+{
+    if (dir.is_absolute() && ::chdir("/") != 0)
+        return false;
+    for (const fs::path& step : dir.relative_path())
+        if (!step.empty() && ::chdir(step.c_str()) != 0)
+            return false;
+    return true;
+}
 
 [[noreturn]] void child(const fs::path& exe, const std::vector<std::string>& args, const Options& opts, int out_w,
                         int err_w)
@@ -33,11 +45,17 @@ constexpr uid_t nobody = 65534;
     const int null = ::open("/dev/null", O_RDONLY);
     ::dup2(null, STDIN_FILENO);
     ::setsid();  // no controlling terminal: nothing can wait for a key
-    if (::chdir(opts.cwd.c_str()) != 0)
+    if (!change_directory(opts.cwd))
         _exit(126);
     if (opts.as_nobody && ::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
         _exit(126);
     ::signal(SIGPIPE, SIG_DFL);
+    for (int sig : opts.ignored)
+        ::signal(sig, SIG_IGN);
+    if (opts.address_space != 0) {
+        const rlimit limit{opts.address_space, opts.address_space};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
     exec_program(exe, args, opts.env);
 }
 
@@ -83,8 +101,16 @@ Result run(const fs::path& exe, const std::vector<std::string>& args, const Opti
     struct pollfd fds[2] = {{out_p[0], POLLIN, 0}, {err_p[0], POLLIN, 0}};
     std::string* sinks[2] = {&r.out, &r.err};
     int open_count = opts.stdout_closed_pipe ? 1 : 2;
+    const auto deadline = start + opts.timeout;
     while (open_count > 0) {
-        if (::poll(fds, 2, -1) < 0)
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            r.timed_out = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (::poll(fds, 2, static_cast<int>(left.count())) <= 0)
             continue;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
@@ -100,6 +126,9 @@ Result run(const fs::path& exe, const std::vector<std::string>& args, const Opti
             }
         }
     }
+    for (const pollfd& p : fds)
+        if (p.fd >= 0)
+            ::close(p.fd);
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
     r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

@@ -15,15 +15,19 @@ struct Result {
     std::string err;
     int status = -1;  // exit status, or -1 when ended by a signal
     int signal = 0;   // the signal that ended it, or 0
+    bool timed_out = false;
     std::chrono::milliseconds elapsed{0};
 };
 
 struct Options {
     std::filesystem::path cwd = ".";
-    std::vector<std::string> env;     // extra NAME=value settings
-    std::string stdout_path;          // standard output goes to this file instead of a pipe
-    bool stdout_closed_pipe = false;  // standard output is a pipe nobody reads
-    bool as_nobody = false;           // when run as root, drop to the unprivileged user first
+    std::vector<std::string> env;              // extra NAME=value settings
+    std::string stdout_path;                   // standard output goes to this file instead of a pipe
+    bool stdout_closed_pipe = false;           // standard output is a pipe nobody reads
+    bool as_nobody = false;                    // when run as root, drop to the unprivileged user first
+    unsigned long address_space = 0;           // a limit on the program's address space in bytes; 0: none
+    std::vector<int> ignored;                  // signals the program starts with ignored, as nohup leaves SIGHUP
+    std::chrono::milliseconds timeout{60000};  // then the program is killed: a hang fails, it does not wait
 };
 
 Result run(const std::filesystem::path& exe, const std::vector<std::string>& args, const Options& opts = {});

@@ -41,6 +41,8 @@ bool write_all(int fd, const void* data, std::size_t size)
     ::setrlimit(RLIMIT_CORE, &no_core);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGPIPE, SIGTTOU})
         ::signal(sig, SIG_DFL);
+    for (int sig : opts.ignored)
+        ::signal(sig, SIG_IGN);
     exec_program(exe, args, opts.env);
 }
 
@@ -65,6 +67,7 @@ bool write_all(int fd, const void* data, std::size_t size)
     }
     ::setpgid(program, program);
     ::signal(SIGTTOU, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);  // outlives a hang-up, to report how the program ended
     ::tcsetpgrp(STDIN_FILENO, program);
     const bool reported = write_all(report, &program, sizeof program);
     ::close(report);
@@ -264,6 +267,13 @@ int Terminal::fg_index(int r, int c) const
     if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || !VTERM_COLOR_IS_INDEXED(&cell.fg))
         return -1;
     return cell.fg.indexed.idx;
+}
+
+void Terminal::hang_up()
+{
+    ::close(master_);
+    master_ = -1;
+    hung_up_ = true;
 }
 
 void Terminal::resize(int rows, int cols)

@@ -25,6 +25,7 @@ struct TerminalOptions {
     bool stdin_null = false;          // standard input is /dev/null, not the terminal
     bool utf8 = false;                // the terminal decodes UTF-8
     bool bold_is_bright = true;       // bold text in colors 0-7 is shown in colors 8-15
+    std::vector<int> ignored;         // signals the program starts with ignored
     bool no_controlling_tty = false;  // the terminal is standard output only, not the controlling terminal
 };
 
@@ -54,6 +55,8 @@ public:
     int fg_index(int r, int c) const;
     // The terminal window gets a new size, as when its user resizes it.
     void resize(int rows, int cols);
+    // The terminal goes away, as when its window is closed.
+    void hang_up();
     const std::string& output() const { return output_; }
     // The terminal's current mode.
     struct termios mode() const;

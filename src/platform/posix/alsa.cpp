@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <iterator>
 #include <numbers>
-#include <vector>
 
 namespace platform::detail::alsa {
 
@@ -42,24 +42,31 @@ void play(int hz, int ms)
     if (pcm == nullptr || ms <= 0)
         return;
     const auto n = static_cast<std::size_t>(static_cast<long long>(rate) * ms / 1000);
-    std::vector<short> samples(n, 0);
-    if (hz > 0) {
-        const double step = 2 * std::numbers::pi * hz / rate;
-        for (std::size_t i = 0; i < n; ++i) {
+    // The samples are made a piece at a time in a buffer of our own: a tone needs no memory, so that
+    // the failure tone sounds also when memory has run out.
+    static short piece[rate / 10];
+    const double step = 2 * std::numbers::pi * hz / rate;
+    for (std::size_t from = 0; from < n;) {
+        const std::size_t count = std::min(n - from, std::size(piece));
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t i = from + k;
             const double edge = std::min<double>(
                 {1.0, static_cast<double>(i) / ramp_samples, static_cast<double>(n - 1 - i) / ramp_samples});
-            samples[i] = static_cast<short>(std::lround(amplitude * edge * std::sin(step * static_cast<double>(i))));
+            piece[k] = hz > 0
+                           ? static_cast<short>(std::lround(amplitude * edge * std::sin(step * static_cast<double>(i))))
+                           : short{0};
         }
-    }
-    std::size_t done = 0;
-    while (done < n) {
-        const snd_pcm_sframes_t w = snd_pcm_writei(pcm, samples.data() + done, n - done);
-        if (w < 0) {
-            if (snd_pcm_recover(pcm, static_cast<int>(w), 1) < 0)
-                return;
-            continue;
+        std::size_t done = 0;
+        while (done < count) {
+            const snd_pcm_sframes_t w = snd_pcm_writei(pcm, piece + done, count - done);
+            if (w < 0) {
+                if (snd_pcm_recover(pcm, static_cast<int>(w), 1) < 0)
+                    return;
+                continue;
+            }
+            done += static_cast<std::size_t>(w);
         }
-        done += static_cast<std::size_t>(w);
+        from += count;
     }
     // Returns when the tone has ended; the device is ready for the next one.
     snd_pcm_drain(pcm);

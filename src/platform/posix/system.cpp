@@ -76,7 +76,7 @@ ScreenSize screen_size()
     return {ws.ws_col, ws.ws_row};
 }
 
-bool write_out(std::string_view bytes)
+int write_out(std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -87,11 +87,11 @@ bool write_out(std::string_view bytes)
                 detail::wait_writable(STDOUT_FILENO);
                 continue;
             }
-            return false;
+            return errno;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return true;
+    return 0;
 }
 
 void write_err(std::string_view text)
@@ -120,13 +120,16 @@ void abort_process()
 
 std::optional<std::string> read_text_file(const std::string& path)
 {
-    const detail::Fd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (!fd)
+    // Opened without waiting (a FIFO would block until a writer comes) and taken only when it is a
+    // regular file: a FIFO, a device or a directory is no text file.
+    const detail::Fd fd{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     std::string text;
     char buf[detail::tuning::file_read_size];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    while (text.size() < detail::tuning::text_file_limit) {
+        const ssize_t n = ::read(fd.get(), buf, std::min(sizeof buf, detail::tuning::text_file_limit - text.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)  // a read error ends the text like the end of the file
@@ -158,14 +161,15 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     return snap;
 }
 
-TimeText local_time_text(std::int64_t t)
+std::optional<TimeText> local_time_text(std::int64_t t)
 {
     static constexpr char days[] = "SunMonTueWedThuFriSat";
     static constexpr char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
     const std::time_t tt = static_cast<std::time_t>(t);
     struct tm tm {};
-    if (::localtime_r(&tt, &tm) == nullptr)
-        tm = {};
+    // The text has room for four digits of year; a time the C library cannot convert has no text.
+    if (::localtime_r(&tt, &tm) == nullptr || tm.tm_year < -1900 || tm.tm_year > 9999 - 1900)
+        return std::nullopt;
     TimeText text{};
     char* p = text.data();
     auto two = [&p](int v, char lead) {
@@ -186,7 +190,7 @@ TimeText local_time_text(std::int64_t t)
     *p++ = ':';
     two(tm.tm_sec, '0');
     *p++ = ' ';
-    const int year = std::clamp(tm.tm_year + 1900, 0, 9999);  // the text has room for four digits
+    const int year = tm.tm_year + 1900;
     for (int div = 1000; div > 0; div /= 10)
         *p++ = static_cast<char>('0' + year / div % 10);
     *p++ = '\n';

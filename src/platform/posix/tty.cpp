@@ -24,6 +24,7 @@ int tty_fd = -1;                     // the terminal being waited on, -1 when no
 struct termios saved_mode;           // its mode before the wait, restored on every way out
 struct termios raw_mode;             // its mode during the wait
 struct sigaction old_actions[NSIG];  // the actions the wait replaced, by signal
+bool caught[NSIG];                   // the wait put its own handler on this signal
 std::string_view restore_bytes;      // written to standard output when a signal ends or stops the wait
 
 // What a signal handler does before the process goes: the terminal as it was, its colors given back.
@@ -35,7 +36,27 @@ void restore_terminal()
     }
 }
 
-constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process (the real-time ones besides); each must find the
+// terminal restored first.
+constexpr int fatal_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+template <class F>
+void for_each_fatal(F f)
+{
+    for (int sig : fatal_signals)
+        f(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        f(sig);
+}
 
 void on_fatal(int sig)
 {
@@ -67,17 +88,27 @@ void on_cont(int)
     errno = saved_errno;
 }
 
+// A signal that the process was started with ignored stays ignored: nohup means it.
 void catch_signal(int sig, void (*handler)(int))
 {
     struct sigaction sa {};
+    caught[sig] = ::sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler != SIG_IGN;
+    if (!caught[sig])
+        return;
+    sa = {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     ::sigaction(sig, &sa, &old_actions[sig]);
 }
 
-void release_signal(int sig) { ::sigaction(sig, &old_actions[sig], nullptr); }
+void release_signal(int sig)
+{
+    if (caught[sig])
+        ::sigaction(sig, &old_actions[sig], nullptr);
+}
 
-// One byte, or -1 when none arrives within timeout_ms (negative: wait for ever) or the read fails.
+// One byte; no_key when none arrives within timeout_ms (negative: wait for ever) or the read fails,
+// terminal_gone when the terminal has hung up.
 int next_byte(int fd, int timeout_ms)
 {
     for (;;) {
@@ -91,7 +122,9 @@ int next_byte(int fd, int timeout_ms)
         const ssize_t n = ::read(fd, &c, 1);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        return n == 1 ? c : -1;
+        if (n == 1)
+            return c;
+        return n == 0 || errno == EIO ? terminal_gone : no_key;  // a hang-up ends the input
     }
 }
 
@@ -124,8 +157,7 @@ public:
         raw_mode.c_cc[VMIN] = 1;
         raw_mode.c_cc[VTIME] = 0;
         tty_fd = fd;
-        for (int sig : fatal_signals)
-            catch_signal(sig, on_fatal);
+        for_each_fatal([](int sig) { catch_signal(sig, on_fatal); });
         catch_signal(SIGTSTP, on_stop);
         catch_signal(SIGCONT, on_cont);
         ::tcsetattr(fd, TCSANOW, &raw_mode);
@@ -135,8 +167,7 @@ public:
     ~RawMode()
     {
         ::tcsetattr(tty_fd, TCSANOW, &saved_mode);
-        for (int sig : fatal_signals)
-            release_signal(sig);
+        for_each_fatal(release_signal);
         release_signal(SIGTSTP);
         release_signal(SIGCONT);
         tty_fd = -1;
