@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 
 #include "console/output.h"
 #include "support/escapes.h"
@@ -190,4 +191,67 @@ TEST_F(Driver, WriteErrorsAreReported)
     fake::state().write_error = EPIPE;  // the reader went away: no word
     EXPECT_EQ(run(lang::german, {}), 1);
     EXPECT_EQ(fake::state().err, "");
+}
+
+TEST_F(Driver, HelpAndVersionWords)
+{
+    const struct {
+        std::string_view word;
+        int status;
+    } help[] = {{"-h", 1}, {"-?", 1}, {"/?", 1}, {"--help", 0}};
+    for (const auto& h : help) {
+        fake::reset();
+        EXPECT_EQ(run(lang::english, {h.word}), h.status) << h.word;
+        EXPECT_NE(fake::state().out.find("Usage on OS/2 HPFS File System"), std::string::npos) << h.word;
+        EXPECT_TRUE(fake::state().opened.empty()) << h.word;
+    }
+    // One line, and nothing else: no clear, no color.
+    for (const lang::Catalog* cat : {&lang::english, &lang::german}) {
+        fake::reset();
+        EXPECT_EQ(run(*cat, {"--version"}), 0);
+        EXPECT_EQ(fake::state().out, std::string{cat->name} + " 1.1.0\n");
+    }
+    // Beside others they are directory words.
+    fake::reset();
+    fake::state().files["/tools/kw.ini"] = "";
+    EXPECT_EQ(run(lang::english, {"--version", "x"}), 0);
+    EXPECT_EQ(fake::state().opened, std::vector<std::string>{"--version"});
+}
+
+TEST_F(Driver, TheUsersOwnConfigurationComesFirst)
+{
+    const std::string mine = "VzFar\n'bright red on red'\n", shipped = "VzFar\n'bright blue on blue'\n";
+    const struct {
+        std::map<std::string, std::string> env;
+        const char* mine_at;  // nullptr: the user has none
+        const char* color;    // the directory color read
+    } rows[] = {
+        {{{"XDG_CONFIG_HOME", "/x"}, {"HOME", "/home/me"}}, "/x/kw/kw.ini", "\x1b[1;31;91;41m"},
+        {{{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/me"}}, "/home/me/.config/kw/kw.ini", "\x1b[1;31;91;41m"},
+        {{{"HOME", "/home/me"}}, "/home/me/.config/kw/kw.ini", "\x1b[1;31;91;41m"},
+        {{{"XDG_CONFIG_HOME", "/x"}}, "/home/me/.config/kw/kw.ini", "\x1b[1;34;94;44m"},  // not where it is looked for
+        {{{"HOME", ""}}, "/.config/kw/kw.ini", "\x1b[1;34;94;44m"},
+        {{{"HOME", "/home/me"}}, nullptr, "\x1b[1;34;94;44m"},
+    };
+    for (const auto& r : rows) {
+        fake::reset();
+        fake::state().env = r.env;
+        fake::state().files["/tools/kw.ini"] = shipped;
+        if (r.mine_at != nullptr)
+            fake::state().files[r.mine_at] = mine;
+        fake::state().snapshot->add("sub", platform::attr_directory, 0, 0);
+        EXPECT_EQ(run(lang::english, {}), 0);
+        EXPECT_NE(fake::state().out.find(std::string{r.color} + "DIR"), std::string::npos) << r.mine_at;
+    }
+}
+
+TEST_F(Driver, MissingConfigurationNamesThePathsLookedFor)
+{
+    fake::state().env = {{"HOME", "/home/me"}};
+    EXPECT_EQ(run(lang::german, {}), 1);
+    EXPECT_NE(fake::state().out.find("\n  Gesucht:  /home/me/.config/kw/kv.ini  und  /tools/kv.ini\n"),
+              std::string::npos);
+    fake::reset();
+    EXPECT_EQ(run(lang::english, {}), 1);
+    EXPECT_NE(fake::state().out.find(esc::f07 + "\n  Looked for:  /tools/kw.ini\n" + esc::reset), std::string::npos);
 }

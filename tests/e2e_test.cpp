@@ -154,12 +154,13 @@ TEST(EndToEnd, MissingConfigurationFile)
     const Installed kw(KW_BIN, "kw", nullptr);
     const e2e::TempDir cwd;
     e2e::write_file(cwd.path / "kw.ini", config);  // only the one beside the program counts
-    const Result r = kw({}, {.cwd = cwd.path});
+    const Result r = kw({}, {.cwd = cwd.path, .env = {"HOME=" + cwd.path.string()}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, clear + clear + "\n" + f07 +
                          "  \x1b[1;36;96;46mThe files  kw.exe  and  kw.ini  are not located in "
                          "the same directory" +
-                         f07 + "\n" + reset);
+                         f07 + "\n  Looked for:  " + (cwd.path / ".config/kw/kw.ini").string() + "  and  " +
+                         (kw.exe.parent_path() / "kw.ini").string() + "\n" + reset);
     EXPECT_EQ(r.err, "");
     EXPECT_GE(r.elapsed.count(), 15 * 65 + 250);  // the failure tone, or as long a silence
 }
@@ -278,4 +279,37 @@ TEST(EndToEnd, DateColumn)
     ::utimensat(AT_FDCWD, (d.path / "x.txt").c_str(), times, 0);
     const Result r = kw({d.path.string(), "-d"}, {.env = {"TZ=UTC0"}});
     EXPECT_TRUE(r.out.ends_with("01.01.2024   00:00:00 " + lines::file("0", "x.txt", txt_color) + reset));
+}
+
+TEST(EndToEnd, TheUsersOwnConfiguration)
+{
+    const Installed kw;
+    const TempDir home, d;
+    write_file(d.path / "run.exe", "");
+    fs::create_directories(home.path / ".config/kw");
+    write_file(home.path / ".config/kw/kw.ini", "*.EXE#\nbright red\n");
+    const std::string mine = lines::file("0", "run.exe", "\x1b[1;31;91;40m") + reset;
+    EXPECT_TRUE(kw({d.path.string()}, {.env = {"HOME=" + home.path.string()}}).out.ends_with(mine));
+    EXPECT_TRUE(
+        kw({d.path.string()}, {.env = {"XDG_CONFIG_HOME=" + (home.path / ".config").string()}}).out.ends_with(mine));
+    // Not a regular file: the one beside the program is read.
+    const TempDir other;
+    fs::create_directories(other.path / "kw/kw.ini");
+    EXPECT_TRUE(kw({d.path.string()}, {.env = {"XDG_CONFIG_HOME=" + other.path.string()}})
+                    .out.ends_with(lines::file("0", "run.exe", exe_color) + reset));
+}
+
+TEST(EndToEnd, VersionAndHelpWords)
+{
+    const Installed kw;
+    const Installed kv(KV_BIN, "kv", &german_config, "kv.ini");
+    EXPECT_EQ(kw({"--version"}).out, "kw 1.1.0\n");
+    EXPECT_EQ(kv({"--version"}).out, "kv 1.1.0\n");
+    EXPECT_EQ(kw({"--version"}).status, 0);
+    const Result h = kw({"-h"});
+    for (const char* word : {"-?", "/?", "--help"}) {
+        const Result r = kw({word});
+        EXPECT_EQ(r.out, h.out) << word;
+        EXPECT_EQ(r.status, std::string_view{word} == "--help" ? 0 : 1) << word;
+    }
 }

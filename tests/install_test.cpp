@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "support/installed.h"
 #include "support/lines.h"
 
@@ -65,4 +68,23 @@ TEST(Install, ManualPagesRenderWithoutWarnings)
         EXPECT_EQ(r.err, "") << page;
         EXPECT_NE(r.out.find(page[1] == 'w' ? "kw.ini" : "kv.ini"), std::string::npos) << page;
     }
+}
+
+TEST(Install, AnEditedConfigurationIsNeverOverwritten)
+{
+    const TempDir dir;
+    const auto install = [&dir] {
+        return run(CMAKE_COMMAND, {"--install", KW_BUILD_DIR, "--prefix", dir.path.string()});
+    };
+    ASSERT_EQ(install().status, 0);
+    const fs::path kw_ini = dir.path / "lib/kw/kw.ini";
+    write_file(kw_ini, "VzFar\n'bright red on black'\n");  // the user's colors
+    const Result again = install();
+    EXPECT_EQ(again.status, 0);
+    std::ifstream edited(kw_ini);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(edited), {}), "VzFar\n'bright red on black'\n");
+    EXPECT_TRUE(fs::is_regular_file(dir.path / "lib/kw/kw.ini.new"));
+    EXPECT_NE(again.out.find("kw.ini.new"), std::string::npos);
+    // The unchanged sample of the other edition gets no .new beside it.
+    EXPECT_FALSE(fs::exists(dir.path / "lib/kw/kv.ini.new"));
 }

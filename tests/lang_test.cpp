@@ -11,6 +11,7 @@ std::vector<std::string_view> texts(const lang::Catalog& c)
 {
     std::vector<std::string_view> all{c.config_name, c.prompt, c.continuing};
     all.insert(all.end(), c.missing_file.begin(), c.missing_file.end());
+    all.insert(all.end(), c.looked_for.begin(), c.looked_for.end());
     all.insert(all.end(), c.no_dir.begin(), c.no_dir.end());
     all.insert(all.end(), c.no_memory.begin(), c.no_memory.end());
     for (const lang::Fragment& f : c.help)

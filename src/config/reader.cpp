@@ -121,15 +121,15 @@ Colors read(std::string_view raw, const lang::Catalog& cat)
     return colors;
 }
 
-Colors load(const std::string& path, const lang::Catalog& cat)
+Colors load(std::span<const std::string> paths, const lang::Catalog& cat)
 {
-    const auto text = platform::read_text_file(path);
-    if (!text)
-        missing(cat);
-    return read(*text, cat);
+    for (const std::string& path : paths)
+        if (const std::optional<std::string> text = platform::read_text_file(path))
+            return read(*text, cat);
+    missing(cat, paths);
 }
 
-void missing(const lang::Catalog& cat)
+void missing(const lang::Catalog& cat, std::span<const std::string> paths)
 {
     console::clear_screen();
     out::put('\n');
@@ -140,6 +140,15 @@ void missing(const lang::Catalog& cat)
     out::put(cat.missing_file[1]);
     out::put_color(palette::plain);
     out::put('\n');
+    if (!paths.empty()) {
+        out::put(cat.looked_for[0]);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (i > 0)
+                out::put(cat.looked_for[1]);
+            out::put_printable(paths[i]);
+        }
+        out::put('\n');
+    }
     console::fail();
 }
 

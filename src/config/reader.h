@@ -1,6 +1,7 @@
 // The configuration file: two-line entries, a key line and a value line, matched by substrings.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,12 @@ namespace config {
 // Both passes over the file's text: the directory color, then the type colors.
 Colors read(std::string_view text, const lang::Catalog& cat);
 
-// Reads the file at path; when it cannot be opened, fails as missing() does.
-Colors load(const std::string& path, const lang::Catalog& cat);
+// Reads the first of the files at paths that is there and is a regular file; when there is none,
+// fails as missing() does.
+Colors load(std::span<const std::string> paths, const lang::Catalog& cat);
 
-// The configuration cannot be had: the message, the failure tone and exit status 1.
-[[noreturn]] void missing(const lang::Catalog& cat);
+// The configuration cannot be had: the message, a line naming the paths looked for, the failure
+// tone and exit status 1.
+[[noreturn]] void missing(const lang::Catalog& cat, std::span<const std::string> paths);
 
 }  // namespace config

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "config/reader.h"
 #include "console/console.h"
@@ -22,13 +23,33 @@ std::string with_backslashes(std::string_view text)
     return s;
 }
 
-// The configuration file beside the program's own file; empty when that file is not known.
-std::string config_path(const lang::Catalog& cat)
+// The program's version, as the build gives it.
+constexpr std::string_view version = KW_VERSION;
+
+// The words that show the help screen when they are the only one, with the exit status after it.
+constexpr struct {
+    std::string_view word;
+    int status;
+} help_words[] = {
+    {"-h", 1}, {"-?", 1}, {"/?", 1}, {"--help", 0},  // as GNU programs end it
+};
+
+// Where the configuration is looked for, in this order: the user's own (under XDG_CONFIG_HOME, or
+// else HOME/.config, in a folder kw for both editions), then the file beside the program's own file.
+std::vector<std::string> config_paths(const lang::Catalog& cat)
 {
-    const std::filesystem::path program = platform::executable_path();
-    if (!program.has_parent_path())
-        return {};
-    return (program.parent_path() / cat.config_name).string();
+    namespace fs = std::filesystem;
+    std::vector<std::string> paths;
+    const std::optional<std::string> xdg = platform::environment("XDG_CONFIG_HOME");
+    const std::optional<std::string> home = platform::environment("HOME");
+    if (xdg && !xdg->empty())
+        paths.push_back((fs::path(*xdg) / "kw" / cat.config_name).string());
+    else if (home && !home->empty())
+        paths.push_back((fs::path(*home) / ".config" / "kw" / cat.config_name).string());
+    const fs::path program = platform::executable_path();
+    if (program.has_parent_path())
+        paths.push_back((program.parent_path() / cat.config_name).string());
+    return paths;
 }
 
 // How this run writes: texts in the locale's character set, and colors unless NO_COLOR asks for none.
@@ -86,19 +107,25 @@ void help(const lang::Catalog& cat)
 int run(const lang::Catalog& cat, std::span<const std::string_view> args)
 {
     out::set_mode(output_mode(cat));
-    const platform::ScreenSize screen = console::clear_and_measure();
-    if (args.size() == 1 && args[0] == "-h") {
-        help(cat);
-        return 1;
+    // One line for scripts, without clearing the screen.
+    if (args.size() == 1 && args[0] == "--version") {
+        out::put(cat.name);
+        out::put(' ');
+        out::put(version);
+        out::put('\n');
+        return 0;
     }
+    const platform::ScreenSize screen = console::clear_and_measure();
+    for (const auto& h : help_words)
+        if (args.size() == 1 && args[0] == h.word) {
+            help(cat);
+            return h.status;
+        }
 
-    const std::string config = config_path(cat);
-    if (config.empty())  // no folder of our own to find the configuration in
-        config::missing(cat);
     Request req;
     try {
         req = decide(args, platform::drive_form(platform::current_directory()));
-        const config::Colors colors = config::load(config, cat);
+        const config::Colors colors = config::load(config_paths(cat), cat);
         listing::list_directory({req.here ? "." : req.dir, req.dir, req.with_dates, screen, colors, cat});
     } catch (const std::bad_alloc&) {
         // Out of memory is a failure like the others: what is listed stays, and the reason is said.

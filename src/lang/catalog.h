@@ -20,6 +20,7 @@ struct Catalog {
     std::string_view name;                         // the program's name
     std::string_view config_name;                  // the configuration file beside the executable
     std::array<std::string_view, 2> missing_file;  // message when it is missing, in two pieces
+    std::array<std::string_view, 2> looked_for;    // the line after it: before the paths, between two
     std::array<std::string_view, 3> no_dir;        // message for a directory that cannot be opened
     std::array<std::string_view, 2> no_memory;     // message when memory runs out, around the directory
     std::string_view prompt;                       // page prompt

@@ -49,6 +49,7 @@ const Catalog english{
     .name = "kw",
     .config_name = "kw.ini",
     .missing_file = {"The files  kw.exe  and  kw.ini  are not located", " in the same directory"},
+    .looked_for = {"  Looked for:  ", "  and  "},
     .no_dir = {"A drive or a directory  ", "  does not exist here\n", "or it does exist and can not be opened.\n"},
     .no_memory = {"There is not enough memory to list  ", "\n"},
     .prompt = "Press any key to continue or  ESC  to quit.  (Help: kw -h)",

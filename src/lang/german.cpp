@@ -46,6 +46,7 @@ const Catalog german{
     .name = "kv",
     .config_name = "kv.ini",
     .missing_file = {"Die Dateien  kv.exe  und  kv.ini  befinden", " sich nicht im selben Verzeichnis!"},
+    .looked_for = {"  Gesucht:  ", "  und  "},
     .no_dir = {"Ein Verzeichnis  ", "  gibt es hier nicht,\n",
                "oder es existiert und kann nicht ge\224ffnet werden.\n"},
     .no_memory = {"Der Speicher reicht nicht, um  ", "  anzuzeigen.\n"},

@@ -67,6 +67,8 @@ void exec_program(const fs::path& exe, const std::vector<std::string>& args, con
     // bytes, colors on. A test that wants otherwise says so in env.
     ::setenv("LC_ALL", "C", 1);
     ::unsetenv("NO_COLOR");
+    ::unsetenv("XDG_CONFIG_HOME");  // no configuration of the user's own
+    ::unsetenv("HOME");
     for (const std::string& e : env)
         ::putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;

@@ -32,8 +32,8 @@ struct Options {
 
 Result run(const std::filesystem::path& exe, const std::vector<std::string>& args, const Options& opts = {});
 
-// In a child process: sets LC_ALL=C, unsets NO_COLOR, adds the env settings and becomes exe with args;
-// never returns.
+// In a child process: sets LC_ALL=C, unsets NO_COLOR, XDG_CONFIG_HOME and HOME, adds the env settings
+// and becomes exe with args; never returns.
 [[noreturn]] void exec_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
                                const std::vector<std::string>& env);
 
