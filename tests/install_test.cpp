@@ -88,3 +88,14 @@ TEST(Install, AnEditedConfigurationIsNeverOverwritten)
     // The unchanged sample of the other edition gets no .new beside it.
     EXPECT_FALSE(fs::exists(dir.path / "lib/kw/kv.ini.new"));
 }
+
+TEST(Install, StagedInstallsGetTheSamples)
+{
+    const TempDir stage;
+    const Result r = run(CMAKE_COMMAND, {"--install", KW_BUILD_DIR, "--prefix", "/usr"},
+                         {.env = {"DESTDIR=" + stage.path.string()}});
+    ASSERT_EQ(r.status, 0);
+    for (const char* f : {"kw", "kv", "kw.ini", "kv.ini"})
+        EXPECT_TRUE(fs::is_regular_file(stage.path / "usr/lib/kw" / f)) << f;
+    EXPECT_EQ(fs::read_symlink(stage.path / "usr/bin/kw"), "../lib/kw/kw");
+}
