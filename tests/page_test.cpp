@@ -176,3 +176,18 @@ TEST_F(Page, TheScreenIsMeasuredAgainAtEveryPrompt)
     listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 6}, colors, lang::english});
     EXPECT_EQ(tokens(), seq("f", 1, 4) + P + H + seq("f", 5, 5) + P + H + seq("f", 6, 6) + P + H);
 }
+
+TEST_F(Page, ASignalAtThePromptGivesTheColorsBackOnlyWhenThereAreAny)
+{
+    for (bool colors : {true, false}) {
+        fake::reset();
+        out::set_mode({out::Charset::cp850, colors});
+        for (const char* n : {"a", "b", "c"})
+            fake::state().snapshot->add(n, attr_archive, 0, 0);
+        fake::state().screen = {80, 4};
+        fake::state().keys = {27};
+        const config::Colors none;
+        listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 4}, none, lang::english});
+        EXPECT_EQ(fake::state().restore_at_key, colors ? "\x1b[0m" : "") << colors;
+    }
+}

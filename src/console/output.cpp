@@ -131,8 +131,6 @@ void discard()
     gone = true;
 }
 
-const Mode& mode() { return current; }
-
 void put(std::string_view text)
 {
     if (current.charset == Charset::cp850) {

@@ -20,7 +20,6 @@ struct Mode {
 
 // Set once at the start of a run, before anything is written.
 void set_mode(const Mode& mode);
-const Mode& mode();
 
 // The program's own texts, in code page 850.
 void put(std::string_view text);
