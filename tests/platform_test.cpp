@@ -5,18 +5,22 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 
 #include "attrs.h"
+#include "dos_attrs.h"
 #include "handles.h"
 #include "path.h"
 #include "status_pass.h"
@@ -311,4 +315,209 @@ TEST(Time, LocalTimeTextFollowsTz)
     else
         ::unsetenv("TZ");
     ::tzset();
+}
+
+namespace {
+
+// Samba's user.DOSATTRIB of a version: the "0x%x" text, the u16 version and level, then from a
+// four-byte boundary the fields, the attribute first in version 1 and second in the others.
+std::vector<unsigned char> samba_value(int version, std::uint32_t attrib, const std::string& text)
+{
+    std::vector<unsigned char> v(text.begin(), text.end());
+    v.push_back(0);
+    if (version == 0)
+        return v;  // the oldest form: the text alone
+    while (v.size() % 2 != 0)
+        v.push_back(0);
+    for (int half : {version, version})
+        v.insert(v.end(), {static_cast<unsigned char>(half), 0});
+    while (v.size() % 4 != 0)
+        v.push_back(0);
+    const std::uint32_t fields[] = {version == 1 ? attrib : 0xFFFFFFFFu, version == 1 ? 0u : attrib, 7, 8};
+    for (std::uint32_t f : fields)
+        for (int shift = 0; shift < 32; shift += 8)
+            v.push_back(static_cast<unsigned char>(f >> shift));
+    return v;
+}
+
+std::optional<std::uint32_t> decode(DosSource source, const std::vector<unsigned char>& v)
+{
+    return decode_dos(source, {v.data(), v.size()});
+}
+
+std::vector<unsigned char> first_bytes(std::vector<unsigned char> v, std::size_t n)
+{
+    v.resize(n);
+    return v;
+}
+
+std::vector<unsigned char> host_u32(std::uint32_t x)
+{
+    std::vector<unsigned char> v(4);
+    std::memcpy(v.data(), &x, 4);
+    return v;
+}
+
+}  // namespace
+
+TEST(DosAttrs, EachSourcesFormat)
+{
+    const struct {
+        DosSource source;
+        std::vector<unsigned char> value;
+        std::optional<std::uint32_t> bits;
+    } rows[] = {
+        {DosSource::ntfs3, {0x27}, 0x27},
+        {DosSource::ntfs3, {0x27, 0}, std::nullopt},
+        {DosSource::ntfs3, {}, std::nullopt},
+        {DosSource::ntfs3g, {0, 0, 0, 0x07}, 0x07},
+        {DosSource::ntfs3g, {0, 0, 0x07}, std::nullopt},
+        {DosSource::cifs, host_u32(0x22), 0x22},
+        {DosSource::cifs, {1, 2}, std::nullopt},
+        {DosSource::fat_ioctl, host_u32(0x21), 0x21},
+        {DosSource::samba, samba_value(0, 0, "0x23"), 0x23},
+        {DosSource::samba, samba_value(1, 0x21, "0x21"), 0x21},
+        {DosSource::samba, samba_value(2, 0x06, "0x6"), 0x06},
+        {DosSource::samba, samba_value(3, 0x27, "0x27"), 0x27},
+        {DosSource::samba, samba_value(4, 0x02, ""), 0x02},
+        {DosSource::samba, samba_value(5, 0x01, ""), 0x01},
+        {DosSource::samba, samba_value(0, 0, "0xzz"), std::nullopt},
+        {DosSource::samba, samba_value(6, 0x01, "0x1"), std::nullopt},                // no such version
+        {DosSource::samba, {'0', 'x', '1'}, std::nullopt},                            // no end to the text
+        {DosSource::samba, first_bytes(samba_value(3, 1, "0x1"), 14), std::nullopt},  // cut before the attribute
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(decode(rows[i].source, rows[i].value), rows[i].bits) << "row " << i;
+    // R, H, S and A from the bits; D from the file type; bits above 0x20 do not count.
+    EXPECT_EQ(with_dos_bits(attr_archive, 0x07), attr_readonly | attr_hidden | attr_system);
+    EXPECT_EQ(with_dos_bits(attr_directory, 0x30), attr_directory | attr_archive);
+    EXPECT_EQ(with_dos_bits(attr_archive, 0x10), 0);
+    EXPECT_EQ(with_dos_bits(attr_archive, 0xFFC0), 0);
+}
+
+TEST(DosAttrs, SambasAttributeOnALocalDisk)
+{
+    TempDir d;
+    const struct {
+        const char* name;
+        std::vector<unsigned char> value;  // empty: none
+        std::uint8_t attrs;
+    } rows[] = {
+        {"bare", samba_value(0, 0, "0x3"), attr_readonly | attr_hidden},
+        {"v1", samba_value(1, 0x21, "0x21"), attr_readonly | attr_archive},
+        {"v2", samba_value(2, 0x04, "0x4"), attr_system},
+        {"v3", samba_value(3, 0x27, "0x27"), attr_readonly | attr_hidden | attr_system | attr_archive},
+        {"v4", samba_value(4, 0x02, ""), attr_hidden},
+        {"v5", samba_value(5, 0x20, ""), attr_archive},
+        {"garbage", {'x', 'y'}, attr_archive},
+        {"wrong-version", samba_value(9, 0x07, "0x7"), attr_archive},
+        {"cut", {'0', 'x', '7', 0, 3, 0}, attr_archive},
+        {"none", {}, attr_archive},
+    };
+    for (const auto& r : rows) {
+        write(d.path / r.name, 1);
+        if (!r.value.empty() &&
+            ::setxattr((d.path / r.name).c_str(), "user.DOSATTRIB", r.value.data(), r.value.size(), 0) != 0)
+            GTEST_SKIP() << "this file system keeps no user attributes";
+    }
+    const auto snap = open_dir(d.path.string());
+    ASSERT_TRUE(snap);
+    std::map<std::string, std::uint8_t> got;
+    for (std::size_t k = 0; k < snap->size(); ++k)
+        got[std::string{snap->listed(k).name}] = snap->listed(k).attrs;
+    for (const auto& r : rows)
+        EXPECT_EQ(got[r.name], r.attrs) << r.name;
+    EXPECT_EQ(got["."], attr_directory);  // never asked
+}
+
+TEST(DosAttrs, NtfsThroughNtfs3g)
+{
+    if (::access("/sbin/mkntfs", X_OK) != 0 || ::access("/bin/ntfs-3g", X_OK) != 0)
+        GTEST_SKIP() << "ntfs-3g is not installed (Debian: ntfs-3g)";
+    TempDir d;
+    const fs::path image = d.path / "ntfs.img", mnt = d.path / "mnt";
+    fs::create_directory(mnt);
+    ASSERT_EQ(
+        std::system(
+            ("truncate -s 16M " + image.string() + " && mkntfs -F -Q " + image.string() + " > /dev/null 2>&1").c_str()),
+        0);
+    if (std::system(("ntfs-3g " + image.string() + " " + mnt.string() + " > /dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "FUSE cannot mount here (no /dev/fuse, or no right to mount)";
+    const struct {
+        const char* name;
+        std::uint32_t bits;
+        std::uint8_t attrs;
+    } rows[] = {
+        {"r", 0x01, attr_readonly},
+        {"h", 0x02, attr_hidden},
+        {"s", 0x04, attr_system},
+        {"a", 0x20, attr_archive},
+        {"rhs", 0x07, attr_readonly | attr_hidden | attr_system},
+        {"all", 0x27, attr_readonly | attr_hidden | attr_system | attr_archive},
+    };
+    for (const auto& r : rows) {
+        write(mnt / r.name, 1);
+        const unsigned char be[4] = {0, 0, 0, static_cast<unsigned char>(r.bits)};
+        EXPECT_EQ(::setxattr((mnt / r.name).c_str(), "system.ntfs_attrib_be", be, 4, 0), 0) << r.name;
+    }
+    fs::create_directory(mnt / "sub");
+    const auto snap = open_dir(mnt.string());
+    std::map<std::string, std::uint8_t> got;
+    if (snap)
+        for (std::size_t k = 0; k < snap->size(); ++k)
+            got[std::string{snap->listed(k).name}] = snap->listed(k).attrs;
+    EXPECT_EQ(std::system(("umount " + mnt.string()).c_str()), 0);
+    ASSERT_TRUE(snap);
+    for (const auto& r : rows)
+        EXPECT_EQ(got[r.name], r.attrs) << r.name;
+    EXPECT_EQ(got["sub"] & attr_directory, attr_directory);
+}
+
+TEST(DosAttrs, ImmutableIsReadOnly)
+{
+    TempDir d;
+    write(d.path / "fixed", 1);
+    if (std::system(("chattr +i " + (d.path / "fixed").string() + " 2> /dev/null").c_str()) != 0)
+        GTEST_SKIP() << "chattr +i is not possible here (needs root and a file system that keeps it)";
+    const auto snap = open_dir(d.path.string());
+    std::system(("chattr -i " + (d.path / "fixed").string()).c_str());
+    ASSERT_TRUE(snap);
+    for (std::size_t k = 0; k < snap->size(); ++k) {
+        if (snap->listed(k).name == "fixed") {
+            EXPECT_EQ(snap->listed(k).attrs, attr_archive | attr_readonly);
+        }
+    }
+}
+
+TEST(DosAttrs, SambasAttributeIsLookedForOnTheFirstEntriesOnly)
+{
+    // Later entries carry it only: the first 2,048 say the folder keeps none, and it is not asked
+    // for again, whichever thread comes first. One early entry with it, and all are asked.
+    TempDir d;
+    for (int i = 0; i < 3000; ++i)
+        write(d.path / ("f" + std::to_string(i)), 0);
+    std::vector<std::string> read_order;
+    {
+        DirStream stream{d.path.c_str()};
+        while (const dirent* e = stream.next())
+            read_order.emplace_back(e->d_name);
+    }
+    const std::vector<unsigned char> rhs = samba_value(3, 0x07, "0x7");
+    for (std::size_t i = 2100; i < read_order.size(); ++i)
+        if (::setxattr((d.path / read_order[i]).c_str(), "user.DOSATTRIB", rhs.data(), rhs.size(), 0) != 0)
+            GTEST_SKIP() << "this file system keeps no user attributes";
+    const auto count_rhs = [&d] {
+        const auto snap = open_dir(d.path.string());
+        int n = 0;
+        for (std::size_t k = 0; k < snap->size(); ++k)
+            n += snap->listed(k).attrs == (attr_readonly | attr_hidden | attr_system);
+        return n;
+    };
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(count_rhs(), 0) << run;
+    std::size_t early = 10;
+    while (read_order[early] == "." || read_order[early] == "..")
+        ++early;
+    ASSERT_EQ(::setxattr((d.path / read_order[early]).c_str(), "user.DOSATTRIB", rhs.data(), rhs.size(), 0), 0);
+    EXPECT_EQ(count_rhs(), static_cast<int>(read_order.size() - 2100 + 1));
 }

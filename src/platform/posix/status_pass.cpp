@@ -27,29 +27,47 @@ unsigned usable_processors()
 
 }  // namespace
 
-void query_status(int dir_fd, Block& block)
+void query_status(int dir_fd, Block& block, DosSource source, SambaProbe* samba, std::size_t first)
 {
     for (std::size_t i = 0; i < block.count; ++i) {
         Record& r = block.records[i];
         const char* name = block.c_name(i);
-        struct stat st {};
-        if (::fstatat(dir_fd, name, &st, AT_NO_AUTOMOUNT) != 0) {
+        const bool samba_here = source == DosSource::samba && samba != nullptr && samba->worth_asking(first + i);
+        struct statx st {};
+        constexpr unsigned want = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
+        if (::statx(dir_fd, name, AT_NO_AUTOMOUNT, want, &st) != 0) {
             const int err = errno;
-            if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+            if (::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want, &st) != 0) {
                 r.error = static_cast<std::uint8_t>(err);
+                if (samba != nullptr)
+                    samba->done(first + i, false);
                 continue;
             }
         }
-        r.attrs = attrs_of(st.st_mode, block.name(i));
-        r.size = static_cast<std::uint64_t>(st.st_size);
-        r.mtime = static_cast<std::int64_t>(st.st_mtime);
+        r.attrs = attrs_of(st.stx_mode, block.name(i));
+        std::optional<std::uint32_t> dos;
+        if (source == DosSource::samba) {
+            if (samba_here)
+                dos = query_dos(source, dir_fd, name, st.stx_mode);
+            if (samba != nullptr)
+                samba->done(first + i, dos.has_value());
+        } else if (source != DosSource::none) {
+            dos = query_dos(source, dir_fd, name, st.stx_mode);
+        }
+        if (dos)
+            r.attrs = with_dos_bits(r.attrs, *dos);
+        if (st.stx_attributes & STATX_ATTR_IMMUTABLE)  // nobody may write it
+            r.attrs |= attr_readonly;
+        r.size = st.stx_size;
+        r.mtime = st.stx_mtime.tv_sec;
     }
 }
 
 void StatusPass::hand(Block& block)
 {
     std::unique_lock lock(m_);
-    waiting_.push_back(&block);
+    waiting_.push_back({&block, handed_});
+    handed_ += block.count;
     // A small directory needs no worker; a large one gets one more for every few blocks waiting.
     static const unsigned want = std::clamp(usable_processors(), 1u, tuning::max_status_workers);
     if (workers_.size() < want && waiting_.size() >= tuning::blocks_per_new_worker * (workers_.size() + 1)) {
@@ -61,14 +79,16 @@ void StatusPass::hand(Block& block)
     more_.notify_one();
 }
 
-Block* StatusPass::take()
+std::optional<StatusPass::Handed> StatusPass::take()
 {
     if (waiting_.empty())
-        return nullptr;
-    Block* b = waiting_.front();
+        return std::nullopt;
+    const Handed h = waiting_.front();
     waiting_.pop_front();
-    return b;
+    return h;
 }
+
+void StatusPass::query(const Handed& h) { query_status(fd_, *h.block, source_, &samba_, h.first); }
 
 void StatusPass::finish()
 {
@@ -80,11 +100,11 @@ void StatusPass::finish()
     // The caller's thread works through the waiting blocks beside the workers.
     for (;;) {
         std::unique_lock lock(m_);
-        Block* b = take();
+        const std::optional<Handed> h = take();
         lock.unlock();
-        if (b == nullptr)
+        if (!h)
             break;
-        query_status(fd_, *b);
+        query(*h);
     }
     for (std::jthread& w : workers_)
         w.join();
@@ -96,11 +116,11 @@ void StatusPass::work(std::stop_token stop)
         std::unique_lock lock(m_);
         if (!more_.wait(lock, stop, [this] { return !waiting_.empty() || !reading_; }))
             return;  // stopped: the listing is being given up
-        Block* b = take();
-        if (b == nullptr)
+        const std::optional<Handed> h = take();
+        if (!h)
             return;  // reading is over and nothing is left
         lock.unlock();
-        query_status(fd_, *b);
+        query(*h);
     }
 }
 

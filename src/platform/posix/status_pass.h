@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
+#include "dos_attrs.h"
 #include "platform/snapshot.h"
 
 namespace platform::detail {
@@ -20,7 +22,7 @@ namespace platform::detail {
 // touches it until finish(). Without enough blocks for a worker, finish() does the queries itself.
 class StatusPass {
 public:
-    explicit StatusPass(int dir_fd) : fd_(dir_fd) {}
+    explicit StatusPass(int dir_fd) : fd_(dir_fd), source_(dos_source(dir_fd)) {}
     StatusPass(const StatusPass&) = delete;
     StatusPass& operator=(const StatusPass&) = delete;
 
@@ -31,19 +33,30 @@ public:
     void finish();
 
 private:
+    struct Handed {
+        Block* block;
+        std::size_t first;  // the index of its first entry in the directory
+    };
     void work(std::stop_token stop);
-    Block* take();
+    std::optional<Handed> take();
+    void query(const Handed& h);
 
     int fd_;
+    DosSource source_;        // where this directory's entries keep DOS bits
+    SambaProbe samba_;        // whether they are worth asking for, when the source is Samba's
+    std::size_t handed_ = 0;  // entries handed so far
     std::mutex m_;
     std::condition_variable_any more_;
-    std::deque<Block*> waiting_;  // handed, not yet taken
+    std::deque<Handed> waiting_;  // handed, not yet taken
     bool reading_ = true;
     // Declared last: on every way out the workers are stopped and joined before the rest goes.
     std::vector<std::jthread> workers_;
 };
 
-// The status of every entry of a block; a link is followed, a dangling one gives its own status.
-void query_status(int dir_fd, Block& block);
+// The status of every entry of a block; a link is followed, a dangling one gives its own status. The
+// attribute bits come from the disk's DOS bits where source has them (samba says which of those
+// entries, first the index of the block's first entry), else from the mode.
+void query_status(int dir_fd, Block& block, DosSource source = DosSource::none, SambaProbe* samba = nullptr,
+                  std::size_t first = 0);
 
 }  // namespace platform::detail

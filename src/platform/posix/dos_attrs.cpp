@@ -1,0 +1,202 @@
+#include "dos_attrs.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "handles.h"
+#include "platform/snapshot.h"
+
+namespace platform::detail {
+
+namespace {
+
+// The kernel's ntfs3 driver; linux/magic.h does not name it.
+constexpr long ntfs3_magic = 0x7366746e;
+
+// The attribute's name in each source that keeps one.
+const char* xattr_name(DosSource source)
+{
+    switch (source) {
+    case DosSource::ntfs3:
+        return "system.dos_attrib";
+    case DosSource::ntfs3g:
+        return "system.ntfs_attrib_be";
+    case DosSource::cifs:
+        return "user.cifs.dosattrib";
+    case DosSource::samba:
+        return "user.DOSATTRIB";
+    default:
+        return nullptr;
+    }
+}
+
+// An entry of the directory named through the directory's descriptor, so that no path of the
+// directory itself is needed: /proc/self/fd/N/name.
+std::string entry_path(int dir_fd, const char* name)
+{
+    std::string path = "/proc/self/fd/" + std::to_string(dir_fd) + "/";
+    return path.append(name);
+}
+
+std::optional<std::uint32_t> read_xattr(DosSource source, const std::string& path)
+{
+    std::array<unsigned char, 256> value{};
+    const ssize_t n = ::getxattr(path.c_str(), xattr_name(source), value.data(), value.size());
+    if (n < 0)
+        return std::nullopt;
+    return decode_dos(source, {value.data(), static_cast<std::size_t>(n)});
+}
+
+std::uint32_t little_u32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24; }
+std::uint16_t little_u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+// Samba's user.DOSATTRIB: a NUL-terminated "0x%x" text (all of it in the oldest form), then a u16
+// version and a u16 level, then, from a four-byte boundary, the version's fields. The attribute is
+// the first u32 of version 1 and the second of versions 2 to 5.
+std::optional<std::uint32_t> decode_samba(std::span<const unsigned char> v)
+{
+    const auto* nul = static_cast<const unsigned char*>(std::memchr(v.data(), 0, v.size()));
+    if (nul == nullptr)
+        return std::nullopt;
+    const std::size_t text_end = static_cast<std::size_t>(nul - v.data()) + 1;
+    if (text_end == v.size()) {  // the oldest form: the text alone
+        unsigned value = 0;
+        int used = 0;
+        const std::string text{reinterpret_cast<const char*>(v.data()), text_end - 1};
+        if (std::sscanf(text.c_str(), "0x%x%n", &value, &used) != 1 || used != static_cast<int>(text.size()))
+            return std::nullopt;
+        return value;
+    }
+    std::size_t at = (text_end + 1) & ~std::size_t{1};  // the u16s on a two-byte boundary
+    if (at + 4 > v.size())
+        return std::nullopt;
+    const std::uint16_t version = little_u16(v.data() + at);
+    const std::uint16_t level = little_u16(v.data() + at + 2);
+    if (version < 1 || version > 5 || level != version)
+        return std::nullopt;
+    at = (at + 4 + 3) & ~std::size_t{3};
+    const std::size_t field = version == 1 ? 0 : 1;
+    if (at + 4 * (field + 1) > v.size())
+        return std::nullopt;
+    return little_u32(v.data() + at + 4 * field);
+}
+
+}  // namespace
+
+bool SambaProbe::worth_asking(std::size_t index)
+{
+    if (index < first_entries)
+        return true;
+    // A later entry exists only when the first ones fill their blocks: they all come to be done.
+    for (std::size_t d = decided.load(); d < first_entries; d = decided.load())
+        decided.wait(d);
+    return found.load();
+}
+
+void SambaProbe::done(std::size_t index, bool had_it)
+{
+    if (had_it)
+        found.store(true);
+    if (index < first_entries && decided.fetch_add(1) + 1 == first_entries)
+        decided.notify_all();
+}
+
+DosSource dos_source(int dir_fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(dir_fd, &fs) != 0)
+        return DosSource::none;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+        return DosSource::fat_ioctl;
+    case static_cast<unsigned long>(ntfs3_magic):
+        return DosSource::ntfs3;
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+        return DosSource::cifs;
+    case FUSE_SUPER_MAGIC: {
+        // ntfs-3g names no subtype: one question to the directory tells.
+        unsigned char value[4];
+        return ::fgetxattr(dir_fd, xattr_name(DosSource::ntfs3g), value, sizeof value) == 4 ? DosSource::ntfs3g
+                                                                                            : DosSource::none;
+    }
+    case EXT4_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case 0x58465342:  // XFS
+    case TMPFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+        return DosSource::samba;
+    default:
+        return DosSource::none;
+    }
+}
+
+std::optional<std::uint32_t> decode_dos(DosSource source, std::span<const unsigned char> v)
+{
+    switch (source) {
+    case DosSource::ntfs3:
+        return v.size() == 1 ? std::optional<std::uint32_t>{v[0]} : std::nullopt;
+    case DosSource::ntfs3g:
+        if (v.size() != 4)
+            return std::nullopt;
+        return std::uint32_t{v[0]} << 24 | v[1] << 16 | v[2] << 8 | v[3];
+    case DosSource::cifs:
+    case DosSource::fat_ioctl: {
+        if (v.size() != 4)
+            return std::nullopt;
+        std::uint32_t value;
+        std::memcpy(&value, v.data(), 4);  // host order
+        return value;
+    }
+    case DosSource::samba:
+        return decode_samba(v);
+    case DosSource::none:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> query_dos(DosSource source, int dir_fd, const char* name, unsigned mode)
+{
+    if (source == DosSource::none || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return std::nullopt;  // ".." may be another file system; a root is hidden and system
+    if (source == DosSource::fat_ioctl) {
+        if (!S_ISREG(mode) && !S_ISDIR(mode))
+            return std::nullopt;
+        const Fd fd{::openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+        std::uint32_t value = 0;
+        if (!fd || ::ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &value) != 0)
+            return std::nullopt;
+        return value;
+    }
+    return read_xattr(source, entry_path(dir_fd, name));
+}
+
+std::uint8_t with_dos_bits(std::uint8_t attrs, std::uint32_t dos)
+{
+    std::uint8_t a = attrs & attr_directory;
+    if (dos & dos_readonly)
+        a |= attr_readonly;
+    if (dos & dos_hidden)
+        a |= attr_hidden;
+    if (dos & dos_system)
+        a |= attr_system;
+    if (dos & dos_archive)
+        a |= attr_archive;
+    return a;
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,56 @@
+// The DOS attribute bits that some file systems keep beside the mode: FAT and exFAT, NTFS through the
+// kernel's ntfs3 or through ntfs-3g, SMB shares, and the files a Samba server keeps on a local disk.
+#pragma once
+
+#include "internal.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "platform/tuning.h"
+
+namespace platform::detail {
+
+// DOS bits as the disks keep them.
+inline constexpr std::uint32_t dos_readonly = 0x01, dos_hidden = 0x02, dos_system = 0x04, dos_archive = 0x20;
+
+// Where the entries of one directory keep their bits; chosen once for the directory.
+enum class DosSource {
+    none,       // the mode alone
+    fat_ioctl,  // FAT, exFAT: FAT_IOCTL_GET_ATTRIBUTES on the open file
+    ntfs3,      // system.dos_attrib, one byte
+    ntfs3g,     // system.ntfs_attrib_be, four bytes big-endian
+    cifs,       // user.cifs.dosattrib, four bytes in host order
+    samba,      // user.DOSATTRIB in Samba's format, tried on the first entries only
+};
+
+// The source for the directory open as dir_fd, from its file system.
+DosSource dos_source(int dir_fd);
+
+// The bits in each source's format; nullopt for a value that does not decode.
+std::optional<std::uint32_t> decode_dos(DosSource source, std::span<const unsigned char> value);
+
+// The bits of one entry, nullopt when it has none to give. mode is the entry's type and permissions.
+std::optional<std::uint32_t> query_dos(DosSource source, int dir_fd, const char* name, unsigned mode);
+
+// R, H, S and A from the DOS bits; D, which the disk's bits may not say, stays what attrs has.
+std::uint8_t with_dos_bits(std::uint8_t attrs, std::uint32_t dos);
+
+// The Samba attribute is asked for on the first entries of a local directory, and for the rest only
+// when one of those had it: most local folders have none, and each query costs a system call. Which
+// entries show it does not depend on which thread comes first: a later entry waits for the answer.
+struct SambaProbe {
+    static constexpr std::size_t first_entries = 2048;
+    static_assert(first_entries % tuning::block_entries == 0, "the first entries are whole blocks");
+    std::atomic<std::size_t> decided{0};  // first entries done, with or without the attribute
+    std::atomic<bool> found{false};       // one of them had it
+
+    // Precondition: the blocks of the first entries were taken before the block of index.
+    bool worth_asking(std::size_t index);
+    void done(std::size_t index, bool had_it);
+};
+
+}  // namespace platform::detail
