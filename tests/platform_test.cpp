@@ -495,7 +495,7 @@ TEST(DosAttrs, SambasAttributeIsLookedForOnTheFirstEntriesOnly)
     // for again, whichever thread comes first. One early entry with it, and all are asked.
     TempDir d;
     for (int i = 0; i < 3000; ++i)
-        write(d.path / ("f" + std::to_string(i)), 0);
+        write(d.path / std::string("f").append(std::to_string(i)), 0);
     std::vector<std::string> read_order;
     {
         DirStream stream{d.path.c_str()};
