@@ -5,12 +5,14 @@
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,10 +52,32 @@ std::string entry_path(int dir_fd, const char* name)
     return path.append(name);
 }
 
-std::optional<std::uint32_t> read_xattr(DosSource source, const std::string& path)
+// getxattrat (Linux 6.13): an attribute of a name in an open directory. The C library has no
+// wrapper yet; the number is the same on every architecture, as for every system call since 5.1.
+constexpr long sys_getxattrat = 464;
+struct XattrArgs {
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+};
+std::atomic<bool> no_getxattrat{false};  // the kernel said it has none: the path is used
+
+ssize_t getxattr_at(int dir_fd, const char* name, const char* attr, unsigned char* value, std::size_t size)
+{
+    if (!no_getxattrat.load(std::memory_order_relaxed)) {
+        XattrArgs args{reinterpret_cast<std::uintptr_t>(value), static_cast<std::uint32_t>(size), 0};
+        const long n = ::syscall(sys_getxattrat, dir_fd, name, 0, attr, &args, sizeof args);
+        if (n >= 0 || errno != ENOSYS)
+            return n;
+        no_getxattrat.store(true, std::memory_order_relaxed);
+    }
+    return ::getxattr(entry_path(dir_fd, name).c_str(), attr, value, size);
+}
+
+std::optional<std::uint32_t> read_xattr(DosSource source, int dir_fd, const char* name)
 {
     std::array<unsigned char, 256> value{};
-    const ssize_t n = ::getxattr(path.c_str(), xattr_name(source), value.data(), value.size());
+    const ssize_t n = getxattr_at(dir_fd, name, xattr_name(source), value.data(), value.size());
     if (n < 0)
         return std::nullopt;
     return decode_dos(source, {value.data(), static_cast<std::size_t>(n)});
@@ -182,7 +206,7 @@ std::optional<std::uint32_t> query_dos(DosSource source, int dir_fd, const char*
             return std::nullopt;
         return value;
     }
-    return read_xattr(source, entry_path(dir_fd, name));
+    return read_xattr(source, dir_fd, name);
 }
 
 std::uint8_t with_dos_bits(std::uint8_t attrs, std::uint32_t dos)
