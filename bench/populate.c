@@ -1,16 +1,22 @@
 /* Fills a new directory with n entries for the benchmark: about 2 % subdirectories, the rest files
- * with a dozen extensions or none, of varied sizes (sparse) and modification times. */
+ * with a dozen extensions or none, of varied sizes (sparse) and modification times. With a third word
+ * "dosattrib" every file also carries Samba's user.DOSATTRIB (version 3, read-only and archive). */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
+    if (argc != 3 && !(argc == 4 && strcmp(argv[3], "dosattrib") == 0))
         return 2;
+    /* "0x21", version and level 3, then from a four-byte boundary valid flags and the attribute. */
+    static const unsigned char dosattrib[] = {'0', 'x', '2', '1', 0, 0, 3, 0, 3, 0, 0, 0,
+                                              0xff, 0xff, 0xff, 0xff, 0x21, 0, 0, 0};
     const long n = atol(argv[2]);
     static const char *ext[] = {".txt", ".c",   ".h",   ".exe", ".gz",  ".tar.gz", ".html",
                                 ".ini", ".log", ".dat", ".cpp", ".bak", ""};
@@ -32,6 +38,8 @@ int main(int argc, char **argv)
             return 1;
         const struct timespec t[2] = {{1600000000 + i * 613, 0}, {1600000000 + i * 613, 0}};
         futimens(fd, t);
+        if (argc == 4 && fsetxattr(fd, "user.DOSATTRIB", dosattrib, sizeof dosattrib, 0) != 0)
+            return 1;
         close(fd);
     }
     return 0;
