@@ -480,7 +480,7 @@ TEST(DosAttrs, ImmutableIsReadOnly)
     if (std::system(("chattr +i " + (d.path / "fixed").string() + " 2> /dev/null").c_str()) != 0)
         GTEST_SKIP() << "chattr +i is not possible here (needs root and a file system that keeps it)";
     const auto snap = open_dir(d.path.string());
-    std::system(("chattr -i " + (d.path / "fixed").string()).c_str());
+    EXPECT_EQ(std::system(("chattr -i " + (d.path / "fixed").string()).c_str()), 0);
     ASSERT_TRUE(snap);
     for (std::size_t k = 0; k < snap->size(); ++k) {
         if (snap->listed(k).name == "fixed") {
