@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <system_error>
+#include <tuple>
 
 #include "config/palette.h"
 #include "console/console.h"
@@ -24,7 +25,7 @@ constexpr std::string_view dir_indent = "       ";
 // Between the columns of a line.
 constexpr std::string_view gap = "  ";
 constexpr std::size_t size_columns = 10;
-constexpr std::size_t flag_columns = 5;
+constexpr std::size_t flag_columns = std::tuple_size_v<decltype(flags(0))>;
 
 std::size_t digits(std::uint64_t n)
 {
@@ -121,6 +122,18 @@ void cannot_stat(const platform::Entry& e)
     console::fail();
 }
 
+// One line through the pager: the page turns before it when it would not fit, and after it when it is
+// full. The width is worked out only where there is a screen to page. False when the listing stops.
+template <class Width, class Write>
+bool paged_line(Page& page, const Listing& job, const Width& width, const Write& write)
+{
+    const int rows = page.screen.rows > 0 ? rows_of(page, width()) : 1;
+    if (!make_room(page, rows, job))
+        return false;
+    write();
+    return line_written(page, rows, job);
+}
+
 }  // namespace
 
 void out_of_memory(std::string_view dir, const lang::Catalog& cat)
@@ -143,20 +156,12 @@ void list_directory(const Listing& job)
         cannot_open(job);
 
     Page page{job.screen};
-    // The rows a line fills are worked out only where there is a screen to page.
-    const auto rows = [&page](std::size_t (*width)(const Listing&, const platform::Entry&), const Listing& j,
-                              const platform::Entry& e) {
-        return page.screen.rows > 0 ? rows_of(page, width(j, e)) : 1;
-    };
     for (std::size_t k = 0; k < snap->size(); ++k) {
         const platform::Entry e = snap->listed(k);
         if (e.error != 0 || !(e.attrs & platform::attr_directory))
             continue;
-        const int r = rows(dir_width, job, e);
-        if (!make_room(page, r, job))
-            return;
-        dir_line(job, e);
-        if (!line_written(page, r, job))
+        if (!paged_line(
+                page, job, [&] { return dir_width(job, e); }, [&] { dir_line(job, e); }))
             return;
     }
     for (std::size_t k = 0; k < snap->size(); ++k) {
@@ -167,11 +172,8 @@ void list_directory(const Listing& job)
         }
         if (e.attrs & platform::attr_directory)
             continue;
-        const int r = rows(file_width, job, e);
-        if (!make_room(page, r, job))
-            return;
-        file_line(job, e);
-        if (!line_written(page, r, job))
+        if (!paged_line(
+                page, job, [&] { return file_width(job, e); }, [&] { file_line(job, e); }))
             return;
     }
 }
