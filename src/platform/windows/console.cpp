@@ -1,0 +1,159 @@
+#include "console.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+
+#include "handles.h"
+#include "platform/platform.h"
+#include "text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int esc = 27;
+
+// The console as prepare_console found it. Written once before the handlers that read it are set.
+HANDLE console_out = INVALID_HANDLE_VALUE;  // standard output, when it is a console
+DWORD saved_mode = 0;
+UINT saved_code_page = 0;
+std::atomic<bool> prepared{false};
+std::atomic<bool> restored{false};
+
+// What a Ctrl+C at the prompt writes before the process goes: the colors given back. Set only while
+// read_key waits.
+std::atomic<const std::string_view*> restore_at_key{nullptr};
+
+BOOL WINAPI on_control(DWORD)
+{
+    if (const std::string_view* bytes = restore_at_key.exchange(nullptr); bytes != nullptr && !bytes->empty()) {
+        DWORD written = 0;
+        ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), bytes->data(), static_cast<DWORD>(bytes->size()), &written,
+                    nullptr);
+    }
+    detail::restore_console();
+    return FALSE;  // the next handler, in the end the system's, ends the process as it would have
+}
+
+LONG WINAPI on_crash(EXCEPTION_POINTERS*)
+{
+    detail::restore_console();
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+[[noreturn]] void on_terminate()
+{
+    detail::restore_console();
+    std::abort();
+}
+
+bool modifier(WORD vk)
+{
+    switch (vk) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_LMENU:
+    case VK_RMENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+ScreenSize screen_size()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info))
+        return {};
+    // The window onto the buffer is the screen; the buffer behind it may be thousands of rows long.
+    return {info.srWindow.Right - info.srWindow.Left + 1, info.srWindow.Bottom - info.srWindow.Top + 1};
+}
+
+int read_key(std::string_view restore)
+{
+    // The console's own input, whatever standard input is; without a console there is no key.
+    const detail::Handle in{::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr)};
+    DWORD mode = 0;
+    if (!in || !::GetConsoleMode(in.get(), &mode))
+        return no_key;
+    detail::prepare_console();  // so that the handler that writes restore is in place
+    restore_at_key = &restore;
+    int key = no_key;
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD count = 0;
+        if (!::ReadConsoleInputW(in.get(), &record, 1, &count))
+            break;
+        if (count == 1)
+            if (const std::optional<int> k = detail::key_of(record)) {
+                key = *k;
+                break;
+            }
+    }
+    restore_at_key = nullptr;
+    return key;
+}
+
+namespace detail {
+
+std::optional<int> key_of(const INPUT_RECORD& record)
+{
+    if (record.EventType != KEY_EVENT)
+        return std::nullopt;
+    const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
+    if (!k.bKeyDown || modifier(k.wVirtualKeyCode))
+        return std::nullopt;
+    // Some consoles (Wine's among them) give ESC no character: its key code says it.
+    if (k.wVirtualKeyCode == VK_ESCAPE)
+        return esc;
+    const wchar_t c = k.uChar.UnicodeChar;
+    if (c == 0)
+        return 0;  // a key without a character (an arrow, F1): as a terminal's sequence
+    return static_cast<unsigned char>(cp850_of(static_cast<char32_t>(c)));
+}
+
+void prepare_console()
+{
+    if (prepared.exchange(true))
+        return;
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (out == INVALID_HANDLE_VALUE || out == nullptr || !::GetConsoleMode(out, &mode))
+        return;
+    console_out = out;
+    saved_mode = mode;
+    saved_code_page = ::GetConsoleOutputCP();
+    ::SetConsoleCtrlHandler(on_control, TRUE);
+    ::SetUnhandledExceptionFilter(on_crash);
+    std::set_terminate(on_terminate);
+    ::SetConsoleOutputCP(output_code_page);
+    ::SetConsoleMode(out, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+void restore_console()
+{
+    if (console_out == INVALID_HANDLE_VALUE || restored.exchange(true))
+        return;
+    ::SetConsoleMode(console_out, saved_mode);
+    if (saved_code_page != 0)
+        ::SetConsoleOutputCP(saved_code_page);
+}
+
+}  // namespace detail
+
+}  // namespace platform

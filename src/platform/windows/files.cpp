@@ -1,0 +1,146 @@
+// The directory snapshot, the configuration file and the local time of a time stamp.
+#include "files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "handles.h"
+#include "platform/platform.h"
+#include "platform/tuning.h"
+#include "text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::int64_t ticks_per_second = 10'000'000;          // a file time counts 100 ns
+constexpr std::int64_t epoch_ticks = 116'444'736'000'000'000;  // 1970-01-01 in file time (from 1601)
+
+bool is_directory(const std::wstring& path)
+{
+    const DWORD a = ::GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void add_entry(Snapshot& snap, const WIN32_FIND_DATAW& data)
+{
+    const std::uint64_t size = static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    snap.add(detail::to_cp850(data.cFileName), detail::attrs_of(data.dwFileAttributes), size,
+             detail::unix_time(data.ftLastWriteTime));
+}
+
+}  // namespace
+
+std::optional<std::string> read_text_file(const std::string& path)
+{
+    const detail::Handle file{::CreateFileW(detail::from_cp850(path).c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+    // A device (NUL, CON) or a pipe is no text file; a directory does not open without backup semantics.
+    if (!file || ::GetFileType(file.get()) != FILE_TYPE_DISK)
+        return std::nullopt;
+    std::string text;
+    char buf[detail::tuning::file_read_size];
+    while (text.size() < detail::tuning::text_file_limit) {
+        DWORD n = 0;
+        const auto want = static_cast<DWORD>(std::min(sizeof buf, detail::tuning::text_file_limit - text.size()));
+        if (!::ReadFile(file.get(), buf, want, &n, nullptr) || n == 0)  // a read error ends the text
+            break;
+        text.append(buf, n);
+    }
+    return text;
+}
+
+std::optional<Snapshot> open_dir(std::string_view dir)
+{
+    const std::wstring wide = detail::from_cp850(dir);
+    const std::wstring pattern = detail::search_pattern(wide);
+    WIN32_FIND_DATAW data;
+    detail::FindHandle find{::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                               FIND_FIRST_EX_LARGE_FETCH)};
+    Snapshot snap;
+    if (!find) {
+        // The root of an empty drive has no entry at all, not even "." and "..".
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND && is_directory(pattern.substr(0, pattern.size() - 1)))
+            return snap;
+        return std::nullopt;
+    }
+    do
+        add_entry(snap, data);
+    while (::FindNextFileW(find.get(), &data));  // an error ends the listing like its last entry
+    snap.sort();
+    return snap;
+}
+
+std::optional<TimeText> local_time_text(std::int64_t t)
+{
+    static constexpr char days[] = "SunMonTueWedThuFriSat";
+    static constexpr char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    // File times begin in 1601; one before that, or too late for 64 bits of ticks, has no text.
+    if (t < -epoch_ticks / ticks_per_second ||
+        t > (std::numeric_limits<std::int64_t>::max() - epoch_ticks) / ticks_per_second)
+        return std::nullopt;
+    const auto ticks = static_cast<std::uint64_t>(t * ticks_per_second + epoch_ticks);
+    const FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME utc{}, tm{};
+    // SystemTimeToTzSpecificLocalTime applies the summer time of the stamp's own date;
+    // FileTimeToLocalFileTime would apply today's.
+    if (!::FileTimeToSystemTime(&ft, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &tm) || tm.wYear > 9999)
+        return std::nullopt;
+    TimeText text{};
+    char* p = text.data();
+    auto two = [&p](int v, char lead) {
+        *p++ = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : lead;
+        *p++ = static_cast<char>('0' + v % 10);
+    };
+    std::memcpy(p, days + 3 * (tm.wDayOfWeek % 7), 3);
+    p += 3;
+    *p++ = ' ';
+    std::memcpy(p, months + 3 * ((tm.wMonth + 11) % 12), 3);
+    p += 3;
+    *p++ = ' ';
+    two(tm.wDay, ' ');
+    *p++ = ' ';
+    two(tm.wHour, '0');
+    *p++ = ':';
+    two(tm.wMinute, '0');
+    *p++ = ':';
+    two(tm.wSecond, '0');
+    *p++ = ' ';
+    for (int div = 1000; div > 0; div /= 10)
+        *p++ = static_cast<char>('0' + tm.wYear / div % 10);
+    *p++ = '\n';
+    return text;
+}
+
+namespace detail {
+
+std::wstring search_pattern(std::wstring dir)
+{
+    if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/' && dir.back() != L':')
+        dir += L'\\';
+    dir += L'*';
+    return dir;
+}
+
+std::uint8_t attrs_of(DWORD attributes)
+{
+    constexpr DWORD known = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE;
+    static_assert(FILE_ATTRIBUTE_READONLY == attr_readonly && FILE_ATTRIBUTE_HIDDEN == attr_hidden &&
+                  FILE_ATTRIBUTE_SYSTEM == attr_system && FILE_ATTRIBUTE_DIRECTORY == attr_directory &&
+                  FILE_ATTRIBUTE_ARCHIVE == attr_archive);
+    return static_cast<std::uint8_t>(attributes & known);
+}
+
+std::int64_t unix_time(FILETIME t)
+{
+    const auto ticks = static_cast<std::int64_t>(static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime);
+    const std::int64_t since = ticks - epoch_ticks;
+    return since / ticks_per_second - (since % ticks_per_second < 0 ? 1 : 0);
+}
+
+}  // namespace detail
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+// The platform services on Windows: wide-character Win32 throughout, texts in code page 850.
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "console.h"
+#include "handles.h"
+#include "platform/platform.h"
+#include "text.h"
+
+namespace platform {
+
+namespace {
+
+// A wide text the system writes into a buffer it is given, grown until the text fits.
+template <class Query>
+std::wstring queried(Query query)
+{
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = query(buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0)
+            return {};
+        if (n < buf.size()) {
+            buf.resize(n);
+            return buf;
+        }
+        buf.resize(n > buf.size() ? n : buf.size() * 2);  // n is the room needed, or the truncated size
+    }
+}
+
+// The errno that says the same as the system's error of a failed write.
+int errno_of(DWORD error)
+{
+    switch (error) {
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:  // the pipe is being closed
+        return EPIPE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    default:
+        return EIO;
+    }
+}
+
+}  // namespace
+
+std::string executable_path()
+{
+    return detail::to_cp850(queried([](wchar_t* buf, DWORD size) { return ::GetModuleFileNameW(nullptr, buf, size); }));
+}
+
+std::string current_directory()
+{
+    const std::wstring cwd = queried([](wchar_t* buf, DWORD size) { return ::GetCurrentDirectoryW(size, buf); });
+    return cwd.empty() ? "C:\\" : detail::to_cp850(cwd);
+}
+
+std::string drive_form(std::string_view native)
+{
+    // Paths here are in drive form already; only a drive's root loses its backslash ("C:\" is "C:").
+    std::string text{native};
+    for (char& c : text)
+        if (c == '/')
+            c = '\\';
+    if (text.size() == 3 && text[1] == ':' && text[2] == '\\')
+        text.pop_back();
+    return text;
+}
+
+// The console is given code page 850 (see prepare_console), whatever the locale is.
+bool utf8_locale() { return false; }
+
+// Every character of code page 850 takes one column of the console.
+int char_width(char32_t) { return 1; }
+
+std::optional<std::string> environment(const char* name)
+{
+    const std::wstring wide_name = detail::from_cp850(name);
+    const DWORD size = ::GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+    if (size == 0)
+        return std::nullopt;
+    std::wstring value(size, L'\0');
+    const DWORD n = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), size);
+    value.resize(n < size ? n : 0);
+    return detail::to_cp850(value);
+}
+
+int write_out(std::string_view bytes)
+{
+    detail::prepare_console();
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    while (!bytes.empty()) {
+        // A console takes at most some tens of kilobytes at once.
+        const auto chunk = static_cast<DWORD>(bytes.size() < 32768 ? bytes.size() : 32768);
+        DWORD n = 0;
+        if (!::WriteFile(out, bytes.data(), chunk, &n, nullptr))
+            return errno_of(::GetLastError());
+        bytes.remove_prefix(n);
+    }
+    return 0;
+}
+
+void write_err(std::string_view text)
+{
+    const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+    while (!text.empty()) {
+        DWORD n = 0;
+        if (!::WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) || n == 0)
+            return;
+        text.remove_prefix(n);
+    }
+}
+
+void exit_process(int status)
+{
+    detail::restore_console();
+    std::exit(status);
+}
+
+void abort_process()
+{
+    detail::restore_console();
+    std::abort();
+}
+
+}  // namespace platform
