@@ -112,7 +112,14 @@ void abort_process() { throw fake::Exit{134, true}; }
 
 std::optional<std::string> read_text_file(const std::string& path)
 {
+#ifdef _WIN32
+    // Windows takes "/" and "\\" alike, and std::filesystem joins with "\\" there.
+    std::string key = path;
+    std::replace(key.begin(), key.end(), '\\', '/');
+    const auto it = current.files.find(key);
+#else
     const auto it = current.files.find(path);
+#endif
     if (it == current.files.end())
         return std::nullopt;
     return it->second;

@@ -1,0 +1,28 @@
+# The tests of the Windows build, run under Wine through the cross-compiling emulator.
+
+# The unit tests, but for two that name POSIX paths: a backslash that is a letter of a folder's name,
+# and the paths looked for as a POSIX system writes them.
+gtest_discover_tests(unit_tests
+  TEST_FILTER "-Driver.ProgramFolderIsTakenAsTheSystemNamesIt:Driver.MissingConfigurationNamesThePathsLookedFor")
+
+# The Windows platform layer against the system; these tests see its internals. TZ is a zone with
+# summer time, which Wine takes from the environment.
+add_executable(windows_platform_tests windows_platform_test.cpp)
+target_include_directories(windows_platform_tests PRIVATE . ${PROJECT_SOURCE_DIR}/src
+  ${PROJECT_SOURCE_DIR}/src/platform/windows)
+target_compile_definitions(windows_platform_tests PRIVATE KW_PLATFORM_INTERNAL)
+target_link_libraries(windows_platform_tests PRIVATE kw_platform GTest::gtest_main)
+# Some tests run kw.exe and kv.exe, which are built beside them.
+add_dependencies(windows_platform_tests kw kv)
+gtest_discover_tests(windows_platform_tests TEST_FILTER "-Console.*"
+  PROPERTIES ENVIRONMENT "TZ=Europe/Berlin" TIMEOUT 60)
+
+# The console tests need a console: under a pseudo-terminal of script(1), of 25 rows, Wine gives the
+# program one.
+find_program(KW_SCRIPT script REQUIRED)
+list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" emulator)
+add_test(NAME Console.GivenBackOnEveryWayOut
+  COMMAND ${KW_SCRIPT} -qec "stty rows 25 cols 80; '${emulator}' '$<TARGET_FILE:windows_platform_tests>' --gtest_filter=Console.*"
+  /dev/null)
+set_tests_properties(Console.GivenBackOnEveryWayOut PROPERTIES
+  ENVIRONMENT "TZ=Europe/Berlin;KW_CONSOLE_TEST=1" TIMEOUT 120)

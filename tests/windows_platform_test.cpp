@@ -1,0 +1,682 @@
+// The Windows platform layer against the system (under Wine when cross-built).
+#include "internal.h"
+
+#include <gtest/gtest.h>
+
+#include <winioctl.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "files.h"
+#include "handles.h"
+#include "platform/platform.h"
+#include "text.h"
+
+using namespace platform;
+using namespace platform::detail;
+
+namespace {
+
+// A fresh folder under the system's temporary folder, removed with what is in it; its path is wide
+// and also in code page 850 (ASCII), as the seam takes it.
+struct TempFolder {
+    TempFolder()
+    {
+        wchar_t base[MAX_PATH + 1];
+        const DWORD n = ::GetTempPathW(MAX_PATH + 1, base);
+        EXPECT_GT(n, 0u);
+        static int serial = 0;
+        wide = std::wstring(base, n) + L"kw-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+               std::to_wstring(++serial);
+        EXPECT_TRUE(::CreateDirectoryW(wide.c_str(), nullptr)) << ::GetLastError();
+        path = to_cp850(wide);
+    }
+    ~TempFolder() { remove(wide); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::wstring file(const std::wstring& name) const { return wide + L"\\" + name; }
+
+    static void remove(const std::wstring& dir)
+    {
+        WIN32_FIND_DATAW data;
+        const FindHandle find{::FindFirstFileW((dir + L"\\*").c_str(), &data)};
+        if (find) {
+            do {
+                const std::wstring name = data.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                const std::wstring path = dir + L"\\" + name;
+                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    remove(path);
+                else
+                    ::DeleteFileW(path.c_str());
+            } while (::FindNextFileW(find.get(), &data));
+        }
+        ::RemoveDirectoryW(dir.c_str());
+    }
+
+    std::wstring wide;
+    std::string path;
+};
+
+void make_file(const std::wstring& path, const std::string& content = "")
+{
+    const Handle f{
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    ASSERT_TRUE(f) << ::GetLastError();
+    DWORD n = 0;
+    ASSERT_TRUE(::WriteFile(f.get(), content.data(), static_cast<DWORD>(content.size()), &n, nullptr));
+}
+
+std::optional<Entry> find_entry(const Snapshot& snap, std::string_view name)
+{
+    for (std::size_t k = 0; k < snap.size(); ++k)
+        if (snap.listed(k).name == name)
+            return snap.listed(k);
+    return std::nullopt;
+}
+
+std::vector<std::string> names_of(const Snapshot& snap)
+{
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < snap.size(); ++k)
+        names.emplace_back(snap.listed(k).name);
+    return names;
+}
+
+// The folder this test program lies in, where kw.exe and kv.exe are built beside their kw.ini.
+std::wstring build_folder()
+{
+    wchar_t self[MAX_PATH];
+    const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path(self, n);
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+// Ctrl+C typed on this process's console; this process does not end by it.
+void press_ctrl_c()
+{
+    static const BOOL kept = ::SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
+    EXPECT_TRUE(kept);
+    const Handle in{::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr)};
+    INPUT_RECORD records[2]{};
+    for (int i = 0; i < 2; ++i) {
+        records[i].EventType = KEY_EVENT;
+        records[i].Event.KeyEvent.bKeyDown = i == 0;
+        records[i].Event.KeyEvent.wRepeatCount = 1;
+        records[i].Event.KeyEvent.wVirtualKeyCode = 'C';
+        records[i].Event.KeyEvent.uChar.UnicodeChar = 3;
+        records[i].Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+    }
+    DWORD n = 0;
+    EXPECT_TRUE(::WriteConsoleInputW(in.get(), records, 2, &n));
+}
+
+struct Ran {
+    DWORD status = STILL_ACTIVE;
+    std::string out;               // standard output and standard error, when they were caught
+    UINT code_page_meanwhile = 0;  // the console's output code page before the Ctrl+C
+};
+
+// Runs a program of the build folder with the arguments given (quoted as they are) and waits for its
+// end. With catch_output its standard output and error go into a pipe and its input is NUL; without,
+// it shares this process's console. When it has not ended by the timeout, it is ended and
+// STILL_ACTIVE is its status; with ctrl_c it is sent a Ctrl+C on the console after wait_ms instead.
+Ran run_program(const std::wstring& program, const std::wstring& args, bool catch_output, DWORD wait_ms = 30000,
+                bool ctrl_c = false)
+{
+    std::wstring command = L"\"" + build_folder() + L"\\" + program + L"\" " + args;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    Handle read_end, write_end, nul, console_in, console_out;
+    if (!catch_output) {
+        // The console's own buffers: under Wine a program started in a new console may be handed
+        // standard handles that are not the console.
+        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+        console_in.reset(::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                                       OPEN_EXISTING, 0, nullptr));
+        console_out.reset(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        &sa, OPEN_EXISTING, 0, nullptr));
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = console_in.get();
+        si.hStdOutput = console_out.get();
+        si.hStdError = console_out.get();
+    } else {
+        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+        HANDLE r, w;
+        EXPECT_TRUE(::CreatePipe(&r, &w, &sa, 0));
+        read_end.reset(r);
+        write_end.reset(w);
+        ::SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0);
+        nul.reset(
+            ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = nul.get();
+        si.hStdOutput = w;
+        si.hStdError = w;
+    }
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        ADD_FAILURE() << "cannot start " << to_cp850(command) << ": " << ::GetLastError();
+        return {};
+    }
+    const Handle process{pi.hProcess}, thread{pi.hThread};
+    write_end.reset();
+    Ran run;
+    if (catch_output) {
+        char buf[4096];
+        DWORD n = 0;
+        while (::ReadFile(read_end.get(), buf, sizeof buf, &n, nullptr) && n > 0)
+            run.out.append(buf, n);
+    }
+    if (::WaitForSingleObject(process.get(), wait_ms) == WAIT_TIMEOUT) {
+        if (ctrl_c) {
+            run.code_page_meanwhile = ::GetConsoleOutputCP();
+            press_ctrl_c();
+            if (::WaitForSingleObject(process.get(), 10000) == WAIT_OBJECT_0) {
+                ::GetExitCodeProcess(process.get(), &run.status);
+                return run;
+            }
+        }
+        ::TerminateProcess(process.get(), 99);
+        ::WaitForSingleObject(process.get(), 5000);
+        return run;
+    }
+    ::GetExitCodeProcess(process.get(), &run.status);
+    return run;
+}
+
+}  // namespace
+
+TEST(Cp850, NamesFromUtf16)
+{
+    const struct {
+        std::wstring wide;
+        std::string bytes;
+    } rows[] = {
+        {L"readme.txt", "readme.txt"},
+        {L"B\u00fccher",
+         "B\x81"
+         "cher"},                                           // ü
+        {L"\u00c4\u00d6\u00dc\u00df", "\x8e\x99\x9a\xe1"},  // ÄÖÜß
+        {L"\u2554\u2550\u2557", "\xc9\xcd\xbb"},            // box characters
+        {L"price\u20ac", "price?"},                         // no euro sign in code page 850
+        {L"\u0142\u00f3d\u017a",
+         "?\xa2"
+         "d?"},                                                // Polish: ł and ź are missing, ó is there
+        {L"x\U0001F600y", "x?y"},                              // a surrogate pair is one character
+        {std::wstring(L"a") + wchar_t(0xD800) + L"b", "a?b"},  // a lone surrogate
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(to_cp850(row.wide), row.bytes) << row.bytes;
+}
+
+TEST(Cp850, EveryByteComesBack)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(to_cp850(from_cp850(all)), all);
+    EXPECT_EQ(from_cp850("\x81\xe1"), L"\u00fc\u00df");
+}
+
+TEST(Paths, DriveFormOfTheCurrentDirectory)
+{
+    const struct {
+        const char* native;
+        const char* text;
+    } rows[] = {
+        {"C:\\", "C:"},
+        {"D:\\", "D:"},
+        {"C:\\os2", "C:\\os2"},
+        {"c:/os2/apps", "c:\\os2\\apps"},
+        {"\\\\srv\\share", "\\\\srv\\share"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(drive_form(row.native), row.text) << row.native;
+}
+
+TEST(Paths, SearchPatterns)
+{
+    const struct {
+        const wchar_t* dir;
+        const wchar_t* pattern;
+    } rows[] = {
+        {L"C:\\os2", L"C:\\os2\\*"}, {L"d:\\", L"d:\\*"}, {L"C:", L"C:*"}, {L"c:/os2/", L"c:/os2/*"}, {L".", L".\\*"},
+        {L"sub", L"sub\\*"},         {L"\\", L"\\*"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(search_pattern(row.dir), row.pattern);
+}
+
+TEST(Paths, ExecutableAndCurrentDirectory)
+{
+    const std::string exe = executable_path();
+    ASSERT_GE(exe.size(), 3u);
+    EXPECT_EQ(exe[1], ':') << exe;
+    EXPECT_TRUE(exe.ends_with("windows_platform_tests.exe")) << exe;
+    const std::string cwd = current_directory();
+    ASSERT_GE(cwd.size(), 3u);
+    EXPECT_EQ(cwd.substr(1, 2), ":\\") << cwd;
+}
+
+TEST(Snapshot, RealAttributeBits)
+{
+    const TempFolder dir;
+    const struct {
+        const wchar_t* name;
+        DWORD attributes;
+        const char* cp850;
+        std::uint8_t attrs;
+    } rows[] = {
+        {L"plain.txt", FILE_ATTRIBUTE_NORMAL, "plain.txt", 0},
+        {L"archive.txt", FILE_ATTRIBUTE_ARCHIVE, "archive.txt", attr_archive},
+        {L"readonly.txt", FILE_ATTRIBUTE_READONLY, "readonly.txt", attr_readonly},
+        {L"hidden.sys", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, "hidden.sys", attr_hidden | attr_system},
+        // All four at once, which "attrib +r +h +s +a" does not set under Wine.
+        {L"all.bin", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE,
+         "all.bin", attr_readonly | attr_hidden | attr_system | attr_archive},
+        {L".dotted", FILE_ATTRIBUTE_ARCHIVE, ".dotted", attr_archive},  // a dot does not hide a file here
+        {L"\u00dcbersicht.doc", FILE_ATTRIBUTE_ARCHIVE,
+         "\x9a"
+         "bersicht.doc",
+         attr_archive},
+    };
+    for (const auto& row : rows) {
+        make_file(dir.file(row.name));
+        ASSERT_TRUE(::SetFileAttributesW(dir.file(row.name).c_str(), row.attributes)) << ::GetLastError();
+    }
+    ASSERT_TRUE(::CreateDirectoryW(dir.file(L"folder").c_str(), nullptr));
+    ASSERT_TRUE(::SetFileAttributesW(dir.file(L"folder").c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+
+    const std::optional<Snapshot> snap = open_dir(dir.path);
+    ASSERT_TRUE(snap);
+    for (const auto& row : rows) {
+        const std::optional<Entry> e = find_entry(*snap, row.cp850);
+        ASSERT_TRUE(e) << row.cp850;
+        EXPECT_EQ(e->attrs & row.attrs, row.attrs) << row.cp850;
+        // Wine adds bits of its own: A on every file, H on a dot name. What the system says is listed.
+        EXPECT_EQ(e->attrs, attrs_of(::GetFileAttributesW(dir.file(row.name).c_str()))) << row.cp850;
+        EXPECT_EQ(e->error, 0);
+    }
+    const std::optional<Entry> folder = find_entry(*snap, "folder");
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->attrs, attr_directory | attr_hidden);
+    // "." and ".." first, then by name with letters as capitals.
+    const std::vector<std::string> names = names_of(*snap);
+    ASSERT_EQ(names.size(), std::size(rows) + 3);
+    EXPECT_EQ(names[0], ".");
+    EXPECT_EQ(names[1], "..");
+    EXPECT_EQ(names[2], ".dotted");
+    EXPECT_EQ(names[3], "all.bin");
+    EXPECT_EQ(find_entry(*snap, ".")->attrs & attr_directory, attr_directory);
+}
+
+TEST(Snapshot, SizesPastFourGiB)
+{
+    const TempFolder dir;
+    const std::wstring path = dir.file(L"huge.img");
+    constexpr std::uint64_t size = (std::uint64_t{5} << 30) + 7;  // past 32 bits
+    {
+        const Handle f{::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr)};
+        ASSERT_TRUE(f);
+        // Sparse where the file system can, so that no 5 GiB are written.
+        DWORD returned = 0;
+        ::DeviceIoControl(f.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+        LARGE_INTEGER end;
+        end.QuadPart = static_cast<LONGLONG>(size);
+        ASSERT_TRUE(::SetFilePointerEx(f.get(), end, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(::SetEndOfFile(f.get())) << ::GetLastError();
+    }
+    make_file(dir.file(L"small"), "12345");
+    const std::optional<Snapshot> snap = open_dir(dir.path);
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(find_entry(*snap, "huge.img")->size, size);
+    EXPECT_EQ(find_entry(*snap, "small")->size, 5u);
+}
+
+TEST(Snapshot, LastWriteTimes)
+{
+    const TempFolder dir;
+    const std::wstring path = dir.file(L"stamped");
+    make_file(path);
+    constexpr std::int64_t t = 1721044800;  // 2024-07-15 12:00:00 UTC
+    const auto ticks = static_cast<std::uint64_t>(t) * 10'000'000 + 116'444'736'000'000'000;
+    const FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    {
+        const Handle f{::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(::SetFileTime(f.get(), nullptr, nullptr, &ft));
+    }
+    const std::optional<Snapshot> snap = open_dir(dir.path);
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(find_entry(*snap, "stamped")->mtime, t);
+}
+
+TEST(Snapshot, FileTimesAsUnixSeconds)
+{
+    const struct {
+        std::uint64_t ticks;
+        std::int64_t seconds;
+    } rows[] = {
+        {116'444'736'000'000'000, 0},
+        {116'444'736'009'999'999, 0},
+        {116'444'735'999'999'999, -1},  // before 1970: rounded down
+        {0, -11'644'473'600},           // 1601, where file time begins
+        {133'653'184'000'000'000, 1'720'844'800},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(unix_time({static_cast<DWORD>(row.ticks), static_cast<DWORD>(row.ticks >> 32)}), row.seconds)
+            << row.ticks;
+}
+
+TEST(Snapshot, DirectoriesThatCannotBeListed)
+{
+    const TempFolder dir;
+    make_file(dir.file(L"file.txt"));
+    EXPECT_FALSE(open_dir(dir.path + "\\missing"));
+    EXPECT_FALSE(open_dir(dir.path + "\\file.txt"));
+    EXPECT_FALSE(open_dir(dir.path + "\\*"));
+}
+
+TEST(Snapshot, DriveLettersAreReal)
+{
+    const TempFolder dir;
+    make_file(dir.file(L"marker.txt"));
+    ASSERT_TRUE(::CreateDirectoryW(dir.file(L"inner").c_str(), nullptr));
+    const std::string drive = dir.path.substr(0, 2);  // "C:"
+    // The root of the drive, with its backslash, holds the first folder of the temporary path.
+    const std::optional<Snapshot> root = open_dir(drive + "\\");
+    ASSERT_TRUE(root);
+    const std::string first = dir.path.substr(3, dir.path.find('\\', 3) - 3);
+    bool found = false;
+    for (const std::string& name : names_of(*root))
+        found = found ||
+                CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), -1, first.c_str(), -1) == CSTR_EQUAL;
+    EXPECT_TRUE(found) << first;
+    EXPECT_FALSE(find_entry(*root, ".."));
+    // The letter and colon alone name the drive's current directory.
+    wchar_t saved[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, saved);
+    ASSERT_TRUE(::SetCurrentDirectoryW(dir.wide.c_str()));
+    const std::optional<Snapshot> here = open_dir(drive);
+    const std::optional<Snapshot> inner = open_dir(drive + "inner");
+    ::SetCurrentDirectoryW(saved);
+    ASSERT_TRUE(here);
+    EXPECT_TRUE(find_entry(*here, "marker.txt"));
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(names_of(*inner), (std::vector<std::string>{".", ".."}));
+}
+
+TEST(TextFile, ReadsRegularFilesOnly)
+{
+    const TempFolder dir;
+    make_file(dir.file(L"kw.ini"), "VzFar\r\nGelb\r\n");
+    EXPECT_EQ(read_text_file(dir.path + "\\kw.ini"), "VzFar\r\nGelb\r\n");
+    make_file(dir.file(L"\u00e4.ini"), "x");
+    EXPECT_EQ(read_text_file(dir.path + "\\\x84.ini"), "x");  // the name in code page 850
+    EXPECT_FALSE(read_text_file(dir.path + "\\missing.ini"));
+    EXPECT_FALSE(read_text_file(dir.path));  // a directory
+    EXPECT_FALSE(read_text_file("NUL"));     // a device
+    make_file(dir.file(L"big.ini"), std::string(3 << 20, 'x'));
+    EXPECT_EQ(read_text_file(dir.path + "\\big.ini")->size(), std::size_t{1} << 20);
+}
+
+// TZ is Europe/Berlin for this test (tests/windows.cmake): CET in winter, CEST from the last Sunday of
+// March at 01:00 UTC to the last Sunday of October at 01:00 UTC.
+TEST(LocalTime, SummerTimeOfTheStampsOwnDate)
+{
+    TIME_ZONE_INFORMATION tz;
+    ASSERT_NE(::GetTimeZoneInformation(&tz), TIME_ZONE_ID_INVALID);
+    ASSERT_EQ(tz.Bias, -60) << "the tests must run with TZ=Europe/Berlin";
+    const struct {
+        std::int64_t t;
+        const char* text;
+    } rows[] = {
+        {1705320000, "Mon Jan 15 13:00:00 2024\n"},  // winter: UTC+1
+        {1721044800, "Mon Jul 15 14:00:00 2024\n"},  // summer: UTC+2
+        {1711846799, "Sun Mar 31 01:59:59 2024\n"},  // the last second of winter time
+        {1711846800, "Sun Mar 31 03:00:00 2024\n"},  // the clocks go forward
+        {1729990799, "Sun Oct 27 02:59:59 2024\n"},  // the last second of summer time
+        {1729990800, "Sun Oct 27 02:00:00 2024\n"},  // the clocks go back
+        {-11644473600, "Mon Jan  1 01:00:00 1601\n"}, {0, "Thu Jan  1 01:00:00 1970\n"},
+    };
+    for (const auto& row : rows) {
+        const std::optional<TimeText> text = local_time_text(row.t);
+        ASSERT_TRUE(text) << row.t;
+        EXPECT_STREQ(text->data(), row.text) << row.t;
+    }
+}
+
+TEST(LocalTime, NoTextOutsideTheYearsItHas)
+{
+    EXPECT_FALSE(local_time_text(-11644473601));  // before 1601
+    EXPECT_FALSE(local_time_text(253402300799));  // 9999-12-31 23:59:59 UTC is 10000 here
+    EXPECT_FALSE(local_time_text(INT64_MAX));
+    EXPECT_FALSE(local_time_text(INT64_MIN));
+}
+
+TEST(Keys, OneKeyPerKeyPress)
+{
+    const auto key = [](BOOL down, WORD vk, wchar_t c, DWORD state = 0) {
+        INPUT_RECORD r{};
+        r.EventType = KEY_EVENT;
+        r.Event.KeyEvent.bKeyDown = down;
+        r.Event.KeyEvent.wRepeatCount = 1;
+        r.Event.KeyEvent.wVirtualKeyCode = vk;
+        r.Event.KeyEvent.uChar.UnicodeChar = c;
+        r.Event.KeyEvent.dwControlKeyState = state;
+        return r;
+    };
+    const struct {
+        INPUT_RECORD record;
+        std::optional<int> key;
+    } rows[] = {
+        {key(TRUE, VK_ESCAPE, 27), 27},
+        {key(TRUE, VK_ESCAPE, 0), 27},  // as Wine gives it
+        {key(FALSE, VK_ESCAPE, 27), std::nullopt},
+        {key(TRUE, 'A', L'a'), 'a'},
+        {key(FALSE, 'A', L'a'), std::nullopt},
+        {key(TRUE, VK_SPACE, L' '), ' '},
+        {key(TRUE, VK_RETURN, L'\r'), '\r'},
+        {key(TRUE, VK_OEM_7, L'\u00e4'), 0x84},  // ä in code page 850
+        {key(TRUE, 'E', L'\u20ac', RIGHT_ALT_PRESSED), '?'},
+        {key(TRUE, VK_OEM_4, 27, LEFT_CTRL_PRESSED), 27},  // Ctrl+[ is ESC
+        {key(TRUE, VK_LEFT, 0), 0},
+        {key(TRUE, VK_F1, 0), 0},
+        {key(TRUE, VK_SHIFT, 0, SHIFT_PRESSED), std::nullopt},
+        {key(TRUE, VK_CONTROL, 0, LEFT_CTRL_PRESSED), std::nullopt},
+        {key(TRUE, VK_MENU, 0, LEFT_ALT_PRESSED), std::nullopt},
+        {key(TRUE, VK_CAPITAL, 0), std::nullopt},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(key_of(row.record), row.key) << row.record.Event.KeyEvent.wVirtualKeyCode;
+    INPUT_RECORD mouse{};
+    mouse.EventType = MOUSE_EVENT;
+    EXPECT_EQ(key_of(mouse), std::nullopt);
+}
+
+TEST(Keys, NoKeyWithoutAConsole)
+{
+    // CTest runs this program with pipes and no console: the prompt ends as on a terminal-less Linux.
+    if (::GetConsoleWindow() != nullptr || ::GetStdHandle(STD_INPUT_HANDLE) == nullptr)
+        GTEST_SKIP() << "run with a console";
+    DWORD mode;
+    if (::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode))
+        GTEST_SKIP() << "standard output is a console";
+    const Handle in{
+        ::CreateFileW(L"CONIN$", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr)};
+    if (in)
+        GTEST_SKIP() << "this process has a console";
+    EXPECT_EQ(read_key(""), no_key);
+}
+
+// The bytes as they are: no console, so no code page of the system's comes between. A reader that
+// went away is EPIPE, which the program does not report.
+TEST(Output, PipeReceivesTheBytes)
+{
+    HANDLE r, w;
+    ASSERT_TRUE(::CreatePipe(&r, &w, nullptr, 1 << 16));
+    Handle read_end{r}, write_end{w};
+    const HANDLE saved = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, w);
+    const std::string bytes = "\x1b[2J\x8e\x99\x9a\n";
+    EXPECT_EQ(write_out(bytes), 0);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, saved);
+    std::string got(bytes.size(), '\0');
+    DWORD n = 0;
+    ASSERT_TRUE(::ReadFile(read_end.get(), got.data(), static_cast<DWORD>(got.size()), &n, nullptr));
+    got.resize(n);
+    EXPECT_EQ(got, bytes);
+
+    read_end.reset();
+    ::SetStdHandle(STD_OUTPUT_HANDLE, w);
+    const int broken = write_out("more");
+    ::SetStdHandle(STD_OUTPUT_HANDLE, saved);
+    EXPECT_EQ(broken, EPIPE);
+}
+
+// The real kw.exe on a small folder, its output caught: the attribute flags set with
+// SetFileAttributesW, a name in code page 850, sizes, and the dates in local time.
+TEST(Program, ListsAFolderWithItsAttributes)
+{
+    const TempFolder dir;
+    make_file(dir.file(L"B\u00fccher.txt"), "12345");
+    make_file(dir.file(L"all.bin"), "1");
+    ASSERT_TRUE(::SetFileAttributesW(dir.file(L"all.bin").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_TRUE(::CreateDirectoryW(dir.file(L"sub").c_str(), nullptr));
+    {
+        constexpr std::uint64_t ticks = std::uint64_t{1721044800} * 10'000'000 + 116'444'736'000'000'000;
+        const FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+        const Handle f{::CreateFileW(dir.file(L"B\u00fccher.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                     OPEN_EXISTING, 0, nullptr)};
+        ASSERT_TRUE(::SetFileTime(f.get(), nullptr, nullptr, &ft));
+    }
+    const Ran plain = run_program(L"kw.exe", L"\"" + dir.wide + L"\"", true);
+    EXPECT_EQ(plain.status, 0u);
+    const std::string& out = plain.out;
+    EXPECT_NE(out.find("DIR"), std::string::npos) << out;
+    EXPECT_NE(out.find("RHSA_"), std::string::npos) << out;
+    EXPECT_NE(out.find("____D"), std::string::npos) << out;
+    EXPECT_NE(out.find("B\x81"
+                       "cher.txt"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("         5"), std::string::npos) << out;
+    EXPECT_LT(out.find("sub"), out.find("all.bin")) << "directories first";
+
+    const Ran dated = run_program(L"kw.exe", L"\"" + dir.wide + L"\" -d", true);
+    EXPECT_EQ(dated.status, 0u);
+    EXPECT_NE(dated.out.find("15.07.2024   14:00:00"), std::string::npos) << dated.out;  // TZ=Europe/Berlin
+
+    const Ran missing = run_program(L"kv.exe", L"\"" + dir.wide + L"\\nowhere\"", true);
+    EXPECT_EQ(missing.status, 1u);
+}
+
+namespace {
+
+struct ConsoleState {
+    UINT code_page;
+    DWORD mode;
+    bool operator==(const ConsoleState&) const = default;
+};
+
+ConsoleState console_state()
+{
+    DWORD mode = 0;
+    ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+    return {::GetConsoleOutputCP(), mode};
+}
+
+void press(WORD vk, wchar_t c)
+{
+    const Handle in{::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr)};
+    INPUT_RECORD records[2]{};
+    for (int i = 0; i < 2; ++i) {
+        records[i].EventType = KEY_EVENT;
+        records[i].Event.KeyEvent.bKeyDown = i == 0;
+        records[i].Event.KeyEvent.wRepeatCount = 1;
+        records[i].Event.KeyEvent.wVirtualKeyCode = vk;
+        records[i].Event.KeyEvent.uChar.UnicodeChar = c;
+    }
+    DWORD n = 0;
+    ASSERT_TRUE(::WriteConsoleInputW(in.get(), records, 2, &n));
+}
+
+}  // namespace
+
+// Needs a console: tests/windows.cmake runs it under a pseudo-terminal, of which Wine makes one.
+TEST(Console, GivenBackOnEveryWayOut)
+{
+    if (std::getenv("KW_CONSOLE_TEST") == nullptr)
+        GTEST_SKIP() << "needs a console (KW_CONSOLE_TEST)";
+    // The console's own buffers as standard handles (see run_program).
+    const Handle in{::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr)};
+    const Handle out{::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr)};
+    ASSERT_TRUE(in && out);
+    ::SetStdHandle(STD_INPUT_HANDLE, in.get());
+    ::SetStdHandle(STD_OUTPUT_HANDLE, out.get());
+    DWORD mode = 0;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(::GetConsoleMode(out.get(), &mode))
+        << ::GetLastError() << " cp " << ::GetConsoleOutputCP() << " csbi "
+        << ::GetConsoleScreenBufferInfo(out.get(), &info) << " type " << ::GetFileType(out.get()) << " in "
+        << ::GetConsoleMode(in.get(), &mode);
+    ASSERT_TRUE(::SetConsoleOutputCP(437));
+    ASSERT_TRUE(::SetConsoleMode(out.get(), (mode | ENABLE_PROCESSED_OUTPUT) & ~ENABLE_VIRTUAL_TERMINAL_PROCESSING));
+    const ConsoleState before = console_state();
+    ASSERT_EQ(before.code_page, 437u);
+
+    const TempFolder dir;
+    for (int i = 0; i < 80; ++i)
+        make_file(dir.file(L"file" + std::to_wstring(i)));
+    const std::wstring folder = L"\"" + dir.wide + L"\"";
+
+    // Every way out of the program: the version line, a listing, a directory that is missing (the
+    // failure tone, exit status 1), ESC at a page prompt.
+    EXPECT_EQ(run_program(L"kw.exe", L"--version", false).status, 0u);
+    EXPECT_EQ(console_state(), before);
+    EXPECT_EQ(run_program(L"kw.exe", folder + L"\\nowhere", false).status, 1u);
+    EXPECT_EQ(console_state(), before);
+    press(VK_ESCAPE, 0);  // as Wine gives ESC
+    EXPECT_EQ(run_program(L"kw.exe", folder, false).status, 0u) << "ESC at the first prompt ends the listing";
+    EXPECT_EQ(console_state(), before);
+    // Two keys that turn the page, then ESC: each key press is one key.
+    press('A', L'a');
+    press(VK_SPACE, L' ');
+    press(VK_ESCAPE, 27);
+    const Ran paged = run_program(L"kw.exe", folder, false);
+    EXPECT_EQ(paged.status, 0u);
+    EXPECT_EQ(console_state(), before);
+    ::FlushConsoleInputBuffer(in.get());
+    // Ctrl+C at the prompt ends the program as the system does, and the console is given back.
+    const Ran broken = run_program(L"kw.exe", folder, false, 3000, true);
+    // Windows ends it with STATUS_CONTROL_C_EXIT, Wine with 0; with sixty files and no key to come, an
+    // end in time is the handler's.
+    EXPECT_NE(broken.status, STILL_ACTIVE);
+    EXPECT_EQ(broken.code_page_meanwhile, 850u) << "the program had set the code page while it waited";
+    EXPECT_EQ(console_state(), before);
+
+    // In this process: code page 850 and the escape sequences while the program writes.
+    EXPECT_EQ(write_out(""), 0);
+    const ConsoleState during = console_state();
+    EXPECT_EQ(during.code_page, 850u);
+    EXPECT_TRUE(during.mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    restore_console();
+    EXPECT_EQ(console_state(), before);
+}
