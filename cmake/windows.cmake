@@ -2,6 +2,7 @@
 # statically into both programs.
 add_library(kw_platform STATIC
   src/platform/windows/console.cpp
+  src/platform/windows/entry.cpp
   src/platform/windows/files.cpp
   src/platform/windows/system.cpp
   src/platform/windows/text.cpp

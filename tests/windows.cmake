@@ -26,3 +26,9 @@ add_test(NAME Console.GivenBackOnEveryWayOut
   /dev/null)
 set_tests_properties(Console.GivenBackOnEveryWayOut PROPERTIES
   ENVIRONMENT "TZ=Europe/Berlin;KW_CONSOLE_TEST=1" TIMEOUT 120)
+
+# The zip that cpack makes, unpacked and run.
+add_test(NAME Package.WindowsZip
+  COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} "-DWINE_RUN=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_zip_test.cmake)
+set_tests_properties(Package.WindowsZip PROPERTIES TIMEOUT 300)

@@ -581,6 +581,14 @@ TEST(Program, ListsAFolderWithItsAttributes)
     EXPECT_EQ(dated.status, 0u);
     EXPECT_NE(dated.out.find("15.07.2024   14:00:00"), std::string::npos) << dated.out;  // TZ=Europe/Berlin
 
+    // A folder named in letters beyond ASCII, as the user types it: the arguments arrive in code page
+    // 850 like every other text, and the header shows it in those bytes.
+    ASSERT_TRUE(::CreateDirectoryW(dir.file(L"\u00dcbersicht").c_str(), nullptr));
+    make_file(dir.file(L"\u00dcbersicht\\inside.txt"));
+    const Ran german = run_program(L"kv.exe", L"\"" + dir.file(L"\u00dcbersicht") + L"\"", true);
+    EXPECT_EQ(german.status, 0u) << german.out;
+    EXPECT_NE(german.out.find("inside.txt"), std::string::npos) << german.out;
+
     const Ran missing = run_program(L"kv.exe", L"\"" + dir.wide + L"\\nowhere\"", true);
     EXPECT_EQ(missing.status, 1u);
 }

@@ -1,3 +1,9 @@
+# The programs start in wmain (src/platform/windows/entry.cpp), which hands the portable main its
+# arguments in code page 850; that main is renamed for it.
+target_compile_definitions(kw_main PRIVATE main=kw_portable_main)
+target_link_options(kw PRIVATE -municode)
+target_link_options(kv PRIVATE -municode)
+
 # The Windows programs as a zip: kw.exe and kv.exe with their configuration files beside them, as
 # they must lie, and a short README. cpack in the build folder makes kw-<version>-win64.zip.
 install(TARGETS kw kv RUNTIME DESTINATION .)

@@ -1,0 +1,31 @@
+# cmake -DBUILD=<build folder> -DWINE_RUN=<emulator, ;-list> -P windows_zip_test.cmake: makes the zip
+# with cpack, checks what it holds, unpacks it and runs kw.exe and kv.exe from there under Wine, where
+# each must find its configuration file beside it and list the folder it lies in.
+cmake_minimum_required(VERSION 3.25)
+set(work "${BUILD}/zip-test")
+file(REMOVE_RECURSE "${work}")
+file(MAKE_DIRECTORY "${work}/unpacked")
+execute_process(COMMAND cpack -G ZIP -B "${work}" WORKING_DIRECTORY "${BUILD}" RESULT_VARIABLE failed
+                OUTPUT_QUIET TIMEOUT 120)
+if(failed)
+  message(FATAL_ERROR "cpack failed")
+endif()
+file(GLOB zip "${work}/kw-*-win64.zip")
+if(NOT zip MATCHES "/kw-[0-9]+\\.[0-9]+\\.[0-9]+-win64\\.zip$")
+  message(FATAL_ERROR "no kw-<version>-win64.zip in ${work}: ${zip}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${zip}" OUTPUT_VARIABLE listing)
+string(REPLACE "\n" ";" names "${listing}")
+list(REMOVE_ITEM names "")
+list(SORT names)
+if(NOT names STREQUAL "README.txt;kv.exe;kv.ini;kw.exe;kw.ini")
+  message(FATAL_ERROR "the zip holds: ${names}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${zip}" WORKING_DIRECTORY "${work}/unpacked")
+foreach(program kw kv)
+  execute_process(COMMAND ${WINE_RUN} "${work}/unpacked/${program}.exe" WORKING_DIRECTORY "${work}/unpacked"
+                  INPUT_FILE /dev/null OUTPUT_VARIABLE out RESULT_VARIABLE status TIMEOUT 60)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "kw\\.ini" OR NOT out MATCHES "README\\.txt")
+    message(FATAL_ERROR "${program}.exe from the zip: status ${status}, output:\n${out}")
+  endif()
+endforeach()
