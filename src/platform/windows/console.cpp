@@ -15,10 +15,11 @@ namespace {
 
 constexpr int esc = 27;
 
-// The console as prepare_console found it. Written once before the handlers that read it are set.
-HANDLE console_out = INVALID_HANDLE_VALUE;  // standard output, when it is a console
+// The console as prepare_console found it, written once. The handlers, on threads of their own, read the
+// saved values only after console_out, which is set after them.
 DWORD saved_mode = 0;
 UINT saved_code_page = 0;
+std::atomic<HANDLE> console_out{INVALID_HANDLE_VALUE};  // standard output, when it is a console
 std::atomic<bool> prepared{false};
 std::atomic<bool> restored{false};
 
@@ -131,25 +132,28 @@ void prepare_console()
 {
     if (prepared.exchange(true))
         return;
+    // The handlers first: a Ctrl+C at the prompt gives the colors back even when the output is no
+    // console.
+    ::SetConsoleCtrlHandler(on_control, TRUE);
+    ::SetUnhandledExceptionFilter(on_crash);
+    std::set_terminate(on_terminate);
     const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (out == INVALID_HANDLE_VALUE || out == nullptr || !::GetConsoleMode(out, &mode))
         return;
-    console_out = out;
     saved_mode = mode;
     saved_code_page = ::GetConsoleOutputCP();
-    ::SetConsoleCtrlHandler(on_control, TRUE);
-    ::SetUnhandledExceptionFilter(on_crash);
-    std::set_terminate(on_terminate);
+    console_out = out;
     ::SetConsoleOutputCP(output_code_page);
     ::SetConsoleMode(out, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
 void restore_console()
 {
-    if (console_out == INVALID_HANDLE_VALUE || restored.exchange(true))
+    const HANDLE out = console_out.load();
+    if (out == INVALID_HANDLE_VALUE || restored.exchange(true))
         return;
-    ::SetConsoleMode(console_out, saved_mode);
+    ::SetConsoleMode(out, saved_mode);
     if (saved_code_page != 0)
         ::SetConsoleOutputCP(saved_code_page);
 }
