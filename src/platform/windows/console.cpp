@@ -93,7 +93,10 @@ int read_key(std::string_view restore)
     if (!in || !::GetConsoleMode(in.get(), &mode))
         return no_key;
     detail::prepare_console();  // so that the handler that writes restore is in place
-    restore_at_key = &restore;
+    // A copy the handler may read even as this call returns; the bytes themselves stay valid.
+    static std::string_view restore_bytes;
+    restore_bytes = restore;
+    restore_at_key = &restore_bytes;
     int key = no_key;
     for (;;) {
         INPUT_RECORD record;

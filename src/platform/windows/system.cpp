@@ -1,5 +1,6 @@
 // The platform services on Windows: wide-character Win32 throughout, texts in code page 850.
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -101,6 +102,8 @@ int write_out(std::string_view bytes)
         DWORD n = 0;
         if (!::WriteFile(out, bytes.data(), chunk, &n, nullptr))
             return errno_of(::GetLastError());
+        if (n == 0)  // nothing taken and no error: it would go on so for ever
+            return EIO;
         bytes.remove_prefix(n);
     }
     return 0;
@@ -126,7 +129,11 @@ void exit_process(int status)
 void abort_process()
 {
     detail::restore_console();
-    std::abort();
+    // abort() would first put up the C runtime's "This application has requested the Runtime to
+    // terminate it in an unusual way" on standard error; SIGABRT alone ends the process with status 3.
+    std::signal(SIGABRT, SIG_DFL);
+    std::raise(SIGABRT);
+    std::_Exit(3);
 }
 
 }  // namespace platform
