@@ -202,10 +202,7 @@ TEST(Snapshot, StatusQueriesRunWhileMoreBlocksAreRead)
     {
         StatusPass pass(fd.get());
         for (int i = 0; i < n; ++i)
-            if (Block* full = snap.append(std::string("x").append(std::to_string(i))))
-                pass.hand(*full);
-        if (Block* last = snap.open_block())
-            pass.hand(*last);
+            pass.added(snap.append(std::string("x").append(std::to_string(i))));
         pass.finish();
     }
     ASSERT_EQ(snap.size(), static_cast<std::size_t>(n));

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-detail::Block* Snapshot::append(std::string_view name)
+detail::Block& Snapshot::append(std::string_view name)
 {
     assert(name.size() <= detail::Block::max_name);
     assert(count_ < std::numeric_limits<std::uint32_t>::max());
@@ -19,7 +19,8 @@ detail::Block* Snapshot::append(std::string_view name)
     const std::size_t block_names = static_cast<std::size_t>(slab_ + slab_used_ - b.names);
     if (slab_size_ - slab_used_ < name.size() + 1) {
         // A new slab; the names of the block being filled move along, so that they stay together.
-        // Twice their room at least: a block of very long names moves a few times, not at every name.
+        // The old slab is kept whole: the status queries may still be reading names there. Twice the
+        // names' room at least: a block of very long names moves a few times, not at every name.
         slab_size_ = std::max(detail::tuning::names_slab, 2 * (block_names + name.size() + 1));
         arena_.push_back(std::make_unique_for_overwrite<char[]>(slab_size_));
         char* const slab = arena_.back().get();
@@ -34,18 +35,12 @@ detail::Block* Snapshot::append(std::string_view name)
     slab_used_ += name.size() + 1;
     ++b.count;
     ++count_;
-    return b.full() ? &b : nullptr;
-}
-
-detail::Block* Snapshot::open_block()
-{
-    return blocks_.empty() || blocks_.back()->full() ? nullptr : blocks_.back().get();
+    return b;
 }
 
 void Snapshot::add(std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error)
 {
-    append(name);
-    detail::Block& b = *blocks_.back();
+    detail::Block& b = append(name);
     detail::Record& r = b.records[b.count - 1];
     r.attrs = attrs;
     r.error = static_cast<std::uint8_t>(error);

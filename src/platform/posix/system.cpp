@@ -152,10 +152,7 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     detail::StatusPass status{stream.fd()};
     // Statuses are queried while the names are still being read, and while they are sorted.
     while (const struct dirent* e = stream.next())
-        if (detail::Block* full = snap.append(e->d_name))
-            status.hand(*full);
-    if (detail::Block* last = snap.open_block())
-        status.hand(*last);
+        status.added(snap.append(e->d_name));
     snap.sort();
     status.finish();
     return snap;
