@@ -146,9 +146,11 @@ void StatusPass::query(Piece p)
         query_status(fd_, *p.block, p.names, p.from, to, source_, &samba_, p.first);
         const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now() - start).count() /
                              static_cast<long long>(to - p.from);
-        // Lost updates between workers do no harm: it is an estimate.
+        // A fast step counts at once, a slow one little by little: a worker that lost its processor
+        // for a while makes no local disk look like a share. Lost updates between workers do no harm:
+        // it is an estimate.
         const long long before = latency_.load(std::memory_order_relaxed);
-        latency_.store(before < 0 ? ns : (3 * before + ns) / 4, std::memory_order_relaxed);
+        latency_.store(before < 0 || ns < before ? ns : (7 * before + ns) / 8, std::memory_order_relaxed);
         p.first += to - p.from;
         p.from = to;
         if (p.from < p.to && slow()) {
