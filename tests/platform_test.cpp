@@ -88,7 +88,7 @@ TEST(Order, SortAgreesWithTheComparisonOnManyNames)
     std::mt19937 rng{7};
     const std::string alphabet = "aAbBzZ_.-09\x7f\x80\xc3\xe9@[`{";
     std::vector<std::string> names{".", ".."};
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         std::string n = std::string(rng() % 20, 'f');
         for (int len = static_cast<int>(rng() % 12); len > 0; --len)
             n += alphabet[rng() % alphabet.size()];
@@ -105,13 +105,16 @@ TEST(Order, SortAgreesWithTheComparisonOnManyNames)
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::shuffle(names.begin(), names.end(), rng);
 
-    Snapshot snap;
-    for (const std::string& n : names)
-        snap.add(n, 0, 0, 0);
-    snap.sort();
     std::vector<std::string> expected = names;
     std::sort(expected.begin(), expected.end(), listed_before);
-    EXPECT_EQ(names_of(snap), expected);
+    // On one thread, and cut into buckets for several; "." and ".." somewhere in the middle.
+    for (const unsigned threads : {1u, 3u, 16u}) {
+        Snapshot snap;
+        for (const std::string& n : names)
+            snap.add(n, 0, 0, 0);
+        snap.sort(threads);
+        EXPECT_EQ(names_of(snap), expected) << threads << " threads";
+    }
 }
 
 TEST(Attrs, FromModeAndName)

@@ -90,8 +90,8 @@ public:
 
     // Puts the entries in listing order: "." and ".." first, then by name with ASCII letters as
     // capitals, compared as unsigned bytes, ties broken by the bytes as they are. Reads only the names,
-    // so statuses may be filled in meanwhile.
-    void sort();
+    // so statuses may be filled in meanwhile. A large directory is sorted on up to threads threads.
+    void sort(unsigned threads = 1);
 
 private:
     std::string_view name_of(std::uint32_t index) const;

@@ -22,6 +22,10 @@ inline constexpr unsigned max_waiting_workers = 64;
 // wait for their statuses, up to one per usable processor: a small directory is queried on the
 // reading thread alone, and no thread is started for it.
 inline constexpr std::size_t blocks_per_new_worker = 2;
+// Entries from which a directory is sorted on several threads, and entries each of them takes at
+// least: below that, starting the threads costs more than they save.
+inline constexpr std::size_t parallel_sort_from = 32 * 1024;
+inline constexpr std::size_t sort_entries_per_thread = 16 * 1024;
 // One read of a text file.
 inline constexpr std::size_t file_read_size = 8192;
 // The most of a text file that is read: a configuration is a few kilobytes, and a huge or endless

@@ -1,7 +1,6 @@
 #include "status_pass.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,21 +11,12 @@
 #include <system_error>
 
 #include "attrs.h"
+#include "platform/platform.h"
 #include "platform/tuning.h"
 
 namespace platform::detail {
 
 namespace {
-
-// The processors this process may run on, which may be fewer than the machine has.
-unsigned usable_processors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::thread::hardware_concurrency();
-}
 
 // Entries queried between two looks at the clock: a block of slow queries is given back to the
 // queue, so that other workers share it, after this many.
@@ -72,10 +62,7 @@ void query_status(int dir_fd, Block& block, const char* names, std::size_t from,
     }
 }
 
-StatusPass::StatusPass(int dir_fd)
-    : fd_(dir_fd), source_(dos_source(dir_fd)), fast_cap_(std::max(1u, usable_processors()))
-{
-}
+StatusPass::StatusPass(int dir_fd) : fd_(dir_fd), source_(dos_source(dir_fd)), fast_cap_(processors()) {}
 
 void StatusPass::added(Block& block)
 {
