@@ -105,15 +105,22 @@ TEST(Order, SortAgreesWithTheComparisonOnManyNames)
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::shuffle(names.begin(), names.end(), rng);
 
-    std::vector<std::string> expected = names;
-    std::sort(expected.begin(), expected.end(), listed_before);
-    // On one thread, and cut into buckets for several; "." and ".." somewhere in the middle.
-    for (const unsigned threads : {1u, 3u, 16u}) {
-        Snapshot snap;
-        for (const std::string& n : names)
-            snap.add(n, 0, 0, 0);
-        snap.sort(threads);
-        EXPECT_EQ(names_of(snap), expected) << threads << " threads";
+    // The same names after a long common start, as in a folder of numbered files: the buckets are then
+    // told apart past it.
+    std::vector<std::string> prefixed;
+    for (const std::string& n : names)
+        prefixed.push_back(n == "." || n == ".." ? n : "Photo_2026-12-" + n);
+    for (const std::vector<std::string>* set : {&names, &prefixed}) {
+        std::vector<std::string> expected = *set;
+        std::sort(expected.begin(), expected.end(), listed_before);
+        // On one thread, and cut into buckets for several; "." and ".." somewhere in the middle.
+        for (const unsigned threads : {1u, 3u, 16u}) {
+            Snapshot snap;
+            for (const std::string& n : *set)
+                snap.add(n, 0, 0, 0);
+            snap.sort(threads);
+            EXPECT_EQ(names_of(snap), expected) << threads << " threads";
+        }
     }
 }
 

@@ -223,6 +223,13 @@ void put_held(const Held& held)
 {
     if (held.colored)
         (holding != nullptr ? holding->colored : colored) = true;
+    // A large piece goes out as it is, not through the buffer.
+    if (holding == nullptr && held.bytes.size() >= capacity / 2) {
+        drain();
+        if (write_error == 0 && !gone)
+            write_error = platform::write_out(held.bytes);
+        return;
+    }
     put_bytes(held.bytes);
 }
 

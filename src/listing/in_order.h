@@ -33,15 +33,19 @@ void in_order(unsigned threads, std::size_t pieces, std::size_t ahead, const Mak
     };
     std::vector<Slot> slots(ahead);
     std::mutex m;
-    std::condition_variable_any changed;
-    std::size_t next = 0;  // the first piece no thread has taken
+    std::condition_variable_any room;  // the threads wait here for a piece they may make
+    std::condition_variable made;      // this thread waits here for the piece to put
+    std::size_t next = 0;              // the first piece no thread has taken
     std::size_t put_so_far = 0;
+    unsigned waiting = 0;  // threads waiting for room
 
     const auto work = [&](std::stop_token stop) {
         for (;;) {
             std::unique_lock lock(m);
-            if (!changed.wait(lock, stop, [&] { return next >= pieces || next < put_so_far + ahead; }) ||
-                next >= pieces)
+            ++waiting;
+            const bool go = room.wait(lock, stop, [&] { return next >= pieces || next < put_so_far + ahead; });
+            --waiting;
+            if (!go || next >= pieces)
                 return;
             const std::size_t i = next++;
             lock.unlock();
@@ -56,7 +60,8 @@ void in_order(unsigned threads, std::size_t pieces, std::size_t ahead, const Mak
             }
             lock.lock();
             s.ready = true;
-            changed.notify_all();
+            if (i == put_so_far)  // the one being waited for
+                made.notify_one();
         }
     };
     // Declared last, so that on every way out the threads are stopped and joined first.
@@ -82,7 +87,7 @@ void in_order(unsigned threads, std::size_t pieces, std::size_t ahead, const Mak
         Slot& s = slots[i % ahead];
         {
             std::unique_lock lock(m);
-            changed.wait(lock, [&] { return s.ready; });
+            made.wait(lock, [&] { return s.ready; });
         }
         if (s.failed)
             std::rethrow_exception(s.failed);
@@ -90,7 +95,8 @@ void in_order(unsigned threads, std::size_t pieces, std::size_t ahead, const Mak
         std::lock_guard lock(m);
         s.ready = false;
         ++put_so_far;
-        changed.notify_all();
+        if (waiting > 0)
+            room.notify_all();
     }
 }
 

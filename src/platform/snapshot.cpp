@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -156,6 +157,43 @@ void sort_items(const NameOf& name, Item* from, Item* to, std::size_t depth)
 
 namespace {
 
+// The splitters of a sample sort, and the bucket of a name between them, found mostly by comparing
+// eight folded bytes at once: past the start all splitters share, names differ soon.
+struct Cuts {
+    std::vector<std::string_view> splitters;  // in listing order
+    std::size_t depth = 0;                    // the folded bytes every splitter starts with
+    std::vector<std::uint64_t> keys;          // key_at(splitter, depth)
+
+    explicit Cuts(std::vector<std::string_view> sorted) : splitters(std::move(sorted))
+    {
+        assert(!splitters.empty());
+        const std::string_view first = splitters.front(), last = splitters.back();
+        while (depth < first.size() && depth < last.size() && fold(first[depth]) == fold(last[depth]))
+            ++depth;
+        for (const std::string_view s : splitters)
+            keys.push_back(key_at(s, depth));
+    }
+
+    // The number of splitters listed before name or equal to it.
+    std::size_t bucket_of(std::string_view name) const
+    {
+        const std::string_view start = splitters.front();
+        for (std::size_t i = 0; i < depth; ++i) {
+            if (i == name.size())
+                return 0;  // it ends inside the common start: before every splitter
+            if (fold(name[i]) != fold(start[i]))
+                return fold(name[i]) < fold(start[i]) ? 0 : splitters.size();
+        }
+        const std::uint64_t key = key_at(name, depth);
+        const auto lo = std::lower_bound(keys.begin(), keys.end(), key);
+        const auto hi = std::upper_bound(lo, keys.end(), key);
+        // Splitters of a smaller key come before the name, of a greater one after; the rest tell by
+        // the whole comparison.
+        const auto from = splitters.begin() + (lo - keys.begin()), to = splitters.begin() + (hi - keys.begin());
+        return static_cast<std::size_t>(std::upper_bound(from, to, name, listed_before) - splitters.begin());
+    }
+};
+
 // Runs part(i) for every i in [0, parts) on up to threads threads, the calling one among them, each
 // part once. Returns when all are done; an exception in any part is thrown here, after the others
 // have ended.
@@ -241,6 +279,7 @@ void Snapshot::sort(unsigned threads)
         for (std::size_t b = 1; b < buckets; ++b)
             splitters.push_back(sample[b * sample.size() / buckets]);
     }
+    const Cuts cuts(std::move(splitters));
     // The bucket of every entry, and how many of each bucket every slice of the entries holds.
     const std::size_t slices = threads;
     const std::size_t slice = (count_ + slices - 1) / slices;
@@ -251,10 +290,7 @@ void Snapshot::sort(unsigned threads)
         for (std::size_t i = t * slice; i < std::min<std::size_t>(count_, (t + 1) * slice); ++i) {
             if (is_leader(static_cast<std::uint32_t>(i)))
                 continue;
-            const auto b =
-                static_cast<std::size_t>(std::upper_bound(splitters.begin(), splitters.end(),
-                                                          name_of(static_cast<std::uint32_t>(i)), listed_before) -
-                                         splitters.begin());
+            const std::size_t b = cuts.bucket_of(name_of(static_cast<std::uint32_t>(i)));
             bucket[i] = static_cast<std::uint8_t>(b);
             ++c[b];
         }
@@ -284,7 +320,9 @@ void Snapshot::sort(unsigned threads)
         items.reserve(starts[b + 1] - starts[b]);
         for (std::size_t k = starts[b]; k < starts[b + 1]; ++k)
             items.push_back({0, order_[k]});
-        sort_items(name, items.data(), items.data() + items.size(), 0);
+        // Between two splitters every name has their common start.
+        const std::size_t depth = b > 0 && b + 1 < buckets ? cuts.depth : 0;
+        sort_items(name, items.data(), items.data() + items.size(), depth);
         for (std::size_t k = 0; k < items.size(); ++k)
             order_[starts[b] + k] = items[k].index;
     });
