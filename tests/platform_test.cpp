@@ -88,7 +88,7 @@ TEST(Order, SortAgreesWithTheComparisonOnManyNames)
     std::mt19937 rng{7};
     const std::string alphabet = "aAbBzZ_.-09\x7f\x80\xc3\xe9@[`{";
     std::vector<std::string> names{".", ".."};
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         std::string n = std::string(rng() % 20, 'f');
         for (int len = static_cast<int>(rng() % 12); len > 0; --len)
             n += alphabet[rng() % alphabet.size()];
@@ -105,13 +105,23 @@ TEST(Order, SortAgreesWithTheComparisonOnManyNames)
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::shuffle(names.begin(), names.end(), rng);
 
-    Snapshot snap;
+    // The same names after a long common start, as in a folder of numbered files: the buckets are then
+    // told apart past it.
+    std::vector<std::string> prefixed;
     for (const std::string& n : names)
-        snap.add(n, 0, 0, 0);
-    snap.sort();
-    std::vector<std::string> expected = names;
-    std::sort(expected.begin(), expected.end(), listed_before);
-    EXPECT_EQ(names_of(snap), expected);
+        prefixed.push_back(n == "." || n == ".." ? n : "Photo_2026-12-" + n);
+    for (const std::vector<std::string>* set : {&names, &prefixed}) {
+        std::vector<std::string> expected = *set;
+        std::sort(expected.begin(), expected.end(), listed_before);
+        // On one thread, and cut into buckets for several; "." and ".." somewhere in the middle.
+        for (const unsigned threads : {1u, 3u, 16u}) {
+            Snapshot snap;
+            for (const std::string& n : *set)
+                snap.add(n, 0, 0, 0);
+            snap.sort(threads);
+            EXPECT_EQ(names_of(snap), expected) << threads << " threads";
+        }
+    }
 }
 
 TEST(Attrs, FromModeAndName)
@@ -202,10 +212,7 @@ TEST(Snapshot, StatusQueriesRunWhileMoreBlocksAreRead)
     {
         StatusPass pass(fd.get());
         for (int i = 0; i < n; ++i)
-            if (Block* full = snap.append(std::string("x").append(std::to_string(i))))
-                pass.hand(*full);
-        if (Block* last = snap.open_block())
-            pass.hand(*last);
+            pass.added(snap.append(std::string("x").append(std::to_string(i))));
         pass.finish();
     }
     ASSERT_EQ(snap.size(), static_cast<std::size_t>(n));

@@ -23,6 +23,9 @@ bool gone = false;                           // standard output went away with t
 
 constexpr std::string_view reset_sequence = "\x1b[0m";
 
+// Where this thread's puts go instead of the buffer; nullptr: to the buffer.
+thread_local Held* holding = nullptr;
+
 void drain()
 {
     if (used > 0 && write_error == 0 && !gone)
@@ -32,6 +35,10 @@ void drain()
 
 void put_bytes(std::string_view text)
 {
+    if (holding != nullptr) {
+        holding->bytes.append(text);
+        return;
+    }
     if (text.empty())
         return;
     if (text.size() > capacity - used) {
@@ -48,6 +55,10 @@ void put_bytes(std::string_view text)
 
 void put_byte(char c)
 {
+    if (holding != nullptr) {
+        holding->bytes.push_back(c);
+        return;
+    }
     if (used == capacity)
         drain();
     buffer[used++] = c;
@@ -161,7 +172,7 @@ void put_color(std::string_view sequence)
 {
     if (!current.colors || sequence.empty())
         return;
-    colored = true;
+    (holding != nullptr ? holding->colored : colored) = true;
     put_bytes(sequence);
 }
 
@@ -202,6 +213,24 @@ void put_number(std::uint64_t n, std::size_t width)
     for (std::size_t i = len; i < width; ++i)
         put_byte(' ');
     put_bytes(std::string_view{digits, len});
+}
+
+Holding::Holding(Held& held) : outer_(holding) { holding = &held; }
+
+Holding::~Holding() { holding = outer_; }
+
+void put_held(const Held& held)
+{
+    if (held.colored)
+        (holding != nullptr ? holding->colored : colored) = true;
+    // A large piece goes out as it is, not through the buffer.
+    if (holding == nullptr && held.bytes.size() >= capacity / 2) {
+        drain();
+        if (write_error == 0 && !gone)
+            write_error = platform::write_out(held.bytes);
+        return;
+    }
+    put_bytes(held.bytes);
 }
 
 std::string_view color_reset() { return colored ? reset_sequence : std::string_view{}; }

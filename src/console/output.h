@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace out {
@@ -36,6 +37,26 @@ std::size_t printable_width(std::string_view text);
 void put_number(std::uint64_t n, std::size_t width);
 // What gives the terminal its own colors back: ESC "[0m" once a color has been written, else nothing.
 std::string_view color_reset();
+
+// Text made away from standard output, on any thread, to be written later in its turn.
+struct Held {
+    std::string bytes;
+    bool colored = false;  // it holds a color sequence
+};
+// While one lives, what its thread puts goes into held instead of standard output's buffer; the mode
+// is the run's. Only the put functions may be used meanwhile.
+class Holding {
+public:
+    explicit Holding(Held& held);
+    ~Holding();
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+
+private:
+    Held* outer_;  // what the thread held before, if anything
+};
+// Writes what was held, as if it had been put now.
+void put_held(const Held& held);
 
 // Standard output has gone with the terminal: what is not written yet is dropped, and nothing more is
 // written or reported as failed.

@@ -30,6 +30,9 @@ int char_width(char32_t c);
 // The value of an environment variable; nullopt when it is not set.
 std::optional<std::string> environment(const char* name);
 
+// The processors this process may run on, which may be fewer than the machine has; at least 1.
+unsigned processors();
+
 struct ScreenSize {
     int cols = 0;
     int rows = 0;

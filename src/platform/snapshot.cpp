@@ -1,12 +1,18 @@
 #include "platform/snapshot.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cassert>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 
-detail::Block* Snapshot::append(std::string_view name)
+detail::Block& Snapshot::append(std::string_view name)
 {
     assert(name.size() <= detail::Block::max_name);
     assert(count_ < std::numeric_limits<std::uint32_t>::max());
@@ -19,7 +25,8 @@ detail::Block* Snapshot::append(std::string_view name)
     const std::size_t block_names = static_cast<std::size_t>(slab_ + slab_used_ - b.names);
     if (slab_size_ - slab_used_ < name.size() + 1) {
         // A new slab; the names of the block being filled move along, so that they stay together.
-        // Twice their room at least: a block of very long names moves a few times, not at every name.
+        // The old slab is kept whole: the status queries may still be reading names there. Twice the
+        // names' room at least: a block of very long names moves a few times, not at every name.
         slab_size_ = std::max(detail::tuning::names_slab, 2 * (block_names + name.size() + 1));
         arena_.push_back(std::make_unique_for_overwrite<char[]>(slab_size_));
         char* const slab = arena_.back().get();
@@ -34,18 +41,12 @@ detail::Block* Snapshot::append(std::string_view name)
     slab_used_ += name.size() + 1;
     ++b.count;
     ++count_;
-    return b.full() ? &b : nullptr;
-}
-
-detail::Block* Snapshot::open_block()
-{
-    return blocks_.empty() || blocks_.back()->full() ? nullptr : blocks_.back().get();
+    return b;
 }
 
 void Snapshot::add(std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error)
 {
-    append(name);
-    detail::Block& b = *blocks_.back();
+    detail::Block& b = append(name);
     detail::Record& r = b.records[b.count - 1];
     r.attrs = attrs;
     r.error = static_cast<std::uint8_t>(error);
@@ -154,27 +155,177 @@ void sort_items(const NameOf& name, Item* from, Item* to, std::size_t depth)
 
 }  // namespace
 
-void Snapshot::sort()
+namespace {
+
+// The splitters of a sample sort, and the bucket of a name between them, found mostly by comparing
+// eight folded bytes at once: past the start all splitters share, names differ soon.
+struct Cuts {
+    std::vector<std::string_view> splitters;  // in listing order
+    std::size_t depth = 0;                    // the folded bytes every splitter starts with
+    std::vector<std::uint64_t> keys;          // key_at(splitter, depth)
+
+    explicit Cuts(std::vector<std::string_view> sorted) : splitters(std::move(sorted))
+    {
+        assert(!splitters.empty());
+        const std::string_view first = splitters.front(), last = splitters.back();
+        while (depth < first.size() && depth < last.size() && fold(first[depth]) == fold(last[depth]))
+            ++depth;
+        for (const std::string_view s : splitters)
+            keys.push_back(key_at(s, depth));
+    }
+
+    // The number of splitters listed before name or equal to it.
+    std::size_t bucket_of(std::string_view name) const
+    {
+        const std::string_view start = splitters.front();
+        for (std::size_t i = 0; i < depth; ++i) {
+            if (i == name.size())
+                return 0;  // it ends inside the common start: before every splitter
+            if (fold(name[i]) != fold(start[i]))
+                return fold(name[i]) < fold(start[i]) ? 0 : splitters.size();
+        }
+        const std::uint64_t key = key_at(name, depth);
+        const auto lo = std::lower_bound(keys.begin(), keys.end(), key);
+        const auto hi = std::upper_bound(lo, keys.end(), key);
+        // Splitters of a smaller key come before the name, of a greater one after; the rest tell by
+        // the whole comparison.
+        const auto from = splitters.begin() + (lo - keys.begin()), to = splitters.begin() + (hi - keys.begin());
+        return static_cast<std::size_t>(std::upper_bound(from, to, name, listed_before) - splitters.begin());
+    }
+};
+
+// Runs part(i) for every i in [0, parts) on up to threads threads, the calling one among them, each
+// part once. Returns when all are done; an exception in any part is thrown here, after the others
+// have ended.
+template <class Part>
+void in_parallel(unsigned threads, std::size_t parts, const Part& part)
 {
-    std::vector<Item> items;
-    items.reserve(count_);
-    for (std::uint32_t i = 0; i < count_; ++i)
-        items.push_back({0, i});
+    std::atomic<std::size_t> next{0};
+    std::mutex failed_m;
+    std::exception_ptr failed;
+    const auto run = [&] {
+        try {
+            for (std::size_t i; (i = next.fetch_add(1)) < parts;)
+                part(i);
+        } catch (...) {
+            next.store(parts);  // the others stop at their next part
+            const std::lock_guard lock(failed_m);
+            if (!failed)
+                failed = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            for (unsigned t = 1; t < threads && t < parts; ++t)
+                helpers.emplace_back(run);
+        } catch (const std::system_error&) {  // fewer threads, the same parts
+        }
+        run();
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+}  // namespace
+
+void Snapshot::sort(unsigned threads)
+{
     order_.clear();
     order_.reserve(count_);
     // "." and ".." lead; every other name is sorted by its folded bytes.
+    std::uint32_t leaders[2] = {0, 0};
+    std::size_t found = 0;
     for (int r = 0; r < 2; ++r)
-        for (auto it = items.begin(); it != items.end(); ++it)
-            if (rank(name_of(it->index)) == r) {
-                order_.push_back(it->index);
-                *it = items.back();
-                items.pop_back();
+        for (std::uint32_t i = 0; i < count_; ++i)
+            if (rank(name_of(i)) == r) {
+                order_.push_back(i);
+                leaders[found++] = i;
                 break;
             }
+    const auto is_leader = [&](std::uint32_t i) {
+        return (found > 0 && leaders[0] == i) || (found > 1 && leaders[1] == i);
+    };
     const auto name = [this](const Item& it) { return name_of(it.index); };
-    sort_items(name, items.data(), items.data() + items.size(), 0);
-    for (const Item& it : items)
-        order_.push_back(it.index);
+    const std::size_t rest = count_ - found;
+    threads = static_cast<unsigned>(
+        std::clamp<std::size_t>(rest / detail::tuning::sort_entries_per_thread, 1, std::max(threads, 1u)));
+    if (threads == 1 || rest < detail::tuning::parallel_sort_from) {
+        std::vector<Item> items;
+        items.reserve(rest);
+        for (std::uint32_t i = 0; i < count_; ++i)
+            if (!is_leader(i))
+                items.push_back({0, i});
+        sort_items(name, items.data(), items.data() + items.size(), 0);
+        for (const Item& it : items)
+            order_.push_back(it.index);
+        return;
+    }
+
+    // A sample sort: splitters from evenly spaced names cut the names into buckets; the buckets are
+    // filled side by side, and each is then sorted on its own, in place in the order.
+    const std::size_t buckets = std::min<std::size_t>(255, 8 * std::size_t{threads});
+    std::vector<std::string_view> splitters;
+    {
+        const std::size_t samples = 16 * buckets;
+        std::vector<std::string_view> sample;
+        sample.reserve(samples);
+        for (std::size_t s = 0; s < samples; ++s) {
+            const auto i = static_cast<std::uint32_t>(s * count_ / samples);
+            if (!is_leader(i))
+                sample.push_back(name_of(i));
+        }
+        std::sort(sample.begin(), sample.end(), listed_before);
+        for (std::size_t b = 1; b < buckets; ++b)
+            splitters.push_back(sample[b * sample.size() / buckets]);
+    }
+    const Cuts cuts(std::move(splitters));
+    // The bucket of every entry, and how many of each bucket every slice of the entries holds.
+    const std::size_t slices = threads;
+    const std::size_t slice = (count_ + slices - 1) / slices;
+    std::vector<std::uint8_t> bucket(count_);
+    std::vector<std::size_t> counts(slices * buckets);
+    in_parallel(threads, slices, [&](std::size_t t) {
+        std::size_t* const c = &counts[t * buckets];
+        for (std::size_t i = t * slice; i < std::min<std::size_t>(count_, (t + 1) * slice); ++i) {
+            if (is_leader(static_cast<std::uint32_t>(i)))
+                continue;
+            const std::size_t b = cuts.bucket_of(name_of(static_cast<std::uint32_t>(i)));
+            bucket[i] = static_cast<std::uint8_t>(b);
+            ++c[b];
+        }
+    });
+    // Where each slice puts the entries of each bucket, and where each bucket begins.
+    std::vector<std::size_t> starts(buckets + 1);
+    std::size_t at = found;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        starts[b] = at;
+        for (std::size_t t = 0; t < slices; ++t) {
+            const std::size_t n = counts[t * buckets + b];
+            counts[t * buckets + b] = at;
+            at += n;
+        }
+    }
+    starts[buckets] = at;
+    order_.resize(count_);
+    in_parallel(threads, slices, [&](std::size_t t) {
+        std::size_t* const c = &counts[t * buckets];
+        for (std::size_t i = t * slice; i < std::min<std::size_t>(count_, (t + 1) * slice); ++i)
+            if (!is_leader(static_cast<std::uint32_t>(i)))
+                order_[c[bucket[i]]++] = static_cast<std::uint32_t>(i);
+    });
+    bucket = {};
+    in_parallel(threads, buckets, [&](std::size_t b) {
+        std::vector<Item> items;
+        items.reserve(starts[b + 1] - starts[b]);
+        for (std::size_t k = starts[b]; k < starts[b + 1]; ++k)
+            items.push_back({0, order_[k]});
+        // Between two splitters every name has their common start.
+        const std::size_t depth = b > 0 && b + 1 < buckets ? cuts.depth : 0;
+        sort_items(name, items.data(), items.data() + items.size(), depth);
+        for (std::size_t k = 0; k < items.size(); ++k)
+            order_[starts[b] + k] = items[k].index;
+    });
 }
 
 }  // namespace platform

@@ -49,9 +49,10 @@ struct Record {
     std::int64_t mtime;
 };
 
-// A fixed run of entries. One thread fills it; once full it is handed on whole, so that another
-// thread may fill in the statuses while the next blocks are read. A block never moves, and neither do
-// its names once it is handed on.
+// A fixed run of entries. One thread adds them; the statuses of the entries added so far may be filled
+// in by other threads meanwhile. A block never moves. Its names may move to a new slab while it is
+// being filled, but the old copy stays in the arena unchanged, so that a thread given the names'
+// place when an entry was added may go on reading them there.
 struct Block {
     static constexpr std::size_t capacity = tuning::block_entries;
     static constexpr unsigned bits = static_cast<unsigned>(std::countr_zero(capacity));  // an index's shift
@@ -81,18 +82,16 @@ public:
     Entry listed(std::size_t k) const;
 
     // Adds an entry whose status is not known yet; it is listed after the entries before it until
-    // sort(). Returns the block it went into when that block is now full, else nullptr.
+    // sort(). Returns the block it went into, whose count now includes it.
     // Precondition: name.size() <= detail::Block::max_name.
-    detail::Block* append(std::string_view name);
-    // The block being filled, nullptr when there is none.
-    detail::Block* open_block();
+    detail::Block& append(std::string_view name);
     // Adds an entry with its status.
     void add(std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error = 0);
 
     // Puts the entries in listing order: "." and ".." first, then by name with ASCII letters as
     // capitals, compared as unsigned bytes, ties broken by the bytes as they are. Reads only the names,
-    // so statuses may be filled in meanwhile.
-    void sort();
+    // so statuses may be filled in meanwhile. A large directory is sorted on up to threads threads.
+    void sort(unsigned threads = 1);
 
 private:
     std::string_view name_of(std::uint32_t index) const;

@@ -12,11 +12,20 @@ inline constexpr std::size_t block_entries = 1024;
 // One slab of a snapshot's name arena: room for the names of many blocks, so that few are allocated
 // and little is left unused.
 inline constexpr std::size_t names_slab = 1024 * 1024;
-// Status workers at most: past this the queries wait on the file system, not on processors.
-inline constexpr unsigned max_status_workers = 8;
-// A new worker starts when this many full blocks per running worker (plus one) wait for their
-// statuses, so that a small directory is queried on the reading thread alone.
+// A status query that takes this long waits on a disk or a network, not on a processor: from then on
+// queries are made one entry at a time by as many workers as have entries to ask for.
+inline constexpr long long slow_query_ns = 20'000;
+// Status workers at most while queries are slow: a share answers tens of questions at once, and each
+// waiting worker costs only its stack.
+inline constexpr unsigned max_waiting_workers = 64;
+// While queries are fast, a new worker starts when this many full blocks per running worker (plus one)
+// wait for their statuses, up to one per usable processor: a small directory is queried on the
+// reading thread alone, and no thread is started for it.
 inline constexpr std::size_t blocks_per_new_worker = 2;
+// Entries from which a directory is sorted on several threads, and entries each of them takes at
+// least: below that, starting the threads costs more than they save.
+inline constexpr std::size_t parallel_sort_from = 32 * 1024;
+inline constexpr std::size_t sort_entries_per_thread = 16 * 1024;
 // One read of a text file.
 inline constexpr std::size_t file_read_size = 8192;
 // The most of a text file that is read: a configuration is a few kilobytes, and a huge or endless

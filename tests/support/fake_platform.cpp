@@ -63,6 +63,8 @@ std::optional<std::string> environment(const char* name)
     return it->second;
 }
 
+unsigned processors() { return current.processors; }
+
 ScreenSize screen_size()
 {
     // The screen keeps its size, unless the test resizes it: each measurement takes the next size.

@@ -1,6 +1,7 @@
 #include "alsa.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,50 @@ constexpr int ramp_samples = rate / 1000;  // a millisecond's fade at both ends 
 
 snd_pcm_t* pcm = nullptr;
 
+// The sound library is loaded when the first tone needs it, not at every start: most runs sound no
+// tone, and loading it costs a listing of a small folder more than the listing itself. Its functions
+// by their own declarations, so that a changed signature does not build.
+struct Library {
+    decltype(&::snd_lib_error_set_handler) set_error_handler;
+    decltype(&::snd_pcm_open) open;
+    decltype(&::snd_pcm_set_params) set_params;
+    decltype(&::snd_pcm_writei) writei;
+    decltype(&::snd_pcm_recover) recover;
+    decltype(&::snd_pcm_drain) drain;
+    decltype(&::snd_pcm_prepare) prepare;
+    decltype(&::snd_pcm_close) close;
+};
+Library lib;  // valid once load() has returned true
+
+// The symbol name of every function of Library, in its order.
+template <class F>
+bool find(void* handle, F& f, const char* name)
+{
+    f = reinterpret_cast<F>(::dlsym(handle, name));
+    return f != nullptr;
+}
+
+bool load()
+{
+    static const bool loaded = [] {
+        // The library's run-time name: the same one a program linked with -lasound asks for.
+        void* handle = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return false;
+        Library l{};
+        if (!(find(handle, l.set_error_handler, "snd_lib_error_set_handler") && find(handle, l.open, "snd_pcm_open") &&
+              find(handle, l.set_params, "snd_pcm_set_params") && find(handle, l.writei, "snd_pcm_writei") &&
+              find(handle, l.recover, "snd_pcm_recover") && find(handle, l.drain, "snd_pcm_drain") &&
+              find(handle, l.prepare, "snd_pcm_prepare") && find(handle, l.close, "snd_pcm_close"))) {
+            ::dlclose(handle);
+            return false;
+        }
+        lib = l;
+        return true;  // kept loaded until the process ends
+    }();
+    return loaded;
+}
+
 // The sound library reports its troubles on standard error; a missing device is no error of ours.
 void quiet(const char*, int, const char*, int, const char*, ...) {}
 
@@ -25,12 +70,14 @@ void quiet(const char*, int, const char*, int, const char*, ...) {}
 
 bool open()
 {
-    snd_lib_error_set_handler(quiet);
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+    if (!load())
+        return false;
+    lib.set_error_handler(quiet);
+    if (lib.open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
         pcm = nullptr;
         return false;
     }
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1, 50000) < 0) {
+    if (lib.set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1, 50000) < 0) {
         close();
         return false;
     }
@@ -58,9 +105,9 @@ void play(int hz, int ms)
         }
         std::size_t done = 0;
         while (done < count) {
-            const snd_pcm_sframes_t w = snd_pcm_writei(pcm, piece + done, count - done);
+            const snd_pcm_sframes_t w = lib.writei(pcm, piece + done, count - done);
             if (w < 0) {
-                if (snd_pcm_recover(pcm, static_cast<int>(w), 1) < 0)
+                if (lib.recover(pcm, static_cast<int>(w), 1) < 0)
                     return;
                 continue;
             }
@@ -69,14 +116,14 @@ void play(int hz, int ms)
         from += count;
     }
     // Returns when the tone has ended; the device is ready for the next one.
-    snd_pcm_drain(pcm);
-    snd_pcm_prepare(pcm);
+    lib.drain(pcm);
+    lib.prepare(pcm);
 }
 
 void close()
 {
     if (pcm != nullptr)
-        snd_pcm_close(pcm);
+        lib.close(pcm);
     pcm = nullptr;
 }
 

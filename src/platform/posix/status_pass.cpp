@@ -1,38 +1,37 @@
 #include "status_pass.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
+#include <chrono>
+#include <string_view>
 #include <system_error>
 
 #include "attrs.h"
+#include "platform/platform.h"
 #include "platform/tuning.h"
 
 namespace platform::detail {
 
 namespace {
 
-// The processors this process may run on, which may be fewer than the machine has.
-unsigned usable_processors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::thread::hardware_concurrency();
-}
+// Entries queried between two looks at the clock: a block of slow queries is given back to the
+// queue, so that other workers share it, after this many.
+constexpr std::size_t timed_step = 32;
 
 }  // namespace
 
-void query_status(int dir_fd, Block& block, DosSource source, SambaProbe* samba, std::size_t first)
+void query_status(int dir_fd, Block& block, const char* names, std::size_t from, std::size_t to, DosSource source,
+                  SambaProbe* samba, std::size_t first)
 {
-    for (std::size_t i = 0; i < block.count; ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         Record& r = block.records[i];
-        const char* name = block.c_name(i);
-        const bool samba_here = source == DosSource::samba && samba != nullptr && samba->worth_asking(first + i);
+        const char* name = names + r.name_at;
+        const std::size_t index = first + (i - from);
+        const bool samba_here = source == DosSource::samba && samba != nullptr && samba->worth_asking(index);
         struct statx st {};
         constexpr unsigned want = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
         if (::statx(dir_fd, name, AT_NO_AUTOMOUNT, want, &st) != 0) {
@@ -40,17 +39,17 @@ void query_status(int dir_fd, Block& block, DosSource source, SambaProbe* samba,
             if (::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want, &st) != 0) {
                 r.error = static_cast<std::uint8_t>(err);
                 if (samba != nullptr)
-                    samba->done(first + i, false);
+                    samba->done(index, false);
                 continue;
             }
         }
-        r.attrs = attrs_of(st.stx_mode, block.name(i));
+        r.attrs = attrs_of(st.stx_mode, std::string_view{name, r.name_size});
         std::optional<std::uint32_t> dos;
         if (source == DosSource::samba) {
             if (samba_here)
                 dos = query_dos(source, dir_fd, name, st.stx_mode);
             if (samba != nullptr)
-                samba->done(first + i, dos.has_value());
+                samba->done(index, dos.has_value());
         } else if (source != DosSource::none) {
             dos = query_dos(source, dir_fd, name, st.stx_mode);
         }
@@ -63,64 +62,147 @@ void query_status(int dir_fd, Block& block, DosSource source, SambaProbe* samba,
     }
 }
 
-void StatusPass::hand(Block& block)
+StatusPass::StatusPass(int dir_fd) : fd_(dir_fd), source_(dos_source(dir_fd)), fast_cap_(processors()) {}
+
+void StatusPass::added(Block& block)
 {
-    std::unique_lock lock(m_);
-    waiting_.push_back({&block, handed_});
-    handed_ += block.count;
-    // A small directory needs no worker; a large one gets one more for every few blocks waiting.
-    static const unsigned want = std::clamp(usable_processors(), 1u, tuning::max_status_workers);
-    if (workers_.size() < want && waiting_.size() >= tuning::blocks_per_new_worker * (workers_.size() + 1)) {
-        try {
-            workers_.emplace_back([this](std::stop_token stop) { work(stop); });
-        } catch (const std::system_error&) {  // no thread to be had: finish() does the rest
-        }
+    if (&block != open_) {  // the one before is full, and was handed whole at its last entry
+        open_first_ += open_ != nullptr ? open_->count : 0;
+        open_ = &block;
+        open_handed_ = 0;
     }
+    if (latency_.load(std::memory_order_relaxed) < 0) {
+        query({&block, block.names, static_cast<std::uint32_t>(open_handed_), static_cast<std::uint32_t>(block.count),
+               open_first_ + open_handed_});
+        open_handed_ = block.count;
+        return;
+    }
+    if (block.full() || slow())
+        hand(block.count);
+}
+
+void StatusPass::hand(std::size_t to)
+{
+    if (to == open_handed_)
+        return;
+    std::lock_guard lock(m_);
+    waiting_.push_back({open_, open_->names, static_cast<std::uint32_t>(open_handed_), static_cast<std::uint32_t>(to),
+                        open_first_ + open_handed_});
+    waiting_entries_ += to - open_handed_;
+    open_handed_ = to;
+    grow();
     more_.notify_one();
 }
 
-std::optional<StatusPass::Handed> StatusPass::take()
+void StatusPass::grow()
+{
+    const bool wanted =
+        slow() ? workers_.size() < tuning::max_waiting_workers && waiting_entries_ > idle_
+               : workers_.size() < fast_cap_ &&
+                     waiting_entries_ >= tuning::blocks_per_new_worker * (workers_.size() + 1) * Block::capacity;
+    if (!wanted)
+        return;
+    try {
+        workers_.emplace_back([this](std::stop_token stop) { work(stop); });
+    } catch (const std::system_error&) {  // no thread to be had: the others and finish() do the rest
+    }
+}
+
+std::optional<StatusPass::Piece> StatusPass::take()
 {
     if (waiting_.empty())
         return std::nullopt;
-    const Handed h = waiting_.front();
-    waiting_.pop_front();
-    return h;
+    Piece& front = waiting_.front();
+    Piece p = front;
+    if (slow())
+        p.to = p.from + 1;
+    front.from = p.to;
+    front.first += p.to - p.from;
+    if (front.from == front.to)
+        waiting_.pop_front();
+    waiting_entries_ -= p.to - p.from;
+    return p;
 }
 
-void StatusPass::query(const Handed& h) { query_status(fd_, *h.block, source_, &samba_, h.first); }
+void StatusPass::query(Piece p)
+{
+    using clock = std::chrono::steady_clock;
+    while (p.from < p.to) {
+        const std::uint32_t to = std::min<std::uint32_t>(p.to, p.from + timed_step);
+        const clock::time_point start = clock::now();
+        query_status(fd_, *p.block, p.names, p.from, to, source_, &samba_, p.first);
+        const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now() - start).count() /
+                             static_cast<long long>(to - p.from);
+        // A fast step counts at once, a slow one little by little: a worker that lost its processor
+        // for a while makes no local disk look like a share. Lost updates between workers do no harm:
+        // it is an estimate.
+        const long long before = latency_.load(std::memory_order_relaxed);
+        latency_.store(before < 0 || ns < before ? ns : (7 * before + ns) / 8, std::memory_order_relaxed);
+        p.first += to - p.from;
+        p.from = to;
+        if (p.from < p.to && slow()) {
+            // The rest goes back to the front, to be shared out one entry at a time.
+            std::lock_guard lock(m_);
+            waiting_.push_front(p);
+            waiting_entries_ += p.to - p.from;
+            grow();
+            more_.notify_all();
+            return;
+        }
+    }
+}
 
 void StatusPass::finish()
 {
+    assert(open_ == nullptr || open_handed_ <= open_->count);
+    if (open_ != nullptr)
+        hand(open_->count);
     {
-        std::unique_lock lock(m_);
+        std::lock_guard lock(m_);
         reading_ = false;
     }
     more_.notify_all();
-    // The caller's thread works through the waiting blocks beside the workers.
+    // The reading thread works through the waiting pieces beside the workers.
     for (;;) {
         std::unique_lock lock(m_);
-        const std::optional<Handed> h = take();
-        lock.unlock();
-        if (!h)
+        const std::optional<Piece> p = take();
+        if (!p)
             break;
-        query(*h);
+        grow();
+        lock.unlock();
+        query(*p);
     }
-    for (std::jthread& w : workers_)
+    // A worker may start another until the queue is empty; each one is joined here.
+    for (;;) {
+        std::jthread w;
+        {
+            std::lock_guard lock(m_);
+            if (workers_.empty())
+                break;
+            w = std::move(workers_.back());
+            workers_.pop_back();
+        }
         w.join();
+    }
 }
 
 void StatusPass::work(std::stop_token stop)
 {
     for (;;) {
         std::unique_lock lock(m_);
-        if (!more_.wait(lock, stop, [this] { return !waiting_.empty() || !reading_; }))
+        ++idle_;
+        const bool go = more_.wait(lock, stop, [this] { return !waiting_.empty() || !reading_; });
+        --idle_;
+        if (!go)
             return;  // stopped: the listing is being given up
-        const std::optional<Handed> h = take();
-        if (!h)
-            return;  // reading is over and nothing is left
+        const std::optional<Piece> p = take();
+        if (!p) {
+            if (!reading_)
+                return;  // reading is over and nothing is left
+            continue;
+        }
         lock.unlock();
-        query(*h);
+        query(*p);
     }
 }
 

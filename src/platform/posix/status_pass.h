@@ -1,11 +1,13 @@
-// The status queries of a directory's entries, made on worker threads while the directory is still
-// being read, each relative to the open directory.
+// The status queries of a directory's entries, made while the directory is still being read, each
+// relative to the open directory. How many run at once follows how long they take.
 #pragma once
 
 #include "internal.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -18,45 +20,61 @@
 
 namespace platform::detail {
 
-// Full blocks are handed over as they are read; each is taken whole by one worker, and nothing else
-// touches it until finish(). Without enough blocks for a worker, finish() does the queries itself.
+// The first entry is asked for at once, on the reading thread, and its time decides how to go on.
+// Fast queries are handed on a full block at a time to workers, one per usable processor at most, and
+// none for a small directory. Slow ones (a network share, a cold disk) are handed on one entry at a
+// time, to as many workers as there are entries waiting, up to tens: they wait side by side. The
+// time is measured all along, so the way changes when the queries turn slow or fast.
 class StatusPass {
 public:
-    explicit StatusPass(int dir_fd) : fd_(dir_fd), source_(dos_source(dir_fd)) {}
+    explicit StatusPass(int dir_fd);
     StatusPass(const StatusPass&) = delete;
     StatusPass& operator=(const StatusPass&) = delete;
 
-    // Precondition: the block's names are complete, and the caller does not touch it again before
-    // finish() has returned.
-    void hand(Block& block);
-    // Queries what is left and waits until every handed block is done.
+    // After every entry the reader adds, with the block it went into.
+    // Precondition: block is the snapshot's newest, and the caller reads the statuses of the entries
+    // added only after finish() has returned.
+    void added(Block& block);
+    // Queries what is left, beside the workers, and waits until every entry has its status.
     void finish();
 
 private:
-    struct Handed {
+    // Entries [from, to) of a block, whose names are at names.
+    struct Piece {
         Block* block;
-        std::size_t first;  // the index of its first entry in the directory
+        const char* names;
+        std::uint32_t from, to;
+        std::size_t first;  // the index of entry from in the directory
     };
+    bool slow() const { return latency_.load(std::memory_order_relaxed) >= tuning::slow_query_ns; }
+    void hand(std::size_t to);
+    void grow();                  // with m_ held
+    std::optional<Piece> take();  // with m_ held
+    void query(Piece p);
     void work(std::stop_token stop);
-    std::optional<Handed> take();
-    void query(const Handed& h);
 
     int fd_;
-    DosSource source_;        // where this directory's entries keep DOS bits
-    SambaProbe samba_;        // whether they are worth asking for, when the source is Samba's
-    std::size_t handed_ = 0;  // entries handed so far
+    DosSource source_;                    // where this directory's entries keep DOS bits
+    SambaProbe samba_;                    // whether they are worth asking for, when the source is Samba's
+    unsigned fast_cap_;                   // workers at most while queries are fast: the usable processors
+    Block* open_ = nullptr;               // the block being filled
+    std::size_t open_handed_ = 0;         // its entries handed on (or queried) so far
+    std::size_t open_first_ = 0;          // the index of its first entry in the directory
+    std::atomic<long long> latency_{-1};  // recent nanoseconds a query; -1 before the first
     std::mutex m_;
     std::condition_variable_any more_;
-    std::deque<Handed> waiting_;  // handed, not yet taken
+    std::deque<Piece> waiting_;        // handed, not yet taken
+    std::size_t waiting_entries_ = 0;  // in waiting_
+    unsigned idle_ = 0;                // workers waiting for a piece
     bool reading_ = true;
     // Declared last: on every way out the workers are stopped and joined before the rest goes.
     std::vector<std::jthread> workers_;
 };
 
-// The status of every entry of a block; a link is followed, a dangling one gives its own status. The
-// attribute bits come from the disk's DOS bits where source has them (samba says which of those
-// entries, first the index of the block's first entry), else from the mode.
-void query_status(int dir_fd, Block& block, DosSource source = DosSource::none, SambaProbe* samba = nullptr,
-                  std::size_t first = 0);
+// The status of entries [from, to) of a block whose names are at names; a link is followed, a
+// dangling one gives its own status. The attribute bits come from the disk's DOS bits where source has
+// them (samba says which of those entries, first the index of entry from), else from the mode.
+void query_status(int dir_fd, Block& block, const char* names, std::size_t from, std::size_t to,
+                  DosSource source = DosSource::none, SambaProbe* samba = nullptr, std::size_t first = 0);
 
 }  // namespace platform::detail

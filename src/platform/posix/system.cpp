@@ -1,6 +1,7 @@
 // The platform services on Linux and other POSIX systems.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <thread>
 
 #include "handles.h"
 #include "path.h"
@@ -139,6 +141,15 @@ std::optional<std::string> read_text_file(const std::string& path)
     return text;
 }
 
+unsigned processors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::optional<Snapshot> open_dir(std::string_view dir)
 {
     detail::Fd fd{::open(detail::native_path(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)};
@@ -152,11 +163,8 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     detail::StatusPass status{stream.fd()};
     // Statuses are queried while the names are still being read, and while they are sorted.
     while (const struct dirent* e = stream.next())
-        if (detail::Block* full = snap.append(e->d_name))
-            status.hand(*full);
-    if (detail::Block* last = snap.open_block())
-        status.hand(*last);
-    snap.sort();
+        status.added(snap.append(e->d_name));
+    snap.sort(processors());
     status.finish();
     return snap;
 }

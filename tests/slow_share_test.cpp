@@ -1,0 +1,87 @@
+// The real kw on a slow share: a FUSE mirror that waits in every status query. Its statuses are then
+// asked for one entry at a time by many workers, and the listing must be the one of the folder itself.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/installed.h"
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+#ifdef KW_SLOWFS
+// The source mirrored at a mount point for as long as it lives.
+struct SlowShare {
+    TempDir mount;
+    bool mounted = false;
+    std::string why;  // why it could not be mounted
+
+    SlowShare(const fs::path& source, unsigned delay_us)
+    {
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            why = "/dev/fuse cannot be used here";
+            return;
+        }
+        const Result r = run(KW_SLOWFS, {source.string(), mount.path.string(), "-o",
+                                         "delay_us=" + std::to_string(delay_us), "-o", "max_threads=128"});
+        mounted = r.status == 0;
+        if (!mounted)
+            why = "slowfs could not mount: " + r.err;
+    }
+    ~SlowShare()
+    {
+        if (mounted &&
+            run("/bin/sh", {"-c", "fusermount3 -u \"$0\" || umount \"$0\"", mount.path.string()}).status != 0)
+            ADD_FAILURE() << "could not unmount " << mount.path;
+    }
+};
+#endif
+
+}  // namespace
+
+TEST(SlowShare, ListsWhatTheFolderItselfShows)
+{
+#ifndef KW_SLOWFS
+    GTEST_SKIP() << "slowfs was not built: it needs libfuse3's development files (Debian: libfuse3-dev)";
+#else
+    const TempDir source;
+    const fs::path d = source.path / "share";
+    fs::create_directories(d / "sub");
+    fs::create_directory(d / ".hidden");
+    fs::create_directory_symlink("sub", d / "linkdir");
+    fs::create_symlink("nowhere", d / "dangling");
+    write_file(d / "a.exe", std::string(1234, 'x'));
+    sparse_file(d / "big.dat", 5ull << 30);
+    write_file(d / "readme.txt", "hello");
+    fs::permissions(d / "readme.txt", fs::perms::owner_read);
+    // Names enough to need several blocks and, at 250 bytes each, more than one slab of names: the
+    // names of a block move while its first entries are being queried.
+    for (int i = 0; i < 4500; ++i) {
+        std::string name = std::string("n").append(std::to_string(i)).append("-");
+        name.append(250 - name.size(), static_cast<char>('a' + i % 26));
+        write_file(d / (i % 7 == 0 ? name.substr(0, 249) + ".TXT" : name),
+                   std::string(static_cast<std::size_t>(i % 50), 'z'));
+    }
+
+    const SlowShare share(source.path, 300);
+    if (!share.mounted)
+        GTEST_SKIP() << share.why;
+    const Installed kw;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"-d"}}) {
+        const Result direct = kw(args, {.cwd = d});
+        const Result shared = kw(args, {.cwd = share.mount.path / "share"});
+        ASSERT_EQ(direct.status, 0);
+        EXPECT_EQ(shared.status, 0);
+        EXPECT_EQ(shared.err, "");
+        EXPECT_EQ(shared.out.size(), direct.out.size());
+        EXPECT_TRUE(shared.out == direct.out) << "the listings through the share and of the folder differ";
+    }
+#endif
+}
