@@ -5,12 +5,14 @@
 
 #include <winioctl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console.h"
@@ -257,6 +259,13 @@ TEST(Paths, SearchPatterns)
     };
     for (const auto& row : rows)
         EXPECT_EQ(search_pattern(row.dir), row.pattern);
+}
+
+TEST(System, Processors)
+{
+    const unsigned n = processors();
+    EXPECT_GE(n, 1u);
+    EXPECT_LE(n, std::max(1u, std::thread::hardware_concurrency()));
 }
 
 TEST(Paths, ExecutableAndCurrentDirectory)

@@ -1,8 +1,11 @@
 // The platform services on Windows: wide-character Win32 throughout, texts in code page 850.
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "console.h"
 #include "handles.h"
@@ -118,6 +121,15 @@ void write_err(std::string_view text)
             return;
         text.remove_prefix(n);
     }
+}
+
+unsigned processors()
+{
+    DWORD_PTR process = 0, system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0)
+        return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+    // The mask covers one group of 64 processors; without it, every processor of the machine.
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void exit_process(int status)
