@@ -518,15 +518,11 @@ TEST(Keys, OneKeyPerKeyPress)
 
 TEST(Keys, NoKeyWithoutAConsole)
 {
-    // CTest runs this program with pipes and no console: the prompt ends as on a terminal-less Linux.
-    if (::GetConsoleWindow() != nullptr || ::GetStdHandle(STD_INPUT_HANDLE) == nullptr)
-        GTEST_SKIP() << "run with a console";
-    DWORD mode;
-    if (::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode))
-        GTEST_SKIP() << "standard output is a console";
+    // CTest runs this program with pipes and no console: the prompt ends, as on Linux without a terminal.
     const Handle in{
         ::CreateFileW(L"CONIN$", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr)};
-    if (in)
+    DWORD mode;
+    if (in && ::GetConsoleMode(in.get(), &mode))
         GTEST_SKIP() << "this process has a console";
     EXPECT_EQ(read_key(""), no_key);
 }

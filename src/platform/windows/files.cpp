@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "handles.h"
 #include "platform/platform.h"
@@ -83,10 +84,17 @@ std::optional<TimeText> local_time_text(std::int64_t t)
         return std::nullopt;
     const auto ticks = static_cast<std::uint64_t>(t * ticks_per_second + epoch_ticks);
     const FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    // The zone, read once: the listing asks for every file, on several threads. The conversion applies
+    // the summer time of the stamp's own date; FileTimeToLocalFileTime would apply today's. (The Ex
+    // form with each year's own rules is missing from Wine.)
+    static const std::optional<TIME_ZONE_INFORMATION> zone = [] {
+        TIME_ZONE_INFORMATION z{};
+        return ::GetTimeZoneInformation(&z) == TIME_ZONE_ID_INVALID ? std::nullopt
+                                                                    : std::optional<TIME_ZONE_INFORMATION>{z};
+    }();
     SYSTEMTIME utc{}, tm{};
-    // SystemTimeToTzSpecificLocalTime applies the summer time of the stamp's own date;
-    // FileTimeToLocalFileTime would apply today's.
-    if (!::FileTimeToSystemTime(&ft, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &tm) || tm.wYear > 9999)
+    if (!zone || !::FileTimeToSystemTime(&ft, &utc) || !::SystemTimeToTzSpecificLocalTime(&*zone, &utc, &tm) ||
+        tm.wYear > 9999)
         return std::nullopt;
     TimeText text{};
     char* p = text.data();
