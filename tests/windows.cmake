@@ -23,7 +23,7 @@ find_program(KW_SCRIPT script REQUIRED)
 list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" emulator)
 add_test(NAME Console.GivenBackOnEveryWayOut
   COMMAND ${KW_SCRIPT} -qec "stty rows 25 cols 80; '${emulator}' '$<TARGET_FILE:windows_platform_tests>' --gtest_filter=Console.*"
-  /dev/null)
+    /dev/null)
 set_tests_properties(Console.GivenBackOnEveryWayOut PROPERTIES
   ENVIRONMENT "TZ=Europe/Berlin;KW_CONSOLE_TEST=1" TIMEOUT 120)
 

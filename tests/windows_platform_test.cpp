@@ -104,11 +104,9 @@ std::wstring build_folder()
     return path.substr(0, path.find_last_of(L'\\'));
 }
 
-// Ctrl+C typed on this process's console; this process does not end by it.
-void press_ctrl_c()
+// A key pressed and released on this process's console.
+void press(WORD vk, wchar_t c, DWORD state = 0)
 {
-    static const BOOL kept = ::SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
-    EXPECT_TRUE(kept);
     const Handle in{::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, 0, nullptr)};
     INPUT_RECORD records[2]{};
@@ -116,12 +114,20 @@ void press_ctrl_c()
         records[i].EventType = KEY_EVENT;
         records[i].Event.KeyEvent.bKeyDown = i == 0;
         records[i].Event.KeyEvent.wRepeatCount = 1;
-        records[i].Event.KeyEvent.wVirtualKeyCode = 'C';
-        records[i].Event.KeyEvent.uChar.UnicodeChar = 3;
-        records[i].Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+        records[i].Event.KeyEvent.wVirtualKeyCode = vk;
+        records[i].Event.KeyEvent.uChar.UnicodeChar = c;
+        records[i].Event.KeyEvent.dwControlKeyState = state;
     }
     DWORD n = 0;
     EXPECT_TRUE(::WriteConsoleInputW(in.get(), records, 2, &n));
+}
+
+// Ctrl+C typed on this process's console; this process does not end by it.
+void press_ctrl_c()
+{
+    static const BOOL kept = ::SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
+    EXPECT_TRUE(kept);
+    press('C', 3, LEFT_CTRL_PRESSED);
 }
 
 struct Ran {
@@ -142,8 +148,8 @@ Ran run_program(const std::wstring& program, const std::wstring& args, bool catc
     si.cb = sizeof si;
     Handle read_end, write_end, nul, console_in, console_out;
     if (!catch_output) {
-        // The console's own buffers: under Wine a program started in a new console may be handed
-        // standard handles that are not the console.
+        // The console's own buffers, so that the program writes to the console and reads its keys
+        // whatever this process's standard handles are.
         SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
         console_in.reset(::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                                        OPEN_EXISTING, 0, nullptr));
@@ -613,22 +619,6 @@ ConsoleState console_state()
     return {::GetConsoleOutputCP(), mode};
 }
 
-void press(WORD vk, wchar_t c)
-{
-    const Handle in{::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr)};
-    INPUT_RECORD records[2]{};
-    for (int i = 0; i < 2; ++i) {
-        records[i].EventType = KEY_EVENT;
-        records[i].Event.KeyEvent.bKeyDown = i == 0;
-        records[i].Event.KeyEvent.wRepeatCount = 1;
-        records[i].Event.KeyEvent.wVirtualKeyCode = vk;
-        records[i].Event.KeyEvent.uChar.UnicodeChar = c;
-    }
-    DWORD n = 0;
-    ASSERT_TRUE(::WriteConsoleInputW(in.get(), records, 2, &n));
-}
-
 }  // namespace
 
 // Needs a console: tests/windows.cmake runs it under a pseudo-terminal, of which Wine makes one.
@@ -645,15 +635,14 @@ TEST(Console, GivenBackOnEveryWayOut)
     ::SetStdHandle(STD_INPUT_HANDLE, in.get());
     ::SetStdHandle(STD_OUTPUT_HANDLE, out.get());
     DWORD mode = 0;
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    ASSERT_TRUE(::GetConsoleMode(out.get(), &mode))
-        << ::GetLastError() << " cp " << ::GetConsoleOutputCP() << " csbi "
-        << ::GetConsoleScreenBufferInfo(out.get(), &info) << " type " << ::GetFileType(out.get()) << " in "
-        << ::GetConsoleMode(in.get(), &mode);
+    ASSERT_TRUE(::GetConsoleMode(out.get(), &mode));
     ASSERT_TRUE(::SetConsoleOutputCP(437));
     ASSERT_TRUE(::SetConsoleMode(out.get(), (mode | ENABLE_PROCESSED_OUTPUT) & ~ENABLE_VIRTUAL_TERMINAL_PROCESSING));
     const ConsoleState before = console_state();
     ASSERT_EQ(before.code_page, 437u);
+    const ScreenSize screen = screen_size();
+    ASSERT_EQ(screen.rows, 25) << "the pages below are counted for 25 rows";
+    ASSERT_GE(screen.cols, 80);
 
     const TempFolder dir;
     for (int i = 0; i < 80; ++i)
@@ -666,16 +655,30 @@ TEST(Console, GivenBackOnEveryWayOut)
     EXPECT_EQ(console_state(), before);
     EXPECT_EQ(run_program(L"kw.exe", folder + L"\\nowhere", false).status, 1u);
     EXPECT_EQ(console_state(), before);
+    // The terminal under the console sends stray input (the end of script's input as Ctrl+D, a NUL):
+    // once it has come, it is dropped before each run's keys.
+    ::Sleep(500);
+    ::FlushConsoleInputBuffer(in.get());
     press(VK_ESCAPE, 0);  // as Wine gives ESC
     EXPECT_EQ(run_program(L"kw.exe", folder, false).status, 0u) << "ESC at the first prompt ends the listing";
     EXPECT_EQ(console_state(), before);
-    // Two keys that turn the page, then ESC: each key press is one key.
+    // Two keys that turn the page, then ESC at the third of the listing's four prompts (82 lines,
+    // 23 on the first page of 25 rows, 22 on the others). Were a release a key too, the listing
+    // would end without a fourth prompt and leave the ESC unread.
+    ::FlushConsoleInputBuffer(in.get());
     press('A', L'a');
     press(VK_SPACE, L' ');
     press(VK_ESCAPE, 27);
     const Ran paged = run_program(L"kw.exe", folder, false);
     EXPECT_EQ(paged.status, 0u);
     EXPECT_EQ(console_state(), before);
+    INPUT_RECORD left[16];
+    DWORD count = 0;
+    ASSERT_TRUE(::PeekConsoleInputW(in.get(), left, 16, &count));
+    for (DWORD i = 0; i < count; ++i)
+        EXPECT_FALSE(left[i].EventType == KEY_EVENT && left[i].Event.KeyEvent.bKeyDown)
+            << "a key press left unread: " << left[i].Event.KeyEvent.wVirtualKeyCode << " "
+            << int(left[i].Event.KeyEvent.uChar.UnicodeChar) << " of " << count;
     ::FlushConsoleInputBuffer(in.get());
     // Ctrl+C at the prompt ends the program as the system does, and the console is given back.
     const Ran broken = run_program(L"kw.exe", folder, false, 3000, true);
