@@ -21,10 +21,12 @@
 namespace platform::detail {
 
 // The first entry is asked for at once, on the reading thread, and its time decides how to go on.
-// Fast queries are handed on a full block at a time to workers, one per usable processor at most, and
-// none for a small directory. Slow ones (a network share, a cold disk) are handed on one entry at a
-// time, to as many workers as there are entries waiting, up to tens: they wait side by side. The
-// time is measured all along, so the way changes when the queries turn slow or fast.
+// Fast queries are handed on a full block at a time, with a new worker for every full block that no
+// idle one takes, up to one per usable processor (half of them while the reading goes on); a
+// directory smaller than a block starts none. Once
+// the reading is over, what is left is shared out in smaller pieces. Slow ones (a network share, a cold disk) are
+// handed on one entry at a time, to as many workers as there are entries waiting, up to tens: they wait side by side.
+// The time is measured all along, so the way changes when the queries turn slow or fast.
 class StatusPass {
 public:
     explicit StatusPass(int dir_fd);
