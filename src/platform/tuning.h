@@ -23,8 +23,8 @@ inline constexpr unsigned max_waiting_workers = 64;
 // least: below that, starting the threads costs more than they save.
 inline constexpr std::size_t parallel_sort_from = 32 * 1024;
 inline constexpr std::size_t sort_entries_per_thread = 16 * 1024;
-// Fast queries are handed on in pieces of this many entries: large enough that handing them on costs
-// little, small enough that the work is shared out evenly.
+// Fast queries are handed on in pieces of this many entries while the workers are starting, so that
+// each soon has work; in whole blocks after, so that they are woken rarely.
 inline constexpr std::size_t fast_piece = 256;
 // One read of a text file.
 inline constexpr std::size_t file_read_size = 8192;

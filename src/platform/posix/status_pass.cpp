@@ -77,7 +77,9 @@ void StatusPass::added(Block& block)
         open_handed_ = block.count;
         return;
     }
-    if (block.full() || slow() || block.count - open_handed_ >= tuning::fast_piece)
+    // Small pieces while the workers are starting, so that each soon has one; whole blocks after.
+    if (block.full() || slow() ||
+        (started_.load(std::memory_order_relaxed) < fast_cap_ / 2 && block.count - open_handed_ >= tuning::fast_piece))
         hand(block.count);
 }
 
@@ -106,6 +108,7 @@ void StatusPass::grow()
         return;
     try {
         workers_.emplace_back([this](std::stop_token stop) { work(stop); });
+        started_.fetch_add(1, std::memory_order_relaxed);
     } catch (const std::system_error&) {  // no thread to be had: the others and finish() do the rest
     }
 }

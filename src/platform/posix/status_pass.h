@@ -65,9 +65,10 @@ private:
     std::atomic<long long> latency_{-1};  // recent nanoseconds a query; -1 before the first
     std::mutex m_;
     std::condition_variable_any more_;
-    std::deque<Piece> waiting_;        // handed, not yet taken
-    std::size_t waiting_entries_ = 0;  // in waiting_
-    unsigned idle_ = 0;                // workers waiting for a piece
+    std::deque<Piece> waiting_;         // handed, not yet taken
+    std::size_t waiting_entries_ = 0;   // in waiting_
+    unsigned idle_ = 0;                 // workers waiting for a piece
+    std::atomic<unsigned> started_{0};  // workers started, read without the lock
     bool reading_ = true;
     // Declared last: on every way out the workers are stopped and joined before the rest goes.
     std::vector<std::jthread> workers_;
