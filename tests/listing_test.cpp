@@ -225,3 +225,33 @@ TEST_F(Listing, DirectoryTextInTheMessageIsPrintable)
               "nicht,\noder es existiert und kann nicht ge\224ffnet werden.\n" +
                   W + esc::reset);
 }
+
+TEST_F(Listing, LargeListingIsTheSameOnEveryNumberOfThreads)
+{
+    // Enough entries for the listing to be made in pieces on several threads, with directories and
+    // entries whose status is unknown spread over them, some at the edges of the pieces.
+    const auto fill = [] {
+        for (int i = 0; i < 30000; ++i) {
+            const std::string name = std::string("n").append(std::to_string(i)).append(i % 3 == 0 ? ".exe" : "");
+            if (i % 2048 == 0 || i % 2048 == 2047 || i % 997 == 0)
+                snap().add(name, 0, 0, 0, EACCES);
+            else
+                snap().add(name, i % 97 == 0 ? dir : file, static_cast<std::uint64_t>(i) * 7919, i % 5);
+        }
+    };
+    for (const bool with_dates : {false, true}) {
+        fake::reset();
+        fill();
+        list(with_dates);
+        const std::string out = fake::state().out, err = fake::state().err;
+        ASSERT_NE(err.find("fstat: Permission denied"), std::string::npos);
+        for (const unsigned threads : {2u, 4u, 16u}) {
+            fake::reset();
+            fake::state().processors = threads;
+            fill();
+            list(with_dates);
+            EXPECT_TRUE(fake::state().out == out) << threads << " threads";
+            EXPECT_EQ(fake::state().err, err) << threads << " threads";
+        }
+    }
+}

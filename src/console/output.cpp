@@ -1,5 +1,6 @@
 #include "console/output.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -176,8 +177,25 @@ void put_color(std::string_view sequence)
     put_bytes(sequence);
 }
 
+namespace {
+
+// True when every byte is printable ASCII, as most names are: they are then shown as they are.
+bool plain_ascii(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) - 0x20u >= 0x5Fu)  // below 0x20, 0x7F and up
+            return false;
+    return true;
+}
+
+}  // namespace
+
 void put_printable(std::string_view text)
 {
+    if (plain_ascii(text)) {
+        put_bytes(text);
+        return;
+    }
     std::size_t start = 0;  // the run of bytes shown as they are
     for (std::size_t i = 0; i < text.size();) {
         const Char c = next_char(text.substr(i));
@@ -210,8 +228,12 @@ void put_number(std::uint64_t n, std::size_t width)
     char digits[20];  // the most a 64-bit number takes
     const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), n);
     const auto len = static_cast<std::size_t>(end - digits);
-    for (std::size_t i = len; i < width; ++i)
-        put_byte(' ');
+    static constexpr std::string_view blanks = "                    ";
+    for (std::size_t pad = width > len ? width - len : 0; pad > 0;) {
+        const std::size_t n = std::min(pad, blanks.size());
+        put_bytes(blanks.substr(0, n));
+        pad -= n;
+    }
     put_bytes(std::string_view{digits, len});
 }
 

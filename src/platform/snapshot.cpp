@@ -2,59 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <bit>
 #include <cassert>
 #include <cstring>
 #include <exception>
+#include <latch>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 namespace platform {
-
-detail::Block& Snapshot::append(std::string_view name)
-{
-    assert(name.size() <= detail::Block::max_name);
-    assert(count_ < std::numeric_limits<std::uint32_t>::max());
-    assert(order_.empty() && "entries are added before the sort");
-    if (blocks_.empty() || blocks_.back()->full()) {
-        blocks_.push_back(std::unique_ptr<detail::Block>(new detail::Block));  // records left uncleared
-        blocks_.back()->names = slab_ + slab_used_;
-    }
-    detail::Block& b = *blocks_.back();
-    const std::size_t block_names = static_cast<std::size_t>(slab_ + slab_used_ - b.names);
-    if (slab_size_ - slab_used_ < name.size() + 1) {
-        // A new slab; the names of the block being filled move along, so that they stay together.
-        // The old slab is kept whole: the status queries may still be reading names there. Twice the
-        // names' room at least: a block of very long names moves a few times, not at every name.
-        slab_size_ = std::max(detail::tuning::names_slab, 2 * (block_names + name.size() + 1));
-        arena_.push_back(std::make_unique_for_overwrite<char[]>(slab_size_));
-        char* const slab = arena_.back().get();
-        if (block_names > 0)
-            std::memcpy(slab, b.names, block_names);
-        b.names = slab_ = slab;
-        slab_used_ = block_names;
-    }
-    b.records[b.count] = {static_cast<std::uint32_t>(block_names), static_cast<std::uint16_t>(name.size()), 0, 0, 0, 0};
-    std::memcpy(slab_ + slab_used_, name.data(), name.size());
-    slab_[slab_used_ + name.size()] = '\0';
-    slab_used_ += name.size() + 1;
-    ++b.count;
-    ++count_;
-    return b;
-}
-
-void Snapshot::add(std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error)
-{
-    detail::Block& b = append(name);
-    detail::Record& r = b.records[b.count - 1];
-    r.attrs = attrs;
-    r.error = static_cast<std::uint8_t>(error);
-    r.size = size;
-    r.mtime = mtime;
-}
-
-std::string_view Snapshot::name_of(std::uint32_t index) const { return block_of(index).name(slot_of(index)); }
 
 namespace {
 // "." ranks 0, ".." ranks 1, every other name 2.
@@ -91,6 +50,53 @@ std::uint64_t load(const char* p)
 }
 
 }  // namespace
+
+detail::Block& Snapshot::append(std::string_view name)
+{
+    assert(name.size() <= detail::Block::max_name);
+    assert(count_ < std::numeric_limits<std::uint32_t>::max());
+    assert(order_.empty() && "entries are added before the sort");
+    if (blocks_.empty() || blocks_.back()->full()) {
+        blocks_.push_back(std::unique_ptr<detail::Block>(new detail::Block));  // records left uncleared
+        blocks_.back()->names = slab_ + slab_used_;
+    }
+    detail::Block& b = *blocks_.back();
+    const std::size_t block_names = static_cast<std::size_t>(slab_ + slab_used_ - b.names);
+    if (slab_size_ - slab_used_ < name.size() + 1) {
+        // A new slab; the names of the block being filled move along, so that they stay together.
+        // The old slab is kept whole: the status queries may still be reading names there. Twice the
+        // names' room at least: a block of very long names moves a few times, not at every name.
+        slab_size_ = std::max(detail::tuning::names_slab, 2 * (block_names + name.size() + 1));
+        arena_.push_back(std::make_unique_for_overwrite<char[]>(slab_size_));
+        char* const slab = arena_.back().get();
+        if (block_names > 0)
+            std::memcpy(slab, b.names, block_names);
+        b.names = slab_ = slab;
+        slab_used_ = block_names;
+    }
+    // "." and ".." are noted as they come: the sort puts them first without looking for them.
+    if (const int r = rank(name); r < 2 && leaders_[r] == no_entry)
+        leaders_[r] = static_cast<std::uint32_t>(count_);
+    b.records[b.count] = {static_cast<std::uint32_t>(block_names), static_cast<std::uint16_t>(name.size()), 0, 0, 0, 0};
+    std::memcpy(slab_ + slab_used_, name.data(), name.size());
+    slab_[slab_used_ + name.size()] = '\0';
+    slab_used_ += name.size() + 1;
+    ++b.count;
+    ++count_;
+    return b;
+}
+
+void Snapshot::add(std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error)
+{
+    detail::Block& b = append(name);
+    detail::Record& r = b.records[b.count - 1];
+    r.attrs = attrs;
+    r.error = static_cast<std::uint8_t>(error);
+    r.size = size;
+    r.mtime = mtime;
+}
+
+std::string_view Snapshot::name_of(std::uint32_t index) const { return block_of(index).name(slot_of(index)); }
 
 bool listed_before(std::string_view a, std::string_view b)
 {
@@ -194,21 +200,22 @@ struct Cuts {
     }
 };
 
-// Runs part(i) for every i in [0, parts) on up to threads threads, the calling one among them, each
-// part once. Returns when all are done; an exception in any part is thrown here, after the others
-// have ended.
-template <class Part>
-void in_parallel(unsigned threads, std::size_t parts, const Part& part)
+// Runs work(t, size, sync) on up to threads threads at once, the calling one among them, t from 0 to
+// size - 1, size being how many could be started. sync.arrive_and_wait() waits until all have reached
+// it, and runs between() once before any goes on. An exception from work is thrown here once all
+// have ended. Precondition: work throws only after its last sync, and between throws nothing.
+template <class Work, class Between>
+void as_team(unsigned threads, const Work& work, Between between)
 {
-    std::atomic<std::size_t> next{0};
+    std::latch start(1);
+    std::optional<std::barrier<Between>> sync;
+    std::size_t size = 1;
     std::mutex failed_m;
     std::exception_ptr failed;
-    const auto run = [&] {
+    const auto run = [&](std::size_t t) {
         try {
-            for (std::size_t i; (i = next.fetch_add(1)) < parts;)
-                part(i);
+            work(t, size, *sync);
         } catch (...) {
-            next.store(parts);  // the others stop at their next part
             const std::lock_guard lock(failed_m);
             if (!failed)
                 failed = std::current_exception();
@@ -217,11 +224,17 @@ void in_parallel(unsigned threads, std::size_t parts, const Part& part)
     {
         std::vector<std::jthread> helpers;
         try {
-            for (unsigned t = 1; t < threads && t < parts; ++t)
-                helpers.emplace_back(run);
-        } catch (const std::system_error&) {  // fewer threads, the same parts
+            for (unsigned t = 1; t < threads; ++t)
+                helpers.emplace_back([&, t] {
+                    start.wait();
+                    run(t);
+                });
+        } catch (const std::system_error&) {  // fewer threads, the same work
         }
-        run();
+        size = helpers.size() + 1;
+        sync.emplace(static_cast<std::ptrdiff_t>(size), std::move(between));
+        start.count_down();
+        run(0);
     }
     if (failed)
         std::rethrow_exception(failed);
@@ -234,18 +247,13 @@ void Snapshot::sort(unsigned threads)
     order_.clear();
     order_.reserve(count_);
     // "." and ".." lead; every other name is sorted by its folded bytes.
-    std::uint32_t leaders[2] = {0, 0};
     std::size_t found = 0;
-    for (int r = 0; r < 2; ++r)
-        for (std::uint32_t i = 0; i < count_; ++i)
-            if (rank(name_of(i)) == r) {
-                order_.push_back(i);
-                leaders[found++] = i;
-                break;
-            }
-    const auto is_leader = [&](std::uint32_t i) {
-        return (found > 0 && leaders[0] == i) || (found > 1 && leaders[1] == i);
-    };
+    for (const std::uint32_t i : leaders_)
+        if (i != no_entry) {
+            order_.push_back(i);
+            ++found;
+        }
+    const auto is_leader = [this](std::uint32_t i) { return i == leaders_[0] || i == leaders_[1]; };
     const auto name = [this](const Item& it) { return name_of(it.index); };
     const std::size_t rest = count_ - found;
     threads = static_cast<unsigned>(
@@ -280,52 +288,62 @@ void Snapshot::sort(unsigned threads)
             splitters.push_back(sample[b * sample.size() / buckets]);
     }
     const Cuts cuts(std::move(splitters));
-    // The bucket of every entry, and how many of each bucket every slice of the entries holds.
-    const std::size_t slices = threads;
-    const std::size_t slice = (count_ + slices - 1) / slices;
+    // Each of the team first finds the bucket of every entry of its slice and counts them; then, once
+    // it is known where each slice's entries of each bucket go, puts them there; then sorts buckets
+    // one after the other, each in place.
     std::vector<std::uint8_t> bucket(count_);
-    std::vector<std::size_t> counts(slices * buckets);
-    in_parallel(threads, slices, [&](std::size_t t) {
-        std::size_t* const c = &counts[t * buckets];
-        for (std::size_t i = t * slice; i < std::min<std::size_t>(count_, (t + 1) * slice); ++i) {
-            if (is_leader(static_cast<std::uint32_t>(i)))
-                continue;
-            const std::size_t b = cuts.bucket_of(name_of(static_cast<std::uint32_t>(i)));
-            bucket[i] = static_cast<std::uint8_t>(b);
-            ++c[b];
-        }
-    });
-    // Where each slice puts the entries of each bucket, and where each bucket begins.
+    std::vector<std::size_t> counts(std::size_t{threads} * buckets);  // of slice t and bucket b at t * buckets + b
     std::vector<std::size_t> starts(buckets + 1);
-    std::size_t at = found;
-    for (std::size_t b = 0; b < buckets; ++b) {
-        starts[b] = at;
-        for (std::size_t t = 0; t < slices; ++t) {
-            const std::size_t n = counts[t * buckets + b];
-            counts[t * buckets + b] = at;
-            at += n;
+    std::atomic<std::size_t> team_size{1};
+    std::atomic<std::size_t> next_bucket{0};
+    int phase = 0;
+    const auto places = [&]() noexcept {
+        if (phase++ != 0)
+            return;
+        std::size_t at = found;
+        for (std::size_t b = 0; b < buckets; ++b) {
+            starts[b] = at;
+            for (std::size_t t = 0; t < team_size.load(std::memory_order_relaxed); ++t) {
+                const std::size_t n = counts[t * buckets + b];
+                counts[t * buckets + b] = at;
+                at += n;
+            }
         }
-    }
-    starts[buckets] = at;
+        starts[buckets] = at;
+    };
     order_.resize(count_);
-    in_parallel(threads, slices, [&](std::size_t t) {
-        std::size_t* const c = &counts[t * buckets];
-        for (std::size_t i = t * slice; i < std::min<std::size_t>(count_, (t + 1) * slice); ++i)
-            if (!is_leader(static_cast<std::uint32_t>(i)))
-                order_[c[bucket[i]]++] = static_cast<std::uint32_t>(i);
-    });
-    bucket = {};
-    in_parallel(threads, buckets, [&](std::size_t b) {
-        std::vector<Item> items;
-        items.reserve(starts[b + 1] - starts[b]);
-        for (std::size_t k = starts[b]; k < starts[b + 1]; ++k)
-            items.push_back({0, order_[k]});
-        // Between two splitters every name has their common start.
-        const std::size_t depth = b > 0 && b + 1 < buckets ? cuts.depth : 0;
-        sort_items(name, items.data(), items.data() + items.size(), depth);
-        for (std::size_t k = 0; k < items.size(); ++k)
-            order_[starts[b] + k] = items[k].index;
-    });
+    as_team(
+        threads,
+        [&](std::size_t t, std::size_t size, auto& sync) {
+            team_size.store(size, std::memory_order_relaxed);  // the same from every thread
+            const std::size_t slice = (count_ + size - 1) / size;
+            const std::size_t from = t * slice, to = std::min<std::size_t>(count_, (t + 1) * slice);
+            std::size_t* const c = &counts[t * buckets];
+            for (std::size_t i = from; i < to; ++i) {
+                if (is_leader(static_cast<std::uint32_t>(i)))
+                    continue;
+                const std::size_t b = cuts.bucket_of(name_of(static_cast<std::uint32_t>(i)));
+                bucket[i] = static_cast<std::uint8_t>(b);
+                ++c[b];
+            }
+            sync.arrive_and_wait();
+            for (std::size_t i = from; i < to; ++i)
+                if (!is_leader(static_cast<std::uint32_t>(i)))
+                    order_[c[bucket[i]]++] = static_cast<std::uint32_t>(i);
+            sync.arrive_and_wait();
+            std::vector<Item> items;
+            for (std::size_t b; (b = next_bucket.fetch_add(1)) < buckets;) {
+                items.clear();
+                for (std::size_t k = starts[b]; k < starts[b + 1]; ++k)
+                    items.push_back({0, order_[k]});
+                // Between two splitters every name has their common start.
+                const std::size_t depth = b > 0 && b + 1 < buckets ? cuts.depth : 0;
+                sort_items(name, items.data(), items.data() + items.size(), depth);
+                for (std::size_t k = 0; k < items.size(); ++k)
+                    order_[starts[b] + k] = items[k].index;
+            }
+        },
+        places);
 }
 
 }  // namespace platform

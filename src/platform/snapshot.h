@@ -106,6 +106,8 @@ private:
     char* slab_ = nullptr;                        // the slab names go into
     std::size_t slab_used_ = 0, slab_size_ = 0;
     std::vector<std::uint32_t> order_;  // indexes of the entries in listing order; empty: as added
+    static constexpr std::uint32_t no_entry = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t leaders_[2] = {no_entry, no_entry};  // the indexes of "." and "..", when added
 };
 
 // Inline: the listing asks for every entry twice, once in each pass.

@@ -18,14 +18,14 @@ inline constexpr long long slow_query_ns = 20'000;
 // Status workers at most while queries are slow: a share answers tens of questions at once, and each
 // waiting worker costs only its stack.
 inline constexpr unsigned max_waiting_workers = 64;
-// While queries are fast, a new worker starts when this many full blocks per running worker (plus one)
-// wait for their statuses, up to one per usable processor: a small directory is queried on the
-// reading thread alone, and no thread is started for it.
-inline constexpr std::size_t blocks_per_new_worker = 2;
+
 // Entries from which a directory is sorted on several threads, and entries each of them takes at
 // least: below that, starting the threads costs more than they save.
 inline constexpr std::size_t parallel_sort_from = 32 * 1024;
 inline constexpr std::size_t sort_entries_per_thread = 16 * 1024;
+// Fast queries are handed on in pieces of this many entries while the workers are starting, so that
+// each soon has work; in whole blocks after, so that they are woken rarely.
+inline constexpr std::size_t fast_piece = 256;
 // One read of a text file.
 inline constexpr std::size_t file_read_size = 8192;
 // The most of a text file that is read: a configuration is a few kilobytes, and a huge or endless

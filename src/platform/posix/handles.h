@@ -4,8 +4,12 @@
 #include "internal.h"
 
 #include <dirent.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace platform::detail {
@@ -62,6 +66,36 @@ public:
 
 private:
     DIR* dir_ = nullptr;
+};
+
+// The names of an open directory, read many at a time straight from the kernel: a directory of a
+// million entries is read in a few hundred calls, with no lock taken per name.
+class DirReader {
+public:
+    explicit DirReader(int fd) : fd_(fd) {}
+    DirReader(const DirReader&) = delete;
+    DirReader& operator=(const DirReader&) = delete;
+
+    // The next name; nullptr at the end, or when the directory cannot be read further.
+    const char* next()
+    {
+        if (at_ == filled_) {
+            const ssize_t n = ::getdents64(fd_, buffer_.get(), size * sizeof(std::uint64_t));
+            if (n <= 0)
+                return nullptr;
+            filled_ = static_cast<std::size_t>(n);
+            at_ = 0;
+        }
+        const auto* e = reinterpret_cast<const struct dirent64*>(reinterpret_cast<const char*>(buffer_.get()) + at_);
+        at_ += e->d_reclen;
+        return e->d_name;
+    }
+
+private:
+    static constexpr std::size_t size = 16 * 1024;  // 128 KiB, in words: aligned for the kernel's records
+    int fd_;
+    std::unique_ptr<std::uint64_t[]> buffer_ = std::make_unique_for_overwrite<std::uint64_t[]>(size);
+    std::size_t filled_ = 0, at_ = 0;
 };
 
 }  // namespace platform::detail

@@ -77,7 +77,9 @@ void StatusPass::added(Block& block)
         open_handed_ = block.count;
         return;
     }
-    if (block.full() || slow())
+    // Small pieces while the workers are starting, so that each soon has one; whole blocks after.
+    if (block.full() || slow() ||
+        (started_.load(std::memory_order_relaxed) < fast_cap_ / 2 && block.count - open_handed_ >= tuning::fast_piece))
         hand(block.count);
 }
 
@@ -96,14 +98,17 @@ void StatusPass::hand(std::size_t to)
 
 void StatusPass::grow()
 {
-    const bool wanted =
-        slow() ? workers_.size() < tuning::max_waiting_workers && waiting_entries_ > idle_
-               : workers_.size() < fast_cap_ &&
-                     waiting_entries_ >= tuning::blocks_per_new_worker * (workers_.size() + 1) * Block::capacity;
+    // Slow: a worker for every entry waiting that no idle one will take. Fast: one for every block,
+    // up to half the processors while the directory is read, so that the reading thread, on which
+    // all else waits, keeps a core of its own; all of them after.
+    const bool wanted = slow() ? workers_.size() < tuning::max_waiting_workers && waiting_entries_ > idle_
+                               : workers_.size() < (reading_ ? std::max(1u, fast_cap_ / 2) : fast_cap_) &&
+                                     waiting_entries_ >= (idle_ + 1) * Block::capacity;
     if (!wanted)
         return;
     try {
         workers_.emplace_back([this](std::stop_token stop) { work(stop); });
+        started_.fetch_add(1, std::memory_order_relaxed);
     } catch (const std::system_error&) {  // no thread to be had: the others and finish() do the rest
     }
 }
@@ -116,6 +121,9 @@ std::optional<StatusPass::Piece> StatusPass::take()
     Piece p = front;
     if (slow())
         p.to = p.from + 1;
+    else if (!reading_)  // the last pieces are shared out, so that all end at about the same time
+        p.to = p.from + static_cast<std::uint32_t>(std::min<std::size_t>(
+                            p.to - p.from, std::max(timed_step, waiting_entries_ / (2 * (workers_.size() + 1)))));
     front.from = p.to;
     front.first += p.to - p.from;
     if (front.from == front.to)

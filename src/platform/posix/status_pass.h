@@ -21,10 +21,12 @@
 namespace platform::detail {
 
 // The first entry is asked for at once, on the reading thread, and its time decides how to go on.
-// Fast queries are handed on a full block at a time to workers, one per usable processor at most, and
-// none for a small directory. Slow ones (a network share, a cold disk) are handed on one entry at a
-// time, to as many workers as there are entries waiting, up to tens: they wait side by side. The
-// time is measured all along, so the way changes when the queries turn slow or fast.
+// Fast queries are handed on a full block at a time, with a new worker for every full block that no
+// idle one takes, up to one per usable processor (half of them while the reading goes on); a
+// directory smaller than a block starts none. Once
+// the reading is over, what is left is shared out in smaller pieces. Slow ones (a network share, a cold disk) are
+// handed on one entry at a time, to as many workers as there are entries waiting, up to tens: they wait side by side.
+// The time is measured all along, so the way changes when the queries turn slow or fast.
 class StatusPass {
 public:
     explicit StatusPass(int dir_fd);
@@ -63,9 +65,10 @@ private:
     std::atomic<long long> latency_{-1};  // recent nanoseconds a query; -1 before the first
     std::mutex m_;
     std::condition_variable_any more_;
-    std::deque<Piece> waiting_;        // handed, not yet taken
-    std::size_t waiting_entries_ = 0;  // in waiting_
-    unsigned idle_ = 0;                // workers waiting for a piece
+    std::deque<Piece> waiting_;         // handed, not yet taken
+    std::size_t waiting_entries_ = 0;   // in waiting_
+    unsigned idle_ = 0;                 // workers waiting for a piece
+    std::atomic<unsigned> started_{0};  // workers started, read without the lock
     bool reading_ = true;
     // Declared last: on every way out the workers are stopped and joined before the rest goes.
     std::vector<std::jthread> workers_;

@@ -155,15 +155,13 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     detail::Fd fd{::open(detail::native_path(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)};
     if (!fd)
         return std::nullopt;
-    detail::DirStream stream{fd};
-    if (!stream)
-        return std::nullopt;
+    detail::DirReader reader{fd.get()};
     Snapshot snap;
     // Declared after the snapshot: on every way out its workers end before the blocks they fill go.
-    detail::StatusPass status{stream.fd()};
+    detail::StatusPass status{fd.get()};
     // Statuses are queried while the names are still being read, and while they are sorted.
-    while (const struct dirent* e = stream.next())
-        status.added(snap.append(e->d_name));
+    while (const char* name = reader.next())
+        status.added(snap.append(name));
     snap.sort(processors());
     status.finish();
     return snap;
