@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "attrs.h"
 #include "dos_attrs.h"
@@ -322,6 +324,92 @@ TEST(Time, LocalTimeTextFollowsTz)
     else
         ::unsetenv("TZ");
     ::tzset();
+}
+
+namespace {
+
+// The date text as the C library gives it for t under the zone set now.
+std::string library_text(std::int64_t t)
+{
+    const auto tt = static_cast<std::time_t>(t);
+    struct tm tm {};
+    char buf[64];
+    // Four digits of year, or no text.
+    if (::localtime_r(&tt, &tm) == nullptr || tm.tm_year < -1900 || tm.tm_year > 9999 - 1900 ||
+        ::strftime(buf, sizeof buf, "%a %b %e %H:%M:%S ", &tm) == 0)
+        return "?";
+    return buf + std::to_string(10000 + tm.tm_year + 1900).substr(1) + "\n";
+}
+
+long offset_at(std::int64_t t)
+{
+    const auto tt = static_cast<std::time_t>(t);
+    struct tm tm {};
+    return ::localtime_r(&tt, &tm) != nullptr ? tm.tm_gmtoff : LONG_MIN;
+}
+
+}  // namespace
+
+// The text is worked out from each day's offset rather than by the C library, so it must agree with
+// the library everywhere: across every change of offset (to the second), in zones of half and quarter
+// hours, negative summer time, a skipped day, rules written out in TZ, and a clock with leap seconds.
+TEST(Time, LocalTimeTextAgreesWithTheCLibrary)
+{
+    const char* old = std::getenv("TZ");
+    const std::string saved = old != nullptr ? old : "";
+    const char* zones[] = {"UTC0",
+                           "EST5EDT,M3.2.0,M11.1.0",
+                           "<+0530>-5:30",
+                           "Europe/Berlin",
+                           "America/New_York",
+                           "Australia/Lord_Howe",
+                           "Asia/Kathmandu",
+                           "America/St_Johns",
+                           "Europe/Dublin",
+                           "Pacific/Apia",
+                           "right/Europe/Berlin"};
+    std::string missing;
+    for (const char* zone : zones) {
+        if (std::strchr(zone, '/') != nullptr && !fs::exists(fs::path("/usr/share/zoneinfo") / zone)) {
+            missing += std::string(" ") + zone;
+            continue;
+        }
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        int wrong = 0;
+        auto check = [&](std::int64_t t) {
+            const std::optional<TimeText> text = local_time_text(t);
+            const std::string got = text ? std::string(text->data()) : "?";
+            if (got != library_text(t) && ++wrong <= 5)
+                ADD_FAILURE() << zone << " at " << t << ": " << got << " but the C library gives " << library_text(t);
+        };
+        // From 1890 (local mean times) to 2040, a stamp every 23 h 7 min 11 s, and each second around
+        // every change of offset between two of them.
+        constexpr std::int64_t step = 23 * 3600 + 7 * 60 + 11;
+        long offset = offset_at(-2'524'521'600);
+        for (std::int64_t t = -2'524'521'600; t < 2'208'988'800; t += step) {
+            check(t);
+            const long next = offset_at(t + step);
+            if (std::exchange(offset, next) == next)
+                continue;
+            std::int64_t lo = t, hi = t + step;  // the change lies in (lo, hi]
+            while (hi - lo > 1) {
+                const std::int64_t mid = lo + (hi - lo) / 2;
+                (offset_at(mid) == offset_at(lo) ? lo : hi) = mid;
+            }
+            for (std::int64_t u = hi - 2; u <= hi + 1; ++u)
+                check(u);
+        }
+        for (const std::int64_t t : {std::int64_t{-62167219200}, std::int64_t{253402300799}, std::int64_t{-1}})
+            check(t);
+    }
+    if (old != nullptr)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+    if (!missing.empty())
+        GTEST_SKIP() << "no zone files (tzdata) for" << missing;
 }
 
 namespace {

@@ -167,40 +167,4 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     return snap;
 }
 
-std::optional<TimeText> local_time_text(std::int64_t t)
-{
-    static constexpr char days[] = "SunMonTueWedThuFriSat";
-    static constexpr char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    const std::time_t tt = static_cast<std::time_t>(t);
-    struct tm tm {};
-    // The text has room for four digits of year; a time the C library cannot convert has no text.
-    if (::localtime_r(&tt, &tm) == nullptr || tm.tm_year < -1900 || tm.tm_year > 9999 - 1900)
-        return std::nullopt;
-    TimeText text{};
-    char* p = text.data();
-    auto two = [&p](int v, char lead) {
-        *p++ = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : lead;
-        *p++ = static_cast<char>('0' + v % 10);
-    };
-    std::memcpy(p, days + 3 * ((tm.tm_wday % 7 + 7) % 7), 3);
-    p += 3;
-    *p++ = ' ';
-    std::memcpy(p, months + 3 * ((tm.tm_mon % 12 + 12) % 12), 3);
-    p += 3;
-    *p++ = ' ';
-    two(tm.tm_mday, ' ');
-    *p++ = ' ';
-    two(tm.tm_hour, '0');
-    *p++ = ':';
-    two(tm.tm_min, '0');
-    *p++ = ':';
-    two(tm.tm_sec, '0');
-    *p++ = ' ';
-    const int year = tm.tm_year + 1900;
-    for (int div = 1000; div > 0; div /= 10)
-        *p++ = static_cast<char>('0' + year / div % 10);
-    *p++ = '\n';
-    return text;
-}
-
 }  // namespace platform
