@@ -1,8 +1,12 @@
 # The tests of the Windows build, run under Wine through the cross-compiling emulator.
 
+# Listing the tests runs them under Wine, whose first run in a fresh prefix makes the prefix: that may
+# take a minute on a slow machine.
+set(wine_discovery_timeout 300)
+
 # The unit tests, but for two that name POSIX paths: a backslash that is a letter of a folder's name,
 # and the paths looked for as a POSIX system writes them.
-gtest_discover_tests(unit_tests
+gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout}
   TEST_FILTER "-Driver.ProgramFolderIsTakenAsTheSystemNamesIt:Driver.MissingConfigurationNamesThePathsLookedFor")
 
 # The Windows platform layer against the system; these tests see its internals. TZ is a zone with
@@ -14,7 +18,7 @@ target_compile_definitions(windows_platform_tests PRIVATE KW_PLATFORM_INTERNAL)
 target_link_libraries(windows_platform_tests PRIVATE kw_platform GTest::gtest_main)
 # Some tests run kw.exe and kv.exe, which are built beside them.
 add_dependencies(windows_platform_tests kw kv)
-gtest_discover_tests(windows_platform_tests TEST_FILTER "-Console.*"
+gtest_discover_tests(windows_platform_tests TEST_FILTER "-Console.*" DISCOVERY_TIMEOUT ${wine_discovery_timeout}
   PROPERTIES ENVIRONMENT "TZ=Europe/Berlin" TIMEOUT 60)
 
 # The console tests need a console: under a pseudo-terminal of script(1), of 25 rows, Wine gives the

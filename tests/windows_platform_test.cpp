@@ -40,7 +40,7 @@ struct TempFolder {
         EXPECT_TRUE(::CreateDirectoryW(wide.c_str(), nullptr)) << ::GetLastError();
         path = to_cp850(wide);
     }
-    ~TempFolder() { remove(wide); }
+    ~TempFolder() { remove(L"\\\\?\\" + wide); }  // the \\?\ form removes folders past the path limit too
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
@@ -432,6 +432,50 @@ TEST(Snapshot, DriveLettersAreReal)
     EXPECT_TRUE(find_entry(*here, "marker.txt"));
     ASSERT_TRUE(inner);
     EXPECT_EQ(names_of(*inner), (std::vector<std::string>{".", ".."}));
+}
+
+TEST(Paths, LongForms)
+{
+    const std::wstring deep = L"C:\\" + std::wstring(300, L'x');
+    const struct {
+        std::wstring path;
+        std::wstring form;
+    } rows[] = {
+        {L"C:\\os2\\*", L"C:\\os2\\*"},           // short: as given
+        {L"sub\\*", L"sub\\*"},                   // short relative: as given
+        {deep + L"\\*", L"\\\\?\\" + deep + L"\\*"},  // long: its full form
+        {L"C:/" + std::wstring(300, L'x') + L"/./y/../*", L"\\\\?\\" + deep + L"\\*"},
+        {L"\\\\srv\\share\\" + std::wstring(300, L'x'), L"\\\\?\\UNC\\srv\\share\\" + std::wstring(300, L'x')},
+        {L"\\\\?\\" + deep, L"\\\\?\\" + deep},  // already free of the limit
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(long_form(row.path), row.form) << to_cp850(row.path);
+}
+
+TEST(Snapshot, FoldersPastTheClassicPathLimit)
+{
+    const TempFolder dir;
+    const std::wstring level(100, L'd');
+    std::wstring deep = dir.wide;
+    for (int i = 0; i < 3; ++i) {
+        deep += L"\\" + level;
+        ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << ::GetLastError();
+    }
+    ASSERT_GT(deep.size(), std::size_t{MAX_PATH});
+    make_file(L"\\\\?\\" + deep + L"\\deep.txt", "12345");
+    const std::optional<Snapshot> full = open_dir(to_cp850(deep));
+    ASSERT_TRUE(full);
+    const std::optional<Entry> file = find_entry(*full, "deep.txt");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->size, 5u);
+    // Relative to a current directory that is short itself.
+    wchar_t saved[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, saved);
+    ASSERT_TRUE(::SetCurrentDirectoryW(dir.wide.c_str()));
+    const std::optional<Snapshot> relative = open_dir(to_cp850(level + L"\\" + level + L"\\" + level));
+    ::SetCurrentDirectoryW(saved);
+    ASSERT_TRUE(relative);
+    EXPECT_TRUE(find_entry(*relative, "deep.txt"));
 }
 
 TEST(TextFile, ReadsRegularFilesOnly)

@@ -56,7 +56,7 @@ std::optional<std::string> read_text_file(const std::string& path)
 std::optional<Snapshot> open_dir(std::string_view dir)
 {
     const std::wstring wide = detail::from_cp850(dir);
-    const std::wstring pattern = detail::search_pattern(wide);
+    const std::wstring pattern = detail::long_form(detail::search_pattern(wide));
     WIN32_FIND_DATAW data;
     detail::FindHandle find{::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                                FIND_FIRST_EX_LARGE_FETCH)};
@@ -130,6 +130,25 @@ std::wstring search_pattern(std::wstring dir)
         dir += L'\\';
     dir += L'*';
     return dir;
+}
+
+std::wstring long_form(const std::wstring& path)
+{
+    if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\"))  // no limit there already
+        return path;
+    // Relative paths and drive-relative ones ("C:sub") count with the current directory they name.
+    const DWORD need = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (need == 0)
+        return path;
+    std::wstring full(need, L'\0');
+    const DWORD n = ::GetFullPathNameW(path.c_str(), need, full.data(), nullptr);
+    if (n == 0 || n >= need || n < MAX_PATH)
+        return path;
+    full.resize(n);
+    // The \\?\ form is taken as it is written: the full path is already free of "..", "." and "/".
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
 }
 
 std::uint8_t attrs_of(DWORD attributes)
