@@ -25,7 +25,9 @@ template <class R, class Make, class Put>
 void in_order(unsigned threads, std::size_t pieces, std::size_t ahead, const Make& make, const Put& put)
 {
     assert(threads >= 1 && ahead >= 1);
-    struct Slot {
+    // A cache line each: the threads write their slots' buffers on every put, and slots that shared a
+    // line would make them take turns at it.
+    struct alignas(64) Slot {
         out::Held held;
         R result{};
         std::exception_ptr failed;

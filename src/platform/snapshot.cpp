@@ -137,12 +137,20 @@ std::uint64_t key_at(std::string_view name, std::size_t depth)
 }
 
 // Sorts items[from, to), whose names agree in their first depth folded bytes, eight bytes a round:
-// most comparisons then touch only the items, not the names.
-template <class NameOf>
-void sort_items(const NameOf& name, Item* from, Item* to, std::size_t depth)
+// most comparisons then touch only the items, not the names. fetch(item, name) is Snapshot::fetch.
+template <class NameOf, class Fetch>
+void sort_items(const NameOf& name, const Fetch& fetch, Item* from, Item* to, std::size_t depth)
 {
-    for (Item* it = from; it != to; ++it)
+    // The names of a bucket lie scattered over the arena: each record, then each name, is asked for
+    // some items ahead, so that their cache misses overlap instead of following one another.
+    constexpr std::ptrdiff_t record_ahead = 16, name_ahead = 8;
+    for (Item* it = from; it != to; ++it) {
+        if (to - it > record_ahead)
+            fetch(it[record_ahead], false);
+        if (to - it > name_ahead)
+            fetch(it[name_ahead], true);
         it->key = key_at(name(*it), depth);
+    }
     std::sort(from, to, [](const Item& a, const Item& b) { return a.key < b.key; });
     for (Item* run = from; run != to;) {
         Item* end = run + 1;
@@ -151,7 +159,7 @@ void sort_items(const NameOf& name, Item* from, Item* to, std::size_t depth)
         if (end - run > 1) {
             const bool longer = std::any_of(run, end, [&](const Item& it) { return name(it).size() > depth + 8; });
             if (longer)
-                sort_items(name, run, end, depth + 8);
+                sort_items(name, fetch, run, end, depth + 8);
             else  // the same name but for letter case
                 std::sort(run, end, [&](const Item& a, const Item& b) { return name(a) < name(b); });
         }
@@ -163,6 +171,16 @@ void sort_items(const NameOf& name, Item* from, Item* to, std::size_t depth)
 
 namespace {
 
+// How many folded bytes a and b start with alike. Every name listed between two names starts with
+// those bytes too.
+std::size_t common_start(std::string_view a, std::string_view b)
+{
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && fold(a[n]) == fold(b[n]))
+        ++n;
+    return n;
+}
+
 // The splitters of a sample sort, and the bucket of a name between them, found mostly by comparing
 // eight folded bytes at once: past the start all splitters share, names differ soon.
 struct Cuts {
@@ -173,9 +191,7 @@ struct Cuts {
     explicit Cuts(std::vector<std::string_view> sorted) : splitters(std::move(sorted))
     {
         assert(!splitters.empty());
-        const std::string_view first = splitters.front(), last = splitters.back();
-        while (depth < first.size() && depth < last.size() && fold(first[depth]) == fold(last[depth]))
-            ++depth;
+        depth = common_start(splitters.front(), splitters.back());
         for (const std::string_view s : splitters)
             keys.push_back(key_at(s, depth));
     }
@@ -255,6 +271,7 @@ void Snapshot::sort(unsigned threads)
         }
     const auto is_leader = [this](std::uint32_t i) { return i == leaders_[0] || i == leaders_[1]; };
     const auto name = [this](const Item& it) { return name_of(it.index); };
+    const auto fetch = [this](const Item& it, bool name_too) { Snapshot::fetch(it.index, name_too); };
     const std::size_t rest = count_ - found;
     threads = static_cast<unsigned>(
         std::clamp<std::size_t>(rest / detail::tuning::sort_entries_per_thread, 1, std::max(threads, 1u)));
@@ -264,7 +281,7 @@ void Snapshot::sort(unsigned threads)
         for (std::uint32_t i = 0; i < count_; ++i)
             if (!is_leader(i))
                 items.push_back({0, i});
-        sort_items(name, items.data(), items.data() + items.size(), 0);
+        sort_items(name, fetch, items.data(), items.data() + items.size(), 0);
         for (const Item& it : items)
             order_.push_back(it.index);
         return;
@@ -336,9 +353,11 @@ void Snapshot::sort(unsigned threads)
                 items.clear();
                 for (std::size_t k = starts[b]; k < starts[b + 1]; ++k)
                     items.push_back({0, order_[k]});
-                // Between two splitters every name has their common start.
-                const std::size_t depth = b > 0 && b + 1 < buckets ? cuts.depth : 0;
-                sort_items(name, items.data(), items.data() + items.size(), depth);
+                // Between two splitters every name has their common start: often all but the last
+                // few bytes of numbered names, which one round of keys then sorts.
+                const std::size_t depth =
+                    b > 0 && b + 1 < buckets ? common_start(cuts.splitters[b - 1], cuts.splitters[b]) : 0;
+                sort_items(name, fetch, items.data(), items.data() + items.size(), depth);
                 for (std::size_t k = 0; k < items.size(); ++k)
                     order_[starts[b] + k] = items[k].index;
             }

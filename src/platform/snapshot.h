@@ -99,6 +99,16 @@ private:
     static std::size_t slot_of(std::uint32_t index) { return index & (detail::Block::capacity - 1); }
 
     std::uint32_t index_of(std::size_t k) const { return order_.empty() ? static_cast<std::uint32_t>(k) : order_[k]; }
+    // Starts loading an entry's record into the cache, or its name, which needs the record: asked for
+    // some entries ahead of their use, the cache misses of scattered entries overlap.
+    void fetch(std::uint32_t index, bool name) const
+    {
+        const detail::Block& b = block_of(index);
+        if (name)
+            __builtin_prefetch(b.c_name(slot_of(index)));
+        else
+            __builtin_prefetch(&b.records[slot_of(index)]);
+    }
 
     std::vector<std::unique_ptr<detail::Block>> blocks_;
     std::size_t count_ = 0;                       // entries added
@@ -114,14 +124,10 @@ private:
 inline Entry Snapshot::listed(std::size_t k) const
 {
     assert(k < count_);
-    if (k + 16 < count_) {
-        const std::uint32_t ahead = index_of(k + 16);
-        __builtin_prefetch(&block_of(ahead).records[slot_of(ahead)]);
-    }
-    if (k + 8 < count_) {
-        const std::uint32_t ahead = index_of(k + 8);
-        __builtin_prefetch(block_of(ahead).c_name(slot_of(ahead)));
-    }
+    if (k + 16 < count_)
+        fetch(index_of(k + 16), false);
+    if (k + 8 < count_)
+        fetch(index_of(k + 8), true);
     const std::uint32_t index = index_of(k);
     const detail::Block& b = block_of(index);
     const detail::Record& r = b.records[slot_of(index)];
