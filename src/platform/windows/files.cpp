@@ -137,14 +137,10 @@ std::wstring long_form(const std::wstring& path)
     if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\"))  // no limit there already
         return path;
     // Relative paths and drive-relative ones ("C:sub") count with the current directory they name.
-    const DWORD need = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (need == 0)
+    const std::wstring full =
+        queried([&](wchar_t* buf, DWORD size) { return ::GetFullPathNameW(path.c_str(), size, buf, nullptr); });
+    if (full.size() < MAX_PATH)  // an empty one when it has no full form
         return path;
-    std::wstring full(need, L'\0');
-    const DWORD n = ::GetFullPathNameW(path.c_str(), need, full.data(), nullptr);
-    if (n == 0 || n >= need || n < MAX_PATH)
-        return path;
-    full.resize(n);
     // The \\?\ form is taken as it is written: the full path is already free of "..", "." and "/".
     if (full.starts_with(L"\\\\"))
         return L"\\\\?\\UNC\\" + full.substr(2);

@@ -16,23 +16,6 @@ namespace platform {
 
 namespace {
 
-// A wide text the system writes into a buffer it is given, grown until the text fits.
-template <class Query>
-std::wstring queried(Query query)
-{
-    std::wstring buf(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = query(buf.data(), static_cast<DWORD>(buf.size()));
-        if (n == 0)
-            return {};
-        if (n < buf.size()) {
-            buf.resize(n);
-            return buf;
-        }
-        buf.resize(n > buf.size() ? n : buf.size() * 2);  // n is the room needed, or the truncated size
-    }
-}
-
 // The errno that says the same as the system's error of a failed write.
 int errno_of(DWORD error)
 {
@@ -56,12 +39,12 @@ int errno_of(DWORD error)
 
 std::string executable_path()
 {
-    return detail::to_cp850(queried([](wchar_t* buf, DWORD size) { return ::GetModuleFileNameW(nullptr, buf, size); }));
+    return detail::to_cp850(detail::queried([](wchar_t* buf, DWORD size) { return ::GetModuleFileNameW(nullptr, buf, size); }));
 }
 
 std::string current_directory()
 {
-    const std::wstring cwd = queried([](wchar_t* buf, DWORD size) { return ::GetCurrentDirectoryW(size, buf); });
+    const std::wstring cwd = detail::queried([](wchar_t* buf, DWORD size) { return ::GetCurrentDirectoryW(size, buf); });
     return cwd.empty() ? "C:\\" : detail::to_cp850(cwd);
 }
 
