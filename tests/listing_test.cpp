@@ -61,7 +61,7 @@ TEST_F(Listing, DirectoriesFirstThenFiles)
     snap().add("b", file, 0, 0);
     snap().add("other", dir | attr_readonly | attr_hidden, 4096, 0);
     EXPECT_EQ(list(), 0);
-    EXPECT_EQ(fake::state().out, dir_line("sub") + dir_line("other", "RH__D") + file_line("      1234", "a.exe", X) +
+    EXPECT_EQ(fake::state().out, dir_line("other", "RH__D") + dir_line("sub") + file_line("      1234", "a.exe", X) +
                                      file_line("         0", "b"));
     EXPECT_EQ(fake::state().opened, std::vector<std::string>{"C:\\work"});
     EXPECT_EQ(fake::state().keys_read, 0);
@@ -138,12 +138,12 @@ TEST_F(Listing, TypeByExtension)
 TEST_F(Listing, NameColors)
 {
     snap().add("dir.c", dir, 0, 0);
-    snap().add("run.EXE", file, 1, 0);
     snap().add("notes.txt", file, 2, 0);  // a type without a color: no escape at all
+    snap().add("run.EXE", file, 1, 0);
     snap().add("x.unknown", file, 3, 0);  // no type: plain text
     list();
-    EXPECT_EQ(fake::state().out, dir_line("dir.c") + file_line("         1", "run.EXE", X) +
-                                     file_line("         2", "notes.txt") + file_line("         3", "x.unknown", W));
+    EXPECT_EQ(fake::state().out, dir_line("dir.c") + file_line("         2", "notes.txt") +
+                                     file_line("         1", "run.EXE", X) + file_line("         3", "x.unknown", W));
 }
 
 TEST_F(Listing, EmptyDirectoryColorLeavesColorsAsTheyAre)
@@ -157,10 +157,10 @@ TEST_F(Listing, ControlBytesInNamesArePrintedAsQuestionMarks)
 {
     snap().add("evil\x1b[2Jname\x7f", file, 1, 0);
     snap().add("tab\tdir\n", dir, 0, 0);
-    snap().add("caf\xc3\xa9", file, 1, 0);  // bytes from 0x80 up stay as they are
+    snap().add("\xc3\xa9t\xc3\xa9", file, 1, 0);  // bytes from 0x80 up stay as they are
     list();
-    EXPECT_EQ(fake::state().out,
-              dir_line("tab?dir?") + file_line("         1", "evil?[2Jname?") + file_line("         1", "caf\xc3\xa9"));
+    EXPECT_EQ(fake::state().out, dir_line("tab?dir?") + file_line("         1", "evil?[2Jname?") +
+                                     file_line("         1", "\xc3\xa9t\xc3\xa9"));
 }
 
 TEST_F(Listing, EmptyDirectoryWritesNothing)

@@ -34,16 +34,23 @@ std::vector<std::string> tokens()
     return tokens;
 }
 
-// The listing of dirs directories d1.. and files files f1.. on a screen of the given rows, with the keys
-// given; the output as a list of short tokens: "d3" for a directory line, "f7" for a file line,
+// "d7" as "d007", so that the listing order is the order of the numbers.
+std::string numbered(const char* prefix, int i)
+{
+    const std::string digits = std::to_string(i);
+    return std::string(prefix).append(3 - std::min<std::size_t>(3, digits.size()), '0').append(digits);
+}
+
+// The listing of dirs directories d001.. and files files f001.. on a screen of the given rows, with the keys
+// given; the output as a list of short tokens: "d003" for a directory line, "f007" for a file line,
 // "P" for the prompt, "H" for a header after a clear.
 std::vector<std::string> page(int rows, int dirs, int files, std::deque<int> keys)
 {
     fake::reset();
     for (int i = 1; i <= dirs; ++i)
-        fake::state().snapshot->add(std::string("d").append(std::to_string(i)), attr_directory, 0, 0);
+        fake::state().snapshot->add(numbered("d", i), attr_directory, 0, 0);
     for (int i = 1; i <= files; ++i)
-        fake::state().snapshot->add(std::string("f").append(std::to_string(i)), attr_archive, 0, 0);
+        fake::state().snapshot->add(numbered("f", i), attr_archive, 0, 0);
     fake::state().keys = std::move(keys);
     fake::state().screen = {80, rows};
     const config::Colors colors;
@@ -55,7 +62,7 @@ std::vector<std::string> seq(const char* prefix, int from, int to)
 {
     std::vector<std::string> v;
     for (int i = from; i <= to; ++i)
-        v.push_back(std::string(prefix).append(std::to_string(i)));
+        v.push_back(numbered(prefix, i));
     return v;
 }
 
@@ -115,7 +122,7 @@ TEST_F(Page, UnknownStatusLinesAreNotCounted)
 {
     auto& s = *fake::state().snapshot;
     s.add("a", attr_archive, 0, 0);
-    s.add("bad", 0, 0, 0, EACCES);
+    s.add("a_bad", 0, 0, 0, EACCES);
     s.add("b", attr_archive, 0, 0);
     s.add("c", attr_archive, 0, 0);
     fake::state().keys = {27};
@@ -124,7 +131,7 @@ TEST_F(Page, UnknownStatusLinesAreNotCounted)
     listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 4}, colors, lang::english});
     out::flush();
     const std::string& text = fake::state().out;
-    EXPECT_NE(text.find("bad"), std::string::npos);
+    EXPECT_NE(text.find("a_bad"), std::string::npos);
     EXPECT_NE(text.find("  b" + W + "\n" + prompt), std::string::npos);
     EXPECT_EQ(text.find("  c"), std::string::npos);
 }
@@ -168,7 +175,7 @@ TEST_F(Page, LinesThatWrapFillTheirRows)
 TEST_F(Page, TheScreenIsMeasuredAgainAtEveryPrompt)
 {
     for (int i = 1; i <= 6; ++i)
-        fake::state().snapshot->add(std::string("f").append(std::to_string(i)), attr_archive, 0, 0);
+        fake::state().snapshot->add(numbered("f", i), attr_archive, 0, 0);
     fake::state().screen = {80, 6};
     fake::state().resizes = {{80, 4}};  // made smaller while the first prompt waits
     fake::state().keys = {' ', ' ', ' '};

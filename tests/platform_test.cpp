@@ -113,15 +113,27 @@ TEST(Order, SortAgreesWithTheComparisonOnManyNames)
     for (const std::string& n : names)
         prefixed.push_back(n == "." || n == ".." ? n : "Photo_2026-12-" + n);
     for (const std::vector<std::string>* set : {&names, &prefixed}) {
+        // Every eighth entry a directory, and some with the directory bit but no status, which are
+        // listed with the files; in the second set "." is a directory and ".." has no status.
+        std::map<std::string, std::pair<std::uint8_t, int>> status;
+        for (const std::string& n : *set) {
+            const unsigned kind = n == "." ? 0 : n == ".." ? (set == &names ? 0 : 1) : rng() % 32;
+            status[n] = kind < 4 ? std::pair{attr_directory, 0} : kind == 4 ? std::pair{attr_directory, EACCES}
+                                                                            : std::pair{attr_archive, 0};
+        }
+        const auto is_dir = [&](const std::string& n) { return status[n] == std::pair{attr_directory, 0}; };
         std::vector<std::string> expected = *set;
         std::sort(expected.begin(), expected.end(), listed_before);
+        std::stable_partition(expected.begin(), expected.end(), is_dir);
+        const auto dirs = static_cast<std::size_t>(std::count_if(expected.begin(), expected.end(), is_dir));
         // On one thread, and cut into buckets for several; "." and ".." somewhere in the middle.
         for (const unsigned threads : {1u, 3u, 16u}) {
             Snapshot snap;
             for (const std::string& n : *set)
-                snap.add(n, 0, 0, 0);
+                snap.add(n, status[n].first, 0, 0, status[n].second);
             snap.sort(threads);
             EXPECT_EQ(names_of(snap), expected) << threads << " threads";
+            EXPECT_EQ(snap.directories(), dirs) << threads << " threads";
         }
     }
 }
@@ -168,17 +180,18 @@ TEST(Snapshot, ReadsEveryEntryWithItsStatus)
         names.emplace_back(e.back().name);
         EXPECT_EQ(e.back().error, 0) << names.back();
     }
-    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "A.txt", "b.txt", "dangling", "fifo", "sub", "tosub"}));
-    EXPECT_EQ(e[3].size, 3u);
-    EXPECT_EQ(e[3].attrs, attr_archive);
-    EXPECT_EQ(e[4].attrs, 0);  // the link itself
-    EXPECT_EQ(e[4].size, 7u);  // "missing"
-    EXPECT_EQ(e[5].attrs, attr_system);
-    EXPECT_EQ(e[6].attrs, attr_directory);
-    EXPECT_EQ(e[7].attrs, attr_directory);  // followed
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "sub", "tosub", "A.txt", "b.txt", "dangling", "fifo"}));
+    EXPECT_EQ(snap->directories(), 4u);
+    EXPECT_EQ(e[2].attrs, attr_directory);
+    EXPECT_EQ(e[3].attrs, attr_directory);  // followed
+    EXPECT_EQ(e[5].size, 3u);
+    EXPECT_EQ(e[5].attrs, attr_archive);
+    EXPECT_EQ(e[6].attrs, 0);  // the link itself
+    EXPECT_EQ(e[6].size, 7u);  // "missing"
+    EXPECT_EQ(e[7].attrs, attr_system);
     struct stat st {};
     ::stat((d.path / "b.txt").c_str(), &st);
-    EXPECT_EQ(e[3].mtime, st.st_mtime);
+    EXPECT_EQ(e[5].mtime, st.st_mtime);
 }
 
 TEST(Snapshot, LargeDirectoryHasEveryStatus)

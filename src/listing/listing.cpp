@@ -136,22 +136,17 @@ bool paged_line(Page& page, const Listing& job, const Width& width, const Write&
     return line_written(page, rows, job);
 }
 
-// The two passes of a listing: every directory first, then every file.
-enum class Pass { directories, files };
 constexpr std::size_t stopped = static_cast<std::size_t>(-1);
 
-// Writes the lines that entries [from, to) have in pass, through the pager when there is one.
-// Returns to; or the first entry of the files pass whose status is unknown, whose report is the
-// caller's; or stopped when the pager ends the listing.
-std::size_t lines_of(const Listing& job, const platform::Snapshot& snap, Pass pass, std::size_t from, std::size_t to,
-                     Page* page)
+// Writes the lines of entries [from, to) in listing order, the first dirs of which are directories,
+// through the pager when there is one. Returns to; or the first entry whose status is unknown, whose
+// report is the caller's; or stopped when the pager ends the listing.
+std::size_t lines_of(const Listing& job, const platform::Snapshot& snap, std::size_t dirs, std::size_t from,
+                     std::size_t to, Page* page)
 {
     for (std::size_t k = from; k < to; ++k) {
         const platform::Entry e = snap.listed(k);
-        const bool dir = (e.attrs & platform::attr_directory) != 0;
-        if (pass == Pass::directories) {
-            if (e.error != 0 || !dir)
-                continue;
+        if (k < dirs) {
             if (page == nullptr)
                 dir_line(job, e);
             else if (!paged_line(
@@ -160,8 +155,6 @@ std::size_t lines_of(const Listing& job, const platform::Snapshot& snap, Pass pa
         } else {
             if (e.error != 0)
                 return k;
-            if (dir)
-                continue;
             if (page == nullptr)
                 file_line(job, e);
             else if (!paged_line(
@@ -199,40 +192,38 @@ void list_directory(const Listing& job)
     const std::optional<platform::Snapshot> snap = platform::open_dir(job.path);
     if (!snap)
         cannot_open(job);
-    const std::size_t n = snap->size();
+    // The snapshot lists the directories first: each line follows the one before.
+    const std::size_t n = snap->size(), dirs = snap->directories();
     const unsigned threads = platform::processors();
 
     if (job.screen.rows > 0 || threads == 1 || n < parallel_from) {
         Page page{job.screen};
-        for (const Pass pass : {Pass::directories, Pass::files})
-            for (std::size_t k = 0; k < n; ++k) {
-                k = lines_of(job, *snap, pass, k, n, &page);
-                if (k == stopped)
-                    return;
-                if (k < n)
-                    cannot_stat(snap->listed(k));
-            }
+        for (std::size_t k = 0; k < n; ++k) {
+            k = lines_of(job, *snap, dirs, k, n, &page);
+            if (k == stopped)
+                return;
+            if (k < n)
+                cannot_stat(snap->listed(k));
+        }
         return;
     }
-    // Nothing to page: pieces of both passes are made side by side and written in order.
-    const std::size_t per_pass = (n + piece_entries - 1) / piece_entries;
+    // Nothing to page: pieces are made side by side and written in order.
     const auto range = [&](std::size_t i) {
-        const std::size_t from = i % per_pass * piece_entries;
+        const std::size_t from = i * piece_entries;
         return std::pair{from, std::min(n, from + piece_entries)};
     };
-    const auto pass_of = [&](std::size_t i) { return i < per_pass ? Pass::directories : Pass::files; };
     detail::in_order<std::size_t>(
-        threads, 2 * per_pass, pieces_ahead_per_thread * threads,
+        threads, (n + piece_entries - 1) / piece_entries, pieces_ahead_per_thread * threads,
         [&](std::size_t i, out::Held&) {
             const auto [from, to] = range(i);
-            return lines_of(job, *snap, pass_of(i), from, to, nullptr);
+            return lines_of(job, *snap, dirs, from, to, nullptr);
         },
         [&](std::size_t i, const out::Held& held, std::size_t k) {
             out::put_held(held);
             const std::size_t to = range(i).second;
             while (k < to) {  // an entry whose status is unknown: its report goes between the lines
                 cannot_stat(snap->listed(k));
-                k = lines_of(job, *snap, pass_of(i), k + 1, to, nullptr);
+                k = lines_of(job, *snap, dirs, k + 1, to, nullptr);
             }
         });
 }

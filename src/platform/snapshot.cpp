@@ -258,17 +258,26 @@ void as_team(unsigned threads, const Work& work, Between between)
 
 }  // namespace
 
+bool Snapshot::is_directory(std::uint32_t index) const
+{
+    const detail::Record& r = block_of(index).records[slot_of(index)];
+    return r.error == 0 && (r.attrs & attr_directory) != 0;
+}
+
 void Snapshot::sort(unsigned threads)
 {
     order_.clear();
     order_.reserve(count_);
-    // "." and ".." lead; every other name is sorted by its folded bytes.
-    std::size_t found = 0;
+    // Two groups, the directories and the rest; in each, "." and ".." lead and every other name is
+    // sorted by its folded bytes.
+    std::uint32_t leaders[2][2];  // of each group, in rank order
+    std::size_t led[2] = {0, 0};
     for (const std::uint32_t i : leaders_)
         if (i != no_entry) {
-            order_.push_back(i);
-            ++found;
+            const int g = is_directory(i) ? 0 : 1;
+            leaders[g][led[g]++] = i;
         }
+    const std::size_t found = led[0] + led[1];
     const auto is_leader = [this](std::uint32_t i) { return i == leaders_[0] || i == leaders_[1]; };
     const auto name = [this](const Item& it) { return name_of(it.index); };
     const auto fetch = [this](const Item& it, bool name_too) { Snapshot::fetch(it.index, name_too); };
@@ -276,23 +285,29 @@ void Snapshot::sort(unsigned threads)
     threads = static_cast<unsigned>(
         std::clamp<std::size_t>(rest / detail::tuning::sort_entries_per_thread, 1, std::max(threads, 1u)));
     if (threads == 1 || rest < detail::tuning::parallel_sort_from) {
-        std::vector<Item> items;
-        items.reserve(rest);
+        std::vector<Item> items[2];
         for (std::uint32_t i = 0; i < count_; ++i)
             if (!is_leader(i))
-                items.push_back({0, i});
-        sort_items(name, fetch, items.data(), items.data() + items.size(), 0);
-        for (const Item& it : items)
-            order_.push_back(it.index);
+                items[is_directory(i) ? 0 : 1].push_back({0, i});
+        for (int g = 0; g < 2; ++g) {
+            sort_items(name, fetch, items[g].data(), items[g].data() + items[g].size(), 0);
+            order_.insert(order_.end(), leaders[g], leaders[g] + led[g]);
+            for (const Item& it : items[g])
+                order_.push_back(it.index);
+            if (g == 0)
+                directories_ = order_.size();
+        }
         return;
     }
 
-    // A sample sort: splitters from evenly spaced names cut the names into buckets; the buckets are
-    // filled side by side, and each is then sorted on its own, in place in the order.
-    const std::size_t buckets = std::min<std::size_t>(255, 8 * std::size_t{threads});
+    // A sample sort: splitters from evenly spaced names cut the names into buckets, each group's
+    // apart; the buckets are filled side by side, and each is then sorted on its own, in place in
+    // the order.
+    const std::size_t cuts_per_group = std::min<std::size_t>(127, 8 * std::size_t{threads});
+    const std::size_t buckets = 2 * cuts_per_group;  // the directories' first
     std::vector<std::string_view> splitters;
     {
-        const std::size_t samples = 16 * buckets;
+        const std::size_t samples = 16 * cuts_per_group;
         std::vector<std::string_view> sample;
         sample.reserve(samples);
         for (std::size_t s = 0; s < samples; ++s) {
@@ -301,24 +316,33 @@ void Snapshot::sort(unsigned threads)
                 sample.push_back(name_of(i));
         }
         std::sort(sample.begin(), sample.end(), listed_before);
-        for (std::size_t b = 1; b < buckets; ++b)
-            splitters.push_back(sample[b * sample.size() / buckets]);
+        for (std::size_t b = 1; b < cuts_per_group; ++b)
+            splitters.push_back(sample[b * sample.size() / cuts_per_group]);
     }
     const Cuts cuts(std::move(splitters));
     // Each of the team first finds the bucket of every entry of its slice and counts them; then, once
     // it is known where each slice's entries of each bucket go, puts them there; then sorts buckets
     // one after the other, each in place.
     std::vector<std::uint8_t> bucket(count_);
+    static_assert(2 * 127 <= std::numeric_limits<std::uint8_t>::max(), "a bucket's number fits its byte");
     std::vector<std::size_t> counts(std::size_t{threads} * buckets);  // of slice t and bucket b at t * buckets + b
     std::vector<std::size_t> starts(buckets + 1);
     std::atomic<std::size_t> team_size{1};
     std::atomic<std::size_t> next_bucket{0};
     int phase = 0;
+    order_.resize(count_);
     const auto places = [&]() noexcept {
         if (phase++ != 0)
             return;
-        std::size_t at = found;
+        std::size_t at = 0;
         for (std::size_t b = 0; b < buckets; ++b) {
+            if (b % cuts_per_group == 0) {  // a group's leaders come before its first bucket
+                const std::size_t g = b / cuts_per_group;
+                if (g == 1)
+                    directories_ = at;
+                for (std::size_t k = 0; k < led[g]; ++k)
+                    order_[at++] = leaders[g][k];
+            }
             starts[b] = at;
             for (std::size_t t = 0; t < team_size.load(std::memory_order_relaxed); ++t) {
                 const std::size_t n = counts[t * buckets + b];
@@ -328,7 +352,6 @@ void Snapshot::sort(unsigned threads)
         }
         starts[buckets] = at;
     };
-    order_.resize(count_);
     as_team(
         threads,
         [&](std::size_t t, std::size_t size, auto& sync) {
@@ -337,9 +360,11 @@ void Snapshot::sort(unsigned threads)
             const std::size_t from = t * slice, to = std::min<std::size_t>(count_, (t + 1) * slice);
             std::size_t* const c = &counts[t * buckets];
             for (std::size_t i = from; i < to; ++i) {
-                if (is_leader(static_cast<std::uint32_t>(i)))
+                const auto index = static_cast<std::uint32_t>(i);
+                if (is_leader(index))
                     continue;
-                const std::size_t b = cuts.bucket_of(name_of(static_cast<std::uint32_t>(i)));
+                const std::size_t b =
+                    cuts.bucket_of(name_of(index)) + (is_directory(index) ? 0 : cuts_per_group);
                 bucket[i] = static_cast<std::uint8_t>(b);
                 ++c[b];
             }
@@ -355,8 +380,9 @@ void Snapshot::sort(unsigned threads)
                     items.push_back({0, order_[k]});
                 // Between two splitters every name has their common start: often all but the last
                 // few bytes of numbered names, which one round of keys then sorts.
+                const std::size_t cut = b % cuts_per_group;
                 const std::size_t depth =
-                    b > 0 && b + 1 < buckets ? common_start(cuts.splitters[b - 1], cuts.splitters[b]) : 0;
+                    cut > 0 && cut + 1 < cuts_per_group ? common_start(cuts.splitters[cut - 1], cuts.splitters[cut]) : 0;
                 sort_items(name, fetch, items.data(), items.data() + items.size(), depth);
                 for (std::size_t k = 0; k < items.size(); ++k)
                     order_[starts[b] + k] = items[k].index;

@@ -76,6 +76,9 @@ static_assert(Block::capacity * (Block::max_name + 1) <= std::numeric_limits<std
 class Snapshot {
 public:
     std::size_t size() const { return count_; }
+    // How many entries are listed first, all of them directories whose status is known; every entry
+    // after them is something else, or one whose status is not known. 0 before sort().
+    std::size_t directories() const { return directories_; }
 
     // The k-th entry in listing order (k < size()). The entries a little further on are fetched into
     // the cache meanwhile: in a large directory they lie far apart in memory.
@@ -88,13 +91,15 @@ public:
     // Adds an entry with its status.
     void add(std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error = 0);
 
-    // Puts the entries in listing order: "." and ".." first, then by name with ASCII letters as
-    // capitals, compared as unsigned bytes, ties broken by the bytes as they are. Reads only the names,
-    // so statuses may be filled in meanwhile. A large directory is sorted on up to threads threads.
+    // Puts the entries in listing order: the directories first, then the rest; in each, "." and ".."
+    // first, then by name with ASCII letters as capitals, compared as unsigned bytes, ties broken by
+    // the bytes as they are. A large directory is sorted on up to threads threads.
+    // Precondition: every entry's status is filled in.
     void sort(unsigned threads = 1);
 
 private:
     std::string_view name_of(std::uint32_t index) const;
+    bool is_directory(std::uint32_t index) const;  // its status is known and says so
     const detail::Block& block_of(std::uint32_t index) const { return *blocks_[index >> detail::Block::bits]; }
     static std::size_t slot_of(std::uint32_t index) { return index & (detail::Block::capacity - 1); }
 
@@ -116,6 +121,7 @@ private:
     char* slab_ = nullptr;                        // the slab names go into
     std::size_t slab_used_ = 0, slab_size_ = 0;
     std::vector<std::uint32_t> order_;  // indexes of the entries in listing order; empty: as added
+    std::size_t directories_ = 0;       // the directories at the front of order_
     static constexpr std::uint32_t no_entry = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t leaders_[2] = {no_entry, no_entry};  // the indexes of "." and "..", when added
 };
@@ -134,7 +140,7 @@ inline Entry Snapshot::listed(std::size_t k) const
     return {b.name(slot_of(index)), r.attrs, r.error, r.size, r.mtime};
 }
 
-// The listing order of two names, as sort() reaches it.
+// The listing order of two names of one group, as sort() reaches it.
 bool listed_before(std::string_view a, std::string_view b);
 
 }  // namespace platform

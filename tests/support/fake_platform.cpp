@@ -132,8 +132,12 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     current.opened.emplace_back(dir);
     if (current.out_of_memory)
         throw std::bad_alloc{};
-    // A snapshot is listed once; a test lists again only after giving a new one.
-    return std::exchange(current.snapshot, std::nullopt);
+    // A snapshot is listed once; a test lists again only after giving a new one. It comes in
+    // listing order, as from the system.
+    std::optional<Snapshot> snap = std::exchange(current.snapshot, std::nullopt);
+    if (snap)
+        snap->sort();
+    return snap;
 }
 
 std::optional<TimeText> local_time_text(std::int64_t t)

@@ -158,11 +158,12 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     Snapshot snap;
     // Declared after the snapshot: on every way out its workers end before the blocks they fill go.
     detail::StatusPass status{fd.get()};
-    // Statuses are queried while the names are still being read, and while they are sorted.
+    // Statuses are queried while the names are still being read; the sort needs them all, for the
+    // directories go first.
     while (const char* name = reader.next())
         status.added(snap.append(name));
-    snap.sort(processors());
     status.finish();
+    snap.sort(processors());
     return snap;
 }
 
