@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -130,20 +131,51 @@ std::uint64_t key_at(std::string_view name, std::size_t depth)
 {
     if (name.size() >= depth + 8)
         return fold8(load(name.data() + depth));
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        key = key << 8 | (depth + i < name.size() ? fold(name[depth + i]) : 0);
-    return key;
+    if (name.size() <= depth)
+        return 0;
+    char tail[8] = {};  // zero folds to itself
+    std::memcpy(tail, name.data() + depth, name.size() - depth);
+    return fold8(load(tail));
 }
 
-// Sorts items[from, to), whose names agree in their first depth folded bytes, eight bytes a round:
-// most comparisons then touch only the items, not the names. fetch(item, name) is Snapshot::fetch.
-template <class NameOf, class Fetch>
-void sort_items(const NameOf& name, const Fetch& fetch, Item* from, Item* to, std::size_t depth)
+// Sorts items[from, to) by their keys, keeping the order of equal ones, a byte at a time from the
+// lowest (a radix sort); a byte all keys share costs no pass. spare is room for as many items.
+void sort_by_key(Item* from, Item* to, std::vector<Item>& spare)
 {
-    // The names of a bucket lie scattered over the arena: each record, then each name, is asked for
-    // some items ahead, so that their cache misses overlap instead of following one another.
-    constexpr std::ptrdiff_t record_ahead = 16, name_ahead = 8;
+    const auto n = static_cast<std::size_t>(to - from);
+    if (n < 64) {  // the passes' counts cost more than a few comparisons
+        std::stable_sort(from, to, [](const Item& a, const Item& b) { return a.key < b.key; });
+        return;
+    }
+    std::array<std::array<std::size_t, 256>, 8> counts{};
+    for (const Item* it = from; it != to; ++it)
+        for (std::size_t p = 0; p < 8; ++p)
+            ++counts[p][it->key >> (8 * p) & 0xFF];
+    spare.resize(std::max(spare.size(), n));
+    Item* src = from;
+    Item* dst = spare.data();
+    for (std::size_t p = 0; p < 8; ++p) {
+        std::array<std::size_t, 256>& place = counts[p];
+        if (place[src->key >> (8 * p) & 0xFF] == n)
+            continue;
+        std::size_t at = 0;
+        for (std::size_t& c : place)
+            at += std::exchange(c, at);
+        for (const Item* it = src; it != src + n; ++it)
+            dst[place[it->key >> (8 * p) & 0xFF]++] = *it;
+        std::swap(src, dst);
+    }
+    if (src != from)
+        std::copy(src, src + n, from);
+}
+
+// Gives items[from, to) their keys at depth. fetch(item, name) is Snapshot::fetch.
+template <class NameOf, class Fetch>
+void set_keys(const NameOf& name, const Fetch& fetch, Item* from, Item* to, std::size_t depth)
+{
+    // The names of a run of items may lie scattered over the arena: each record, then each name, is
+    // asked for some items ahead, so that their cache misses overlap instead of following one another.
+    constexpr std::ptrdiff_t record_ahead = 64, name_ahead = 32;
     for (Item* it = from; it != to; ++it) {
         if (to - it > record_ahead)
             fetch(it[record_ahead], false);
@@ -151,17 +183,28 @@ void sort_items(const NameOf& name, const Fetch& fetch, Item* from, Item* to, st
             fetch(it[name_ahead], true);
         it->key = key_at(name(*it), depth);
     }
-    std::sort(from, to, [](const Item& a, const Item& b) { return a.key < b.key; });
+}
+
+// Sorts items[from, to), whose names agree in their first depth folded bytes and whose keys are the
+// next eight, a round of eight bytes at a time: most of the work then touches only the items, not
+// the names. spare is room for sort_by_key.
+template <class NameOf, class Fetch>
+void sort_items(const NameOf& name, const Fetch& fetch, Item* from, Item* to, std::size_t depth,
+                std::vector<Item>& spare)
+{
+    sort_by_key(from, to, spare);
     for (Item* run = from; run != to;) {
         Item* end = run + 1;
         while (end != to && end->key == run->key)
             ++end;
         if (end - run > 1) {
             const bool longer = std::any_of(run, end, [&](const Item& it) { return name(it).size() > depth + 8; });
-            if (longer)
-                sort_items(name, fetch, run, end, depth + 8);
-            else  // the same name but for letter case
+            if (longer) {
+                set_keys(name, fetch, run, end, depth + 8);
+                sort_items(name, fetch, run, end, depth + 8, spare);
+            } else {  // the same name but for letter case
                 std::sort(run, end, [&](const Item& a, const Item& b) { return name(a) < name(b); });
+            }
         }
         run = end;
     }
@@ -181,19 +224,30 @@ std::size_t common_start(std::string_view a, std::string_view b)
     return n;
 }
 
-// The splitters of a sample sort, and the bucket of a name between them, found mostly by comparing
-// eight folded bytes at once: past the start all splitters share, names differ soon.
+// The splitters of a sample sort, and the bucket of a name between them, found by comparing the
+// folded bytes past the start all splitters share, eight at a time: names differ soon after it.
 struct Cuts {
+    static constexpr std::size_t rounds = 3;  // keys compared before the whole names
+    using Keys = std::array<std::uint64_t, rounds>;
+
     std::vector<std::string_view> splitters;  // in listing order
     std::size_t depth = 0;                    // the folded bytes every splitter starts with
-    std::vector<std::uint64_t> keys;          // key_at(splitter, depth)
+    std::vector<Keys> keys;                   // key_at(splitter, depth + 8 * r) for each round r
+
+    static Keys keys_of(std::string_view name, std::size_t depth)
+    {
+        Keys k;
+        for (std::size_t r = 0; r < rounds; ++r)
+            k[r] = key_at(name, depth + 8 * r);
+        return k;
+    }
 
     explicit Cuts(std::vector<std::string_view> sorted) : splitters(std::move(sorted))
     {
         assert(!splitters.empty());
         depth = common_start(splitters.front(), splitters.back());
         for (const std::string_view s : splitters)
-            keys.push_back(key_at(s, depth));
+            keys.push_back(keys_of(s, depth));
     }
 
     // The number of splitters listed before name or equal to it.
@@ -206,11 +260,11 @@ struct Cuts {
             if (fold(name[i]) != fold(start[i]))
                 return fold(name[i]) < fold(start[i]) ? 0 : splitters.size();
         }
-        const std::uint64_t key = key_at(name, depth);
+        const Keys key = keys_of(name, depth);
         const auto lo = std::lower_bound(keys.begin(), keys.end(), key);
         const auto hi = std::upper_bound(lo, keys.end(), key);
-        // Splitters of a smaller key come before the name, of a greater one after; the rest tell by
-        // the whole comparison.
+        // Splitters of smaller keys come before the name, of greater ones after; the rest, alike in
+        // those bytes, tell by the whole comparison.
         const auto from = splitters.begin() + (lo - keys.begin()), to = splitters.begin() + (hi - keys.begin());
         return static_cast<std::size_t>(std::upper_bound(from, to, name, listed_before) - splitters.begin());
     }
@@ -285,12 +339,13 @@ void Snapshot::sort(unsigned threads)
     threads = static_cast<unsigned>(
         std::clamp<std::size_t>(rest / detail::tuning::sort_entries_per_thread, 1, std::max(threads, 1u)));
     if (threads == 1 || rest < detail::tuning::parallel_sort_from) {
-        std::vector<Item> items[2];
+        std::vector<Item> items[2], spare;
         for (std::uint32_t i = 0; i < count_; ++i)
             if (!is_leader(i))
                 items[is_directory(i) ? 0 : 1].push_back({0, i});
         for (int g = 0; g < 2; ++g) {
-            sort_items(name, fetch, items[g].data(), items[g].data() + items[g].size(), 0);
+            set_keys(name, fetch, items[g].data(), items[g].data() + items[g].size(), 0);
+            sort_items(name, fetch, items[g].data(), items[g].data() + items[g].size(), 0, spare);
             order_.insert(order_.end(), leaders[g], leaders[g] + led[g]);
             for (const Item& it : items[g])
                 order_.push_back(it.index);
@@ -320,10 +375,18 @@ void Snapshot::sort(unsigned threads)
             splitters.push_back(sample[b * sample.size() / cuts_per_group]);
     }
     const Cuts cuts(std::move(splitters));
+    // Between two splitters every name has their common start: often all but the last few bytes of
+    // numbered names, which one round of keys then sorts.
+    std::vector<std::size_t> depths(buckets);
+    for (std::size_t b = 0; b < buckets; ++b) {
+        const std::size_t cut = b % cuts_per_group;
+        depths[b] = cut > 0 && cut + 1 < cuts_per_group ? common_start(cuts.splitters[cut - 1], cuts.splitters[cut]) : 0;
+    }
     // Each of the team first finds the bucket of every entry of its slice and counts them; then, once
-    // it is known where each slice's entries of each bucket go, puts them there; then sorts buckets
-    // one after the other, each in place.
+    // it is known where each slice's entries of each bucket go, puts them there with their keys (the
+    // names are read in the order they lie in); then sorts buckets one after the other, each in place.
     std::vector<std::uint8_t> bucket(count_);
+    std::vector<std::uint64_t> keys(count_);  // of the entry at the same place in order_
     static_assert(2 * 127 <= std::numeric_limits<std::uint8_t>::max(), "a bucket's number fits its byte");
     std::vector<std::size_t> counts(std::size_t{threads} * buckets);  // of slice t and bucket b at t * buckets + b
     std::vector<std::size_t> starts(buckets + 1);
@@ -369,21 +432,21 @@ void Snapshot::sort(unsigned threads)
                 ++c[b];
             }
             sync.arrive_and_wait();
-            for (std::size_t i = from; i < to; ++i)
-                if (!is_leader(static_cast<std::uint32_t>(i)))
-                    order_[c[bucket[i]]++] = static_cast<std::uint32_t>(i);
+            for (std::size_t i = from; i < to; ++i) {
+                const auto index = static_cast<std::uint32_t>(i);
+                if (is_leader(index))
+                    continue;
+                const std::size_t at = c[bucket[i]]++;
+                order_[at] = index;
+                keys[at] = key_at(name_of(index), depths[bucket[i]]);
+            }
             sync.arrive_and_wait();
-            std::vector<Item> items;
+            std::vector<Item> items, spare;
             for (std::size_t b; (b = next_bucket.fetch_add(1)) < buckets;) {
                 items.clear();
                 for (std::size_t k = starts[b]; k < starts[b + 1]; ++k)
-                    items.push_back({0, order_[k]});
-                // Between two splitters every name has their common start: often all but the last
-                // few bytes of numbered names, which one round of keys then sorts.
-                const std::size_t cut = b % cuts_per_group;
-                const std::size_t depth =
-                    cut > 0 && cut + 1 < cuts_per_group ? common_start(cuts.splitters[cut - 1], cuts.splitters[cut]) : 0;
-                sort_items(name, fetch, items.data(), items.data() + items.size(), depth);
+                    items.push_back({keys[k], order_[k]});
+                sort_items(name, fetch, items.data(), items.data() + items.size(), depths[b], spare);
                 for (std::size_t k = 0; k < items.size(); ++k)
                     order_[starts[b] + k] = items[k].index;
             }
