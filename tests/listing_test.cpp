@@ -123,6 +123,7 @@ TEST_F(Listing, TypeByExtension)
         {"x.cpp", ""},           {"x.c.bak", ""},
         {"A.Exe", "exe"},        {"a.com", "com"},
         {"x.unknown", nullptr},  {"x.averyverylongextensionhere", nullptr},
+        {"x.exe1234", nullptr},  {"x.ex", nullptr},
     };
     for (const auto& r : rows) {
         const std::string* slot = listing::type_color(r.name, c);

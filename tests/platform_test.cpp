@@ -25,6 +25,7 @@
 #include "dos_attrs.h"
 #include "handles.h"
 #include "path.h"
+#include "range_read.h"
 #include "status_pass.h"
 #include "support/temp_dir.h"
 
@@ -213,6 +214,37 @@ TEST(Snapshot, LargeDirectoryHasEveryStatus)
         checked += e.size == static_cast<std::uint64_t>(i % 97);
     }
     EXPECT_EQ(checked, n);
+}
+
+TEST(RangeRead, EveryNameOnceHoweverManyRanges)
+{
+    // A directory of a few blocks leaves ranges without an entry, one after another when there are
+    // many; one of thousands of entries gives every range many, and ends ranges inside a read.
+    for (const int n : {400, 20000}) {
+        TempDir d;
+        for (int i = 0; i < n; ++i)
+            write(d.path / std::string("n").append(std::to_string(i)), 0);
+        std::vector<std::string> expected;
+        {
+            const Fd fd{::open(d.path.c_str(), O_RDONLY | O_DIRECTORY)};
+            DirReader one{fd.get()};
+            while (const char* name = one.next())
+                expected.emplace_back(name);
+        }
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(n + 2));
+        for (const unsigned readers : {2u, 3u, 16u, 200u}) {
+            const Fd fd{::open(d.path.c_str(), O_RDONLY | O_DIRECTORY)};
+            RangeRead ranges(fd.get(), readers);
+            if (!ranges.started())
+                GTEST_SKIP() << "the temporary directory is no hash-indexed ext4 directory, the only kind read in ranges";
+            std::vector<std::string> got;
+            while (const char* name = ranges.next())
+                got.emplace_back(name);
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, expected) << n << " entries, " << readers << " readers";
+        }
+    }
 }
 
 TEST(Snapshot, StatusQueriesRunWhileMoreBlocksAreRead)

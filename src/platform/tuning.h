@@ -19,6 +19,14 @@ inline constexpr long long slow_query_ns = 20'000;
 // waiting worker costs only its stack.
 inline constexpr unsigned max_waiting_workers = 64;
 
+// A hash-indexed directory of this many bytes (some thousands of entries) is read by several threads,
+// at most this many, each with so many buffers of this size for what it reads: enough to read ahead
+// while the names are taken, little memory.
+inline constexpr std::size_t range_read_from = 256 * 1024;
+inline constexpr unsigned max_range_readers = 16;
+inline constexpr std::size_t range_buffers_per_reader = 3;
+inline constexpr std::size_t range_buffer_bytes = 32 * 1024;
+
 // Entries from which a directory is sorted on several threads, and entries each of them takes at
 // least: below that, starting the threads costs more than they save.
 inline constexpr std::size_t parallel_sort_from = 32 * 1024;

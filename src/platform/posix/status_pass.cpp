@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cerrno>
 #include <chrono>
@@ -101,9 +102,9 @@ void StatusPass::grow()
     // Slow: a worker for every entry waiting that no idle one will take. Fast: one for every block,
     // up to half the processors while the directory is read, so that the reading thread, on which
     // all else waits, keeps a core of its own; all of them after.
-    const bool wanted = slow() ? workers_.size() < tuning::max_waiting_workers && waiting_entries_ > idle_
-                               : workers_.size() < (reading_ ? std::max(1u, fast_cap_ / 2) : fast_cap_) &&
-                                     waiting_entries_ >= (idle_ + 1) * Block::capacity;
+    const std::size_t working = workers_.size() - retired_;
+    const bool wanted = slow() ? working < tuning::max_waiting_workers && waiting_entries_ > idle_
+                               : working < fast_workers() && waiting_entries_ >= (idle_ + 1) * Block::capacity;
     if (!wanted)
         return;
     try {
@@ -123,7 +124,7 @@ std::optional<StatusPass::Piece> StatusPass::take()
         p.to = p.from + 1;
     else if (!reading_)  // the last pieces are shared out, so that all end at about the same time
         p.to = p.from + static_cast<std::uint32_t>(std::min<std::size_t>(
-                            p.to - p.from, std::max(timed_step, waiting_entries_ / (2 * (workers_.size() + 1)))));
+                            p.to - p.from, std::max(timed_step, waiting_entries_ / (2 * (workers_.size() - retired_ + 1)))));
     front.from = p.to;
     front.first += p.to - p.from;
     if (front.from == front.to)
@@ -137,13 +138,21 @@ void StatusPass::query(Piece p)
     using clock = std::chrono::steady_clock;
     while (p.from < p.to) {
         const std::uint32_t to = std::min<std::uint32_t>(p.to, p.from + timed_step);
-        const clock::time_point start = clock::now();
-        query_status(fd_, *p.block, p.names, p.from, to, source_, &samba_, p.first);
-        const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now() - start).count() /
-                             static_cast<long long>(to - p.from);
-        // A fast step counts at once, a slow one little by little: a worker that lost its processor
-        // for a while makes no local disk look like a share. Lost updates between workers do no harm:
-        // it is an estimate.
+        // Each query is timed, and the step counts by its middle one: a worker that loses its
+        // processor for a while slows a few queries, a share every one.
+        std::array<long long, timed_step> took;
+        clock::time_point before_query = clock::now();
+        for (std::uint32_t i = p.from; i < to; ++i) {
+            query_status(fd_, *p.block, p.names, i, i + 1, source_, &samba_, p.first + (i - p.from));
+            const clock::time_point after = clock::now();
+            took[i - p.from] = std::chrono::duration_cast<std::chrono::nanoseconds>(after - before_query).count();
+            before_query = after;
+        }
+        const auto middle = took.begin() + (to - p.from) / 2;
+        std::nth_element(took.begin(), middle, took.begin() + (to - p.from));
+        const long long ns = *middle;
+        // A fast step counts at once, a slow one little by little. Lost updates between workers do no
+        // harm: it is an estimate.
         const long long before = latency_.load(std::memory_order_relaxed);
         latency_.store(before < 0 || ns < before ? ns : (7 * before + ns) / 8, std::memory_order_relaxed);
         p.first += to - p.from;
@@ -198,6 +207,12 @@ void StatusPass::work(std::stop_token stop)
 {
     for (;;) {
         std::unique_lock lock(m_);
+        // Workers started while queries were slow are more than fast ones need: they would only
+        // take the processors from each other and from the reading.
+        if (!slow() && workers_.size() - retired_ > fast_workers()) {
+            ++retired_;
+            return;
+        }
         ++idle_;
         const bool go = more_.wait(lock, stop, [this] { return !waiting_.empty() || !reading_; });
         --idle_;

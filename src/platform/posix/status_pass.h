@@ -4,6 +4,7 @@
 
 #include "internal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -49,6 +50,8 @@ private:
         std::size_t first;  // the index of entry from in the directory
     };
     bool slow() const { return latency_.load(std::memory_order_relaxed) >= tuning::slow_query_ns; }
+    // Workers at most while queries are fast; with m_ held.
+    unsigned fast_workers() const { return reading_ ? std::max(1u, fast_cap_ / 2) : fast_cap_; }
     void hand(std::size_t to);
     void grow();                  // with m_ held
     std::optional<Piece> take();  // with m_ held
@@ -68,6 +71,7 @@ private:
     std::deque<Piece> waiting_;         // handed, not yet taken
     std::size_t waiting_entries_ = 0;   // in waiting_
     unsigned idle_ = 0;                 // workers waiting for a piece
+    std::size_t retired_ = 0;           // workers that ended while others go on
     std::atomic<unsigned> started_{0};  // workers started, read without the lock
     bool reading_ = true;
     // Declared last: on every way out the workers are stopped and joined before the rest goes.

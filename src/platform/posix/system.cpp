@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <thread>
 
 #include "handles.h"
 #include "path.h"
+#include "range_read.h"
 #include "platform/platform.h"
 #include "platform/tuning.h"
 #include "status_pass.h"
@@ -154,16 +156,25 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     detail::Fd fd{::open(detail::native_path(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)};
     if (!fd)
         return std::nullopt;
-    detail::DirReader reader{fd.get()};
     Snapshot snap;
     // Declared after the snapshot: on every way out its workers end before the blocks they fill go.
     detail::StatusPass status{fd.get()};
     // Statuses are queried while the names are still being read; the sort needs them all, for the
     // directories go first.
-    while (const char* name = reader.next())
-        status.added(snap.append(name));
+    const unsigned cpus = processors();
+    std::optional<detail::RangeRead> ranges;
+    if (cpus / 2 >= 2 && detail::worth_reading_in_ranges(fd.get()))
+        ranges.emplace(fd.get(), std::min(cpus / 2, detail::tuning::max_range_readers));
+    if (ranges && ranges->started()) {
+        while (const char* name = ranges->next())
+            status.added(snap.append(name));
+    } else {
+        detail::DirReader reader{fd.get()};
+        while (const char* name = reader.next())
+            status.added(snap.append(name));
+    }
     status.finish();
-    snap.sort(processors());
+    snap.sort(cpus);
     return snap;
 }
 
