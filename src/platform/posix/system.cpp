@@ -163,8 +163,8 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     // directories go first.
     const unsigned cpus = processors();
     std::optional<detail::RangeRead> ranges;
-    if (cpus / 2 >= 2 && detail::worth_reading_in_ranges(fd.get()))
-        ranges.emplace(fd.get(), std::min(cpus / 2, detail::tuning::max_range_readers));
+    if (cpus >= 2 && detail::worth_reading_in_ranges(fd.get()))
+        ranges.emplace(fd.get(), std::clamp(cpus / 2, 2u, detail::tuning::max_range_readers));
     if (ranges && ranges->started()) {
         while (const char* name = ranges->next())
             status.added(snap.append(name));
