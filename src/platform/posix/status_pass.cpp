@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
+#include <limits>
 #include <cassert>
 #include <cerrno>
 #include <chrono>
@@ -138,19 +138,19 @@ void StatusPass::query(Piece p)
     using clock = std::chrono::steady_clock;
     while (p.from < p.to) {
         const std::uint32_t to = std::min<std::uint32_t>(p.to, p.from + timed_step);
-        // Each query is timed, and the step counts by its middle one: a worker that loses its
-        // processor for a while slows a few queries, a share every one.
-        std::array<long long, timed_step> took;
-        clock::time_point before_query = clock::now();
-        for (std::uint32_t i = p.from; i < to; ++i) {
-            query_status(fd_, *p.block, p.names, i, i + 1, source_, &samba_, p.first + (i - p.from));
-            const clock::time_point after = clock::now();
-            took[i - p.from] = std::chrono::duration_cast<std::chrono::nanoseconds>(after - before_query).count();
-            before_query = after;
-        }
-        const auto middle = took.begin() + (to - p.from) / 2;
-        std::nth_element(took.begin(), middle, took.begin() + (to - p.from));
-        const long long ns = *middle;
+        // Each half of the step is timed, and the step counts by the faster: a worker that loses its
+        // processor for a while slows one half, a share both.
+        const std::uint32_t half = p.from + (to - p.from + 1) / 2;
+        const clock::time_point start = clock::now();
+        query_status(fd_, *p.block, p.names, p.from, half, source_, &samba_, p.first);
+        const clock::time_point middle = clock::now();
+        query_status(fd_, *p.block, p.names, half, to, source_, &samba_, p.first + (half - p.from));
+        const clock::time_point end = clock::now();
+        const auto per_query = [](clock::duration d, std::uint32_t n) {
+            return n == 0 ? std::numeric_limits<long long>::max()
+                          : std::chrono::duration_cast<std::chrono::nanoseconds>(d).count() / n;
+        };
+        const long long ns = std::min(per_query(middle - start, half - p.from), per_query(end - middle, to - half));
         // A fast step counts at once, a slow one little by little. Lost updates between workers do no
         // harm: it is an estimate.
         const long long before = latency_.load(std::memory_order_relaxed);
