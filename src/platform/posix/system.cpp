@@ -168,6 +168,7 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     if (ranges && ranges->started()) {
         while (const char* name = ranges->next())
             status.added(snap.append(name));
+        ranges.reset();  // its buffers and threads are not needed for the sort
     } else {
         detail::DirReader reader{fd.get()};
         while (const char* name = reader.next())
