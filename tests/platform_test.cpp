@@ -197,7 +197,8 @@ TEST(Snapshot, ReadsEveryEntryWithItsStatus)
 
 TEST(Snapshot, LargeDirectoryHasEveryStatus)
 {
-    // Enough entries for the status queries to run on several threads.
+    // Enough entries for the status queries to run on several threads, and on ext4 for the names to
+    // be read in ranges of their hashes.
     TempDir d;
     const int n = 20000;
     for (int i = 0; i < n; ++i)
@@ -206,14 +207,18 @@ TEST(Snapshot, LargeDirectoryHasEveryStatus)
     ASSERT_TRUE(snap);
     ASSERT_EQ(snap->size(), static_cast<std::size_t>(n + 2));
     int checked = 0;
+    std::vector<int> seen(n);
     for (std::size_t k = 2; k < snap->size(); ++k) {
         const Entry e = snap->listed(k);
         const int i = std::stoi(std::string{e.name.substr(1)});
+        ASSERT_TRUE(i >= 0 && i < n) << e.name;
+        ++seen[static_cast<std::size_t>(i)];
         EXPECT_EQ(e.error, 0);
         EXPECT_EQ(e.attrs, attr_archive);
         checked += e.size == static_cast<std::uint64_t>(i % 97);
     }
     EXPECT_EQ(checked, n);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), n) << "every name once";
 }
 
 TEST(RangeRead, EveryNameOnceHoweverManyRanges)

@@ -43,14 +43,30 @@ constexpr std::uint64_t in_capitals(std::string_view ext)
     return packed;
 }
 
-// The types' extensions so, in their order.
-constexpr auto type_extensions = [] {
-    std::array<std::uint64_t, config::file_types.size()> packed{};
-    for (std::size_t i = 0; i < packed.size(); ++i)
-        packed[i] = in_capitals(config::file_types[i].extension);
-    return packed;
+// The types by their extensions' numbers, in a table of twice as many places as types, each type at
+// its number's place or the next free one after: a name's type is found in a look or two.
+constexpr std::size_t type_places = 128;
+static_assert(type_places >= 2 * config::file_types.size(), "room for every type");
+constexpr std::size_t place_of(std::uint64_t ext) { return (ext * 0x9E3779B97F4A7C15ull) >> 57; }  // 7 bits
+
+struct TypePlace {
+    std::uint64_t ext = 0;  // 0: free
+    std::size_t type = 0;   // its place in file_types
+};
+constexpr auto type_table = [] {
+    std::array<TypePlace, type_places> table{};
+    for (std::size_t i = 0; i < config::file_types.size(); ++i) {
+        const std::uint64_t ext = in_capitals(config::file_types[i].extension);
+        std::size_t p = place_of(ext);
+        while (table[p].ext != 0 && table[p].ext != ext)
+            p = (p + 1) % type_places;
+        if (table[p].ext == 0)  // the first type of an extension is the one that counts
+            table[p] = {ext, i};
+    }
+    return table;
 }();
-static_assert(std::find(type_extensions.begin(), type_extensions.end(), 0) == type_extensions.end(),
+static_assert(std::all_of(config::file_types.begin(), config::file_types.end(),
+                          [](const config::FileType& t) { return in_capitals(t.extension) != 0; }),
               "every type's extension fits its number");
 
 }  // namespace
@@ -60,9 +76,9 @@ const std::string* type_color(std::string_view name, const config::Colors& color
     const std::uint64_t ext = in_capitals(extension(name));
     if (ext == 0)
         return nullptr;
-    for (std::size_t i = 0; i < type_extensions.size(); ++i)
-        if (type_extensions[i] == ext)
-            return &colors.types[i];
+    for (std::size_t p = place_of(ext); type_table[p].ext != 0; p = (p + 1) % type_places)
+        if (type_table[p].ext == ext)
+            return &colors.types[type_table[p].type];
     return nullptr;
 }
 
