@@ -34,6 +34,9 @@ inline constexpr std::size_t sort_entries_per_thread = 16 * 1024;
 // Fast queries are handed on in pieces of this many entries while the workers are starting, so that
 // each soon has work; in whole blocks after, so that they are woken rarely.
 inline constexpr std::size_t fast_piece = 256;
+// The stack of every thread the listing starts: they call no deep code, and under a limit of the
+// address space (ulimit -v) the system's default of megabytes each would leave no room for the entries.
+inline constexpr std::size_t thread_stack_bytes = 256 * 1024;
 // One read of a text file.
 inline constexpr std::size_t file_read_size = 8192;
 // The most of a text file that is read: a configuration is a few kilobytes, and a huge or endless

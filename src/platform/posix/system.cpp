@@ -1,5 +1,6 @@
 // The platform services on Linux and other POSIX systems.
 #include <fcntl.h>
+#include <pthread.h>
 #include <langinfo.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -153,6 +154,17 @@ unsigned processors()
 
 std::optional<Snapshot> open_dir(std::string_view dir)
 {
+    // Every thread started from here on, by the platform and the listing alike, gets a small stack.
+    static const bool small_stacks = [] {
+        pthread_attr_t attr;
+        if (::pthread_attr_init(&attr) != 0)
+            return false;
+        const bool set = ::pthread_attr_setstacksize(&attr, detail::tuning::thread_stack_bytes) == 0 &&
+                         ::pthread_setattr_default_np(&attr) == 0;
+        ::pthread_attr_destroy(&attr);
+        return set;
+    }();
+    (void)small_stacks;
     detail::Fd fd{::open(detail::native_path(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)};
     if (!fd)
         return std::nullopt;
