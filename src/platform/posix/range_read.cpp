@@ -41,11 +41,10 @@ const struct dirent64* record_at(const std::uint64_t* words, std::size_t at)
 
 }  // namespace
 
-bool worth_reading_in_ranges(int dir_fd)
+bool large_enough_for_ranges(int dir_fd)
 {
     struct stat st {};
-    return ::fstat(dir_fd, &st) == 0 && st.st_size >= static_cast<off_t>(tuning::range_read_from) &&
-           hash_indexed(dir_fd);
+    return ::fstat(dir_fd, &st) == 0 && st.st_size >= static_cast<off_t>(tuning::range_read_from);
 }
 
 RangeRead::RangeRead(int dir_fd, unsigned readers)

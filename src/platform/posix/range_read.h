@@ -20,12 +20,12 @@
 
 namespace platform::detail {
 
-// Whether the open directory is hash-indexed and large enough for reading it in ranges to pay.
-bool worth_reading_in_ranges(int dir_fd);
+// Whether the open directory is large enough for reading it in ranges to pay, if it can be.
+bool large_enough_for_ranges(int dir_fd);
 
 class RangeRead {
 public:
-    // Starts readers threads (at least 2) on the directory, each on a descriptor of its own. started()
+    // Starts `readers` threads (at least 2) on the directory, each on a descriptor of its own. started()
     // is false when the directory is not hash-indexed, or the threads cannot be had: nothing has
     // been read then.
     RangeRead(int dir_fd, unsigned readers);

@@ -102,9 +102,8 @@ void StatusPass::grow()
     // Slow: a worker for every entry waiting that no idle one will take. Fast: one for every block,
     // up to half the processors while the directory is read, so that the reading thread, on which
     // all else waits, keeps a core of its own; all of them after.
-    const std::size_t working = workers_.size() - retired_;
-    const bool wanted = slow() ? working < tuning::max_waiting_workers && waiting_entries_ > idle_
-                               : working < fast_workers() && waiting_entries_ >= (idle_ + 1) * Block::capacity;
+    const bool wanted = slow() ? working() < tuning::max_waiting_workers && waiting_entries_ > idle_
+                               : working() < fast_workers() && waiting_entries_ >= (idle_ + 1) * Block::capacity;
     if (!wanted)
         return;
     try {
@@ -124,7 +123,7 @@ std::optional<StatusPass::Piece> StatusPass::take()
         p.to = p.from + 1;
     else if (!reading_)  // the last pieces are shared out, so that all end at about the same time
         p.to = p.from + static_cast<std::uint32_t>(std::min<std::size_t>(
-                            p.to - p.from, std::max(timed_step, waiting_entries_ / (2 * (workers_.size() - retired_ + 1)))));
+                            p.to - p.from, std::max(timed_step, waiting_entries_ / (2 * (working() + 1)))));
     front.from = p.to;
     front.first += p.to - p.from;
     if (front.from == front.to)
@@ -209,7 +208,7 @@ void StatusPass::work(std::stop_token stop)
         std::unique_lock lock(m_);
         // Workers started while queries were slow are more than fast ones need: they would only
         // take the processors from each other and from the reading.
-        if (!slow() && workers_.size() - retired_ > fast_workers()) {
+        if (!slow() && working() > fast_workers()) {
             ++retired_;
             return;
         }

@@ -52,6 +52,8 @@ private:
     bool slow() const { return latency_.load(std::memory_order_relaxed) >= tuning::slow_query_ns; }
     // Workers at most while queries are fast; with m_ held.
     unsigned fast_workers() const { return reading_ ? std::max(1u, fast_cap_ / 2) : fast_cap_; }
+    // Workers started and not retired; with m_ held.
+    std::size_t working() const { return workers_.size() - retired_; }
     void hand(std::size_t to);
     void grow();                  // with m_ held
     std::optional<Piece> take();  // with m_ held

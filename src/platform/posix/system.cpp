@@ -175,7 +175,7 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     // directories go first.
     const unsigned cpus = processors();
     std::optional<detail::RangeRead> ranges;
-    if (cpus >= 2 && detail::worth_reading_in_ranges(fd.get()))
+    if (cpus >= 2 && detail::large_enough_for_ranges(fd.get()))
         ranges.emplace(fd.get(), std::clamp(cpus / 2, 2u, detail::tuning::max_range_readers));
     if (ranges && ranges->started()) {
         while (const char* name = ranges->next())
