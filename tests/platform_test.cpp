@@ -119,8 +119,9 @@ TEST(Order, SortAgreesWithTheComparisonOnManyNames)
         std::map<std::string, std::pair<std::uint8_t, int>> status;
         for (const std::string& n : *set) {
             const unsigned kind = n == "." ? 0 : n == ".." ? (set == &names ? 0 : 1) : rng() % 32;
-            status[n] = kind < 4 ? std::pair{attr_directory, 0} : kind == 4 ? std::pair{attr_directory, EACCES}
-                                                                            : std::pair{attr_archive, 0};
+            status[n] = kind < 4    ? std::pair{attr_directory, 0}
+                        : kind == 4 ? std::pair{attr_directory, EACCES}
+                                    : std::pair{attr_archive, 0};
         }
         const auto is_dir = [&](const std::string& n) { return status[n] == std::pair{attr_directory, 0}; };
         std::vector<std::string> expected = *set;
@@ -242,7 +243,8 @@ TEST(RangeRead, EveryNameOnceHoweverManyRanges)
             const Fd fd{::open(d.path.c_str(), O_RDONLY | O_DIRECTORY)};
             RangeRead ranges(fd.get(), readers);
             if (!ranges.started())
-                GTEST_SKIP() << "the temporary directory is no hash-indexed ext4 directory, the only kind read in ranges";
+                GTEST_SKIP()
+                    << "the temporary directory is no hash-indexed ext4 directory, the only kind read in ranges";
             std::vector<std::string> got;
             while (const char* name = ranges.next())
                 got.emplace_back(name);
@@ -407,17 +409,10 @@ TEST(Time, LocalTimeTextAgreesWithTheCLibrary)
 {
     const char* old = std::getenv("TZ");
     const std::string saved = old != nullptr ? old : "";
-    const char* zones[] = {"UTC0",
-                           "EST5EDT,M3.2.0,M11.1.0",
-                           "<+0530>-5:30",
-                           "Europe/Berlin",
-                           "America/New_York",
-                           "Australia/Lord_Howe",
-                           "Asia/Kathmandu",
-                           "America/St_Johns",
-                           "Europe/Dublin",
-                           "Pacific/Apia",
-                           "right/Europe/Berlin"};
+    const char* zones[] = {"UTC0",           "EST5EDT,M3.2.0,M11.1.0", "<+0530>-5:30",
+                           "Europe/Berlin",  "America/New_York",       "Australia/Lord_Howe",
+                           "Asia/Kathmandu", "America/St_Johns",       "Europe/Dublin",
+                           "Pacific/Apia",   "right/Europe/Berlin"};
     std::string missing;
     for (const char* zone : zones) {
         if (std::strchr(zone, '/') != nullptr && !fs::exists(fs::path("/usr/share/zoneinfo") / zone)) {

@@ -230,9 +230,9 @@ void put_number(std::uint64_t n, std::size_t width)
     const auto len = static_cast<std::size_t>(end - digits);
     static constexpr std::string_view blanks = "                    ";
     for (std::size_t pad = width > len ? width - len : 0; pad > 0;) {
-        const std::size_t n = std::min(pad, blanks.size());
-        put_bytes(blanks.substr(0, n));
-        pad -= n;
+        const std::size_t piece = std::min(pad, blanks.size());
+        put_bytes(blanks.substr(0, piece));
+        pad -= piece;
     }
     put_bytes(std::string_view{digits, len});
 }

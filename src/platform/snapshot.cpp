@@ -380,7 +380,8 @@ void Snapshot::sort(unsigned threads)
     std::vector<std::size_t> depths(buckets);
     for (std::size_t b = 0; b < buckets; ++b) {
         const std::size_t cut = b % cuts_per_group;
-        depths[b] = cut > 0 && cut + 1 < cuts_per_group ? common_start(cuts.splitters[cut - 1], cuts.splitters[cut]) : 0;
+        depths[b] =
+            cut > 0 && cut + 1 < cuts_per_group ? common_start(cuts.splitters[cut - 1], cuts.splitters[cut]) : 0;
     }
     // Each of the team first finds the bucket of every entry of its slice and counts them; then, once
     // it is known where each slice's entries of each bucket go, puts them there with their keys (the
@@ -426,8 +427,7 @@ void Snapshot::sort(unsigned threads)
                 const auto index = static_cast<std::uint32_t>(i);
                 if (is_leader(index))
                     continue;
-                const std::size_t b =
-                    cuts.bucket_of(name_of(index)) + (is_directory(index) ? 0 : cuts_per_group);
+                const std::size_t b = cuts.bucket_of(name_of(index)) + (is_directory(index) ? 0 : cuts_per_group);
                 bucket[i] = static_cast<std::uint8_t>(b);
                 ++c[b];
             }

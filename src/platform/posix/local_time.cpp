@@ -60,8 +60,7 @@ Civil civil_of(std::int64_t s)
 
 Civil civil_of(const struct tm& tm)
 {
-    return {std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-            tm.tm_wday};
+    return {std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday};
 }
 
 bool same(const Civil& a, const Civil& b)
@@ -133,7 +132,8 @@ Day learn(std::int64_t day)
 {
     const std::int64_t lo = day * seconds_per_day, hi = lo + seconds_per_day - 1;
     const auto tlo = static_cast<std::time_t>(lo), thi = static_cast<std::time_t>(hi);
-    struct tm a {}, b {};
+    struct tm a {
+    }, b{};
     Day d{day, 0, false};
     if (::localtime_r(&tlo, &a) == nullptr || ::localtime_r(&thi, &b) == nullptr || a.tm_gmtoff != b.tm_gmtoff)
         return d;

@@ -180,7 +180,8 @@ const char* RangeRead::next()
     while (firsts_given_ + 1 < ranges_.size()) {
         const std::size_t r = ++firsts_given_;
         const Range& range = ranges_[r];
-        const bool also_next = r + 1 < ranges_.size() && ranges_[r + 1].has_first && ranges_[r + 1].first == range.first;
+        const bool also_next =
+            r + 1 < ranges_.size() && ranges_[r + 1].has_first && ranges_[r + 1].first == range.first;
         if (range.has_first && !also_next)
             return range.first.c_str();
     }

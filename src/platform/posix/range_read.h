@@ -49,7 +49,7 @@ private:
     struct Range {
         std::uint64_t start = 0, end = 0;  // its positions: [start, end)
         bool has_first = false;            // it read an entry
-        std::string first;  // that entry's name: kept back, its position is not known to the reader
+        std::string first;                 // that entry's name: kept back, its position is not known to the reader
     };
 
     void read_range(std::size_t r, int fd, std::stop_token stop);
@@ -62,10 +62,10 @@ private:
     std::condition_variable_any freed_;  // a buffer came back, or reading is stopped
     std::condition_variable filled_;     // a buffer was filled, or a reader ended
     std::deque<Buffer*> free_, full_;
-    std::size_t running_ = 0;            // readers not yet ended
-    Buffer* current_ = nullptr;          // the buffer next() takes names from
-    std::size_t firsts_given_ = 0;       // ranges whose first entry next() has looked at
-    std::vector<Fd> fds_;                // the readers' descriptors, in range order
+    std::size_t running_ = 0;       // readers not yet ended
+    Buffer* current_ = nullptr;     // the buffer next() takes names from
+    std::size_t firsts_given_ = 0;  // ranges whose first entry next() has looked at
+    std::vector<Fd> fds_;           // the readers' descriptors, in range order
     // Declared last: on every way out the readers are stopped and joined before the rest goes.
     std::vector<std::jthread> threads_;
 };

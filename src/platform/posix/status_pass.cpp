@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <limits>
 #include <cassert>
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <string_view>
 #include <system_error>
 

@@ -1,7 +1,7 @@
 // The platform services on Linux and other POSIX systems.
 #include <fcntl.h>
-#include <pthread.h>
 #include <langinfo.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -18,9 +18,9 @@
 
 #include "handles.h"
 #include "path.h"
-#include "range_read.h"
 #include "platform/platform.h"
 #include "platform/tuning.h"
+#include "range_read.h"
 #include "status_pass.h"
 #include "tone.h"
 #include "tty.h"

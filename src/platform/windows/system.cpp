@@ -39,12 +39,14 @@ int errno_of(DWORD error)
 
 std::string executable_path()
 {
-    return detail::to_cp850(detail::queried([](wchar_t* buf, DWORD size) { return ::GetModuleFileNameW(nullptr, buf, size); }));
+    return detail::to_cp850(
+        detail::queried([](wchar_t* buf, DWORD size) { return ::GetModuleFileNameW(nullptr, buf, size); }));
 }
 
 std::string current_directory()
 {
-    const std::wstring cwd = detail::queried([](wchar_t* buf, DWORD size) { return ::GetCurrentDirectoryW(size, buf); });
+    const std::wstring cwd =
+        detail::queried([](wchar_t* buf, DWORD size) { return ::GetCurrentDirectoryW(size, buf); });
     return cwd.empty() ? "C:\\" : detail::to_cp850(cwd);
 }
 
