@@ -6,8 +6,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <thread>
-
 #include "support/installed.h"
 #include "support/regex.h"
 #include "support/terminal.h"
@@ -120,7 +118,6 @@ TEST_F(Paged, KeysThatSendSequencesTurnOnePage)
         ASSERT_TRUE(at_prompt());
         term->type(key);
         ASSERT_TRUE(at_prompt(2)) << key + 1;
-        term->settle(300ms);
         EXPECT_EQ(term->row(0), pages.header()) << key + 1;
         expect_lines(1, 2, 4);
         term->type("\x1b");
@@ -172,8 +169,9 @@ TEST_F(Paged, InheritedIgnoreStaysIgnored)
     ASSERT_TRUE(at_prompt());
     ::kill(term->pid(), SIGINT);
     ::kill(term->pid(), SIGHUP);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(term->state(), 'S');  // still waiting
+    // A signal that ended the program would have done so before it reads the key typed after it.
+    term->type(" ");
+    ASSERT_TRUE(at_prompt(2));
     term->hang_up();
     EXPECT_EQ(term->wait_exit(), 0);
 }
@@ -183,14 +181,11 @@ TEST_F(Paged, StopAndContinueDuringTheWait)
     start(5);
     ASSERT_TRUE(at_prompt());
     ::kill(term->pid(), SIGTSTP);
-    for (int i = 0; i < 200 && term->state() != 'T'; ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(term->state(), 'T');
+    ASSERT_TRUE(term->wait_state('T'));
     expect_restored();  // the shell gets its terminal back as it was
 
     ::kill(term->pid(), SIGCONT);
-    for (int i = 0; i < 200 && (term->mode().c_lflag & ECHO) != 0; ++i)
-        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(term->wait_raw());
     expect_raw();  // waiting again
     term->type(" ");
     ASSERT_TRUE(at_prompt(2));
@@ -214,9 +209,7 @@ TEST_F(Paged, SignalKeysKeepTheirMeaning)
     start(5);
     ASSERT_TRUE(at_prompt());
     term->type("\x1a");
-    for (int i = 0; i < 200 && term->state() != 'T'; ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(term->state(), 'T');
+    ASSERT_TRUE(term->wait_state('T'));
     expect_restored();
     ::kill(term->pid(), SIGCONT);
     ASSERT_TRUE(term->wait_raw());

@@ -22,12 +22,12 @@ gtest_discover_tests(windows_platform_tests TEST_FILTER "-Console.*" DISCOVERY_T
   PROPERTIES ENVIRONMENT "TZ=Europe/Berlin" TIMEOUT 60)
 
 # The console tests need a console: under a pseudo-terminal of script(1), of 25 rows, Wine gives the
-# program one.
+# program one. No input reaches the console but the keys the test itself puts there.
 find_program(KW_SCRIPT script REQUIRED)
 list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" emulator)
 add_test(NAME Console.GivenBackOnEveryWayOut
-  COMMAND ${KW_SCRIPT} -qec "stty rows 25 cols 80; '${emulator}' '$<TARGET_FILE:windows_platform_tests>' --gtest_filter=Console.*"
-    /dev/null)
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/quiet-stdin ${KW_SCRIPT} -qec
+    "stty rows 25 cols 80; '${emulator}' '$<TARGET_FILE:windows_platform_tests>' --gtest_filter=Console.*" /dev/null)
 set_tests_properties(Console.GivenBackOnEveryWayOut PROPERTIES
   ENVIRONMENT "TZ=Europe/Berlin;KW_CONSOLE_TEST=1" TIMEOUT 120)
 

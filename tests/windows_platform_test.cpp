@@ -136,12 +136,55 @@ struct Ran {
     UINT code_page_meanwhile = 0;  // the console's output code page before the Ctrl+C
 };
 
+// Every character cell of this process's console screen buffer, row after row.
+std::wstring console_text()
+{
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!::GetConsoleScreenBufferInfo(out, &info))
+        return {};
+    std::wstring text(static_cast<std::size_t>(info.dwSize.X) * static_cast<std::size_t>(info.dwSize.Y), L' ');
+    DWORD n = 0;
+    ::ReadConsoleOutputCharacterW(out, text.data(), static_cast<DWORD>(text.size()), {0, 0}, &n);
+    text.resize(n);
+    return text;
+}
+
+// Blanks the console's screen buffer, so that what a program writes next can be told from what was there.
+void blank_console()
+{
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ASSERT_TRUE(::GetConsoleScreenBufferInfo(out, &info));
+    DWORD n = 0;
+    ::FillConsoleOutputCharacterW(out, L' ', static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y),
+                                  {0, 0}, &n);
+}
+
+// The key presses waiting in the console's input, described; empty when there are none.
+std::string key_presses_waiting(HANDLE in)
+{
+    INPUT_RECORD waiting[16];
+    DWORD count = 0;
+    std::string found;
+    if (!::PeekConsoleInputW(in, waiting, 16, &count))
+        return "the console's input cannot be read";
+    for (DWORD i = 0; i < count; ++i)
+        if (waiting[i].EventType == KEY_EVENT && waiting[i].Event.KeyEvent.bKeyDown)
+            found += " key " + std::to_string(waiting[i].Event.KeyEvent.wVirtualKeyCode) + " char " +
+                     std::to_string(int{waiting[i].Event.KeyEvent.uChar.UnicodeChar});
+    return found;
+}
+
+constexpr DWORD program_time_ms = 30000;  // then a program that has not ended is taken to hang
+
 // Runs a program of the build folder with the arguments given (quoted as they are) and waits for its
 // end. With catch_output its standard output and error go into a pipe and its input is NUL; without,
-// it shares this process's console. When it has not ended by the timeout, it is ended and
-// STILL_ACTIVE is its status; with ctrl_c it is sent a Ctrl+C on the console after wait_ms instead.
-Ran run_program(const std::wstring& program, const std::wstring& args, bool catch_output, DWORD wait_ms = 30000,
-                bool ctrl_c = false)
+// it shares this process's console. When it has not ended in program_time_ms, it is ended and
+// STILL_ACTIVE is its status. With ctrl_c_at it is sent a Ctrl+C on the console once the console's
+// screen shows that text, which it must write.
+Ran run_program(const std::wstring& program, const std::wstring& args, bool catch_output,
+                const std::wstring& ctrl_c_at = {})
 {
     std::wstring command = L"\"" + build_folder() + L"\\" + program + L"\" " + args;
     STARTUPINFOW si{};
@@ -187,15 +230,15 @@ Ran run_program(const std::wstring& program, const std::wstring& args, bool catc
         while (::ReadFile(read_end.get(), buf, sizeof buf, &n, nullptr) && n > 0)
             run.out.append(buf, n);
     }
-    if (::WaitForSingleObject(process.get(), wait_ms) == WAIT_TIMEOUT) {
-        if (ctrl_c) {
-            run.code_page_meanwhile = ::GetConsoleOutputCP();
-            press_ctrl_c();
-            if (::WaitForSingleObject(process.get(), 10000) == WAIT_OBJECT_0) {
-                ::GetExitCodeProcess(process.get(), &run.status);
-                return run;
-            }
+    if (!ctrl_c_at.empty()) {
+        const ULONGLONG deadline = ::GetTickCount64() + program_time_ms;
+        while (console_text().find(ctrl_c_at) == std::wstring::npos && ::GetTickCount64() < deadline &&
+               ::WaitForSingleObject(process.get(), 10) == WAIT_TIMEOUT) {
         }
+        run.code_page_meanwhile = ::GetConsoleOutputCP();
+        press_ctrl_c();
+    }
+    if (::WaitForSingleObject(process.get(), program_time_ms) == WAIT_TIMEOUT) {
         ::TerminateProcess(process.get(), 99);
         ::WaitForSingleObject(process.get(), 5000);
         return run;
@@ -443,8 +486,8 @@ TEST(Paths, LongForms)
         std::wstring path;
         std::wstring form;
     } rows[] = {
-        {L"C:\\os2\\*", L"C:\\os2\\*"},           // short: as given
-        {L"sub\\*", L"sub\\*"},                   // short relative: as given
+        {L"C:\\os2\\*", L"C:\\os2\\*"},               // short: as given
+        {L"sub\\*", L"sub\\*"},                       // short relative: as given
         {deep + L"\\*", L"\\\\?\\" + deep + L"\\*"},  // long: its full form
         {L"C:/" + std::wstring(300, L'x') + L"/./y/../*", L"\\\\?\\" + deep + L"\\*"},
         {L"\\\\srv\\share\\" + std::wstring(300, L'x'), L"\\\\?\\UNC\\srv\\share\\" + std::wstring(300, L'x')},
@@ -689,6 +732,8 @@ TEST(Console, GivenBackOnEveryWayOut)
     const ScreenSize screen = screen_size();
     ASSERT_EQ(screen.rows, 25) << "the pages below are counted for 25 rows";
     ASSERT_GE(screen.cols, 80);
+    // Only the keys this test puts there come in (tests/windows.cmake gives the terminal no input).
+    ASSERT_EQ(key_presses_waiting(in.get()), "");
 
     const TempFolder dir;
     for (int i = 0; i < 80; ++i)
@@ -701,35 +746,26 @@ TEST(Console, GivenBackOnEveryWayOut)
     EXPECT_EQ(console_state(), before);
     EXPECT_EQ(run_program(L"kw.exe", folder + L"\\nowhere", false).status, 1u);
     EXPECT_EQ(console_state(), before);
-    // The terminal under the console sends stray input (the end of script's input as Ctrl+D, a NUL):
-    // once it has come, it is dropped before each run's keys.
-    ::Sleep(500);
-    ::FlushConsoleInputBuffer(in.get());
     press(VK_ESCAPE, 0);  // as Wine gives ESC
     EXPECT_EQ(run_program(L"kw.exe", folder, false).status, 0u) << "ESC at the first prompt ends the listing";
     EXPECT_EQ(console_state(), before);
     // Two keys that turn the page, then ESC at the third of the listing's four prompts (82 lines,
     // 23 on the first page of 25 rows, 22 on the others). Were a release a key too, the listing
     // would end without a fourth prompt and leave the ESC unread.
-    ::FlushConsoleInputBuffer(in.get());
+    ASSERT_EQ(key_presses_waiting(in.get()), "");
     press('A', L'a');
     press(VK_SPACE, L' ');
     press(VK_ESCAPE, 27);
     const Ran paged = run_program(L"kw.exe", folder, false);
     EXPECT_EQ(paged.status, 0u);
     EXPECT_EQ(console_state(), before);
-    INPUT_RECORD left[16];
-    DWORD count = 0;
-    ASSERT_TRUE(::PeekConsoleInputW(in.get(), left, 16, &count));
-    for (DWORD i = 0; i < count; ++i)
-        EXPECT_FALSE(left[i].EventType == KEY_EVENT && left[i].Event.KeyEvent.bKeyDown)
-            << "a key press left unread: " << left[i].Event.KeyEvent.wVirtualKeyCode << " "
-            << int(left[i].Event.KeyEvent.uChar.UnicodeChar) << " of " << count;
+    EXPECT_EQ(key_presses_waiting(in.get()), "") << "a key press left unread";
     ::FlushConsoleInputBuffer(in.get());
     // Ctrl+C at the prompt ends the program as the system does, and the console is given back.
-    const Ran broken = run_program(L"kw.exe", folder, false, 3000, true);
-    // Windows ends it with STATUS_CONTROL_C_EXIT, Wine with 0; with sixty files and no key to come, an
-    // end in time is the handler's.
+    blank_console();
+    const Ran broken = run_program(L"kw.exe", folder, false, L"Press any key");
+    // Windows ends it with STATUS_CONTROL_C_EXIT, Wine with 0; with eighty files and no key to come, an
+    // end is the handler's.
     EXPECT_NE(broken.status, STILL_ACTIVE);
     EXPECT_EQ(broken.code_page_meanwhile, 850u) << "the program had set the code page while it waited";
     EXPECT_EQ(console_state(), before);

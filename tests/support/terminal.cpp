@@ -207,12 +207,6 @@ bool Terminal::wait_raw(std::chrono::milliseconds timeout)
     return true;
 }
 
-void Terminal::settle(std::chrono::milliseconds quiet)
-{
-    while (!hung_up_ && pump(quiet)) {
-    }
-}
-
 int Terminal::wait_exit(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -226,8 +220,22 @@ int Terminal::wait_exit(std::chrono::milliseconds timeout)
         if (hung_up_ || !pump(20ms))
             std::this_thread::sleep_for(5ms);
     }
-    settle(50ms);
+    // Once every process has closed the terminal, all the program wrote has been read.
+    while (status_ >= 0 && !hung_up_ && std::chrono::steady_clock::now() < deadline)
+        pump(20ms);
     return status_;
+}
+
+bool Terminal::wait_state(char letter, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (state() != letter) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (hung_up_ || !pump(5ms))
+            std::this_thread::sleep_for(5ms);
+    }
+    return true;
 }
 
 std::string Terminal::row(int r) const

@@ -44,10 +44,11 @@ public:
     // prompt is written before the terminal is switched, so a key typed as soon as the prompt is
     // seen could still meet the terminal as it was.
     bool wait_raw(std::chrono::milliseconds timeout = 10s);
-    // Reads whatever arrives within the time given.
-    void settle(std::chrono::milliseconds quiet = 200ms);
-    // Waits for the program to end: its exit status, or 128 + the signal that ended it; -1 on timeout.
+    // Waits for the program to end and reads all it wrote: its exit status, or 128 + the signal that
+    // ended it; -1 on timeout.
     int wait_exit(std::chrono::milliseconds timeout = 10s);
+    // Waits until the program's process state is the letter given (see state()); false on timeout.
+    bool wait_state(char letter, std::chrono::milliseconds timeout = 10s);
 
     // The text of one screen row as UTF-8, without trailing blanks.
     std::string row(int r) const;
