@@ -1,6 +1,7 @@
 // The failure tone as the sound card receives it: ALSA is pointed at a file, and the file is measured.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -51,13 +52,21 @@ std::vector<Tone> tones(const std::vector<short>& s)
 
 bool have_sox() { return ::access("/usr/bin/sox", X_OK) == 0; }
 
+// The library by the name the program loads it.
+bool have_sound_library()
+{
+    void* lib = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (lib != nullptr)
+        ::dlclose(lib);
+    return lib != nullptr;
+}
+
 }  // namespace
 
 TEST(Tone, FailureToneReachesTheSoundCard)
 {
-#ifndef KW_WITH_ALSA
-    GTEST_SKIP() << "built without ALSA";
-#endif
+    if (!have_sound_library())
+        GTEST_SKIP() << "the sound library is not installed (Debian: libasound2)";
     if (!have_sox())
         GTEST_SKIP() << "sox is not installed";
     const Installed kw(KW_BIN, "kw", nullptr);  // no configuration: message and failure tone

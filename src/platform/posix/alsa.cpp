@@ -1,9 +1,11 @@
+// Tones on the sound card: the sound library is loaded at run time, and a sine is written to its
+// "default" device.
 #include "alsa.h"
 
-#include <alsa/asoundlib.h>
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <iterator>
@@ -17,20 +19,33 @@ constexpr unsigned rate = 48000;
 constexpr double amplitude = 0.25 * 32767;
 constexpr int ramp_samples = rate / 1000;  // a millisecond's fade at both ends keeps tones from clicking
 
+// The few parts of the sound library's C interface that a tone needs, as declared by alsa-lib 1.2
+// (<alsa/pcm.h>, <alsa/error.h>; unchanged since 1.0): building needs no sound headers, so every
+// build can sound tones wherever the library is installed. Its enums are passed as int.
+struct snd_pcm_t;  // the library's own, seen only through pointers
+using snd_pcm_sframes_t = long;
+using snd_pcm_uframes_t = unsigned long;
+using snd_lib_error_handler_t = void (*)(const char* file, int line, const char* function, int err, const char* fmt,
+                                         ...);
+constexpr int SND_PCM_STREAM_PLAYBACK = 0;
+// SND_PCM_FORMAT_S16: 16-bit samples in the processor's byte order (S16_LE 2, S16_BE 3).
+constexpr int SND_PCM_FORMAT_S16 = std::endian::native == std::endian::little ? 2 : 3;
+constexpr int SND_PCM_ACCESS_RW_INTERLEAVED = 3;
+
 snd_pcm_t* pcm = nullptr;
 
 // The sound library is loaded when the first tone needs it, not at every start: most runs sound no
-// tone, and loading it costs a listing of a small folder more than the listing itself. Its functions
-// by their own declarations, so that a changed signature does not build.
+// tone, and loading it costs a listing of a small folder more than the listing itself.
 struct Library {
-    decltype(&::snd_lib_error_set_handler) set_error_handler;
-    decltype(&::snd_pcm_open) open;
-    decltype(&::snd_pcm_set_params) set_params;
-    decltype(&::snd_pcm_writei) writei;
-    decltype(&::snd_pcm_recover) recover;
-    decltype(&::snd_pcm_drain) drain;
-    decltype(&::snd_pcm_prepare) prepare;
-    decltype(&::snd_pcm_close) close;
+    int (*set_error_handler)(snd_lib_error_handler_t handler);
+    int (*open)(snd_pcm_t** out, const char* name, int stream, int mode);
+    int (*set_params)(snd_pcm_t*, int format, int access, unsigned channels, unsigned frames_per_second,
+                      int soft_resample, unsigned latency_us);
+    snd_pcm_sframes_t (*writei)(snd_pcm_t*, const void* buffer, snd_pcm_uframes_t frames);
+    int (*recover)(snd_pcm_t*, int err, int silent);
+    int (*drain)(snd_pcm_t*);
+    int (*prepare)(snd_pcm_t*);
+    int (*close)(snd_pcm_t*);
 };
 Library lib;  // valid once load() has returned true
 
