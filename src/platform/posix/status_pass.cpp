@@ -10,6 +10,7 @@
 #include <limits>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "attrs.h"
 #include "platform/platform.h"
@@ -63,7 +64,24 @@ void query_status(int dir_fd, Block& block, const char* names, std::size_t from,
     }
 }
 
-StatusPass::StatusPass(int dir_fd) : fd_(dir_fd), source_(dos_source(dir_fd)), fast_cap_(processors()) {}
+StatusPass::StatusPass(int dir_fd) : StatusPass(nullptr, std::chrono::steady_clock::now, processors())
+{
+    source_ = dos_source(dir_fd);
+    query_ = [this, dir_fd](Block& block, const char* names, std::size_t from, std::size_t to, std::size_t first) {
+        query_status(dir_fd, block, names, from, to, source_, &samba_, first);
+    };
+}
+
+StatusPass::StatusPass(Query query, Clock clock, unsigned processors)
+    : query_(std::move(query)), clock_(clock), fast_cap_(std::max(processors, 1u))
+{
+}
+
+std::size_t StatusPass::running()
+{
+    std::lock_guard lock(m_);
+    return running_;
+}
 
 void StatusPass::added(Block& block)
 {
@@ -102,15 +120,17 @@ void StatusPass::grow()
     // Slow: a worker for every entry waiting that no idle one will take. Fast: one for every block,
     // up to half the processors while the directory is read, so that the reading thread, on which
     // all else waits, keeps a core of its own; all of them after.
-    const bool wanted = slow() ? working() < tuning::max_waiting_workers && waiting_entries_ > idle_
-                               : working() < fast_workers() && waiting_entries_ >= (idle_ + 1) * Block::capacity;
+    const bool wanted = slow() ? running_ < tuning::max_waiting_workers && waiting_entries_ > idle_
+                               : running_ < fast_workers() && waiting_entries_ >= (idle_ + 1) * Block::capacity;
     if (!wanted)
         return;
     try {
         workers_.emplace_back([this](std::stop_token stop) { work(stop); });
-        started_.fetch_add(1, std::memory_order_relaxed);
     } catch (const std::system_error&) {  // no thread to be had: the others and finish() do the rest
+        return;
     }
+    ++running_;  // before the new worker can take the lock to end
+    started_.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::optional<StatusPass::Piece> StatusPass::take()
@@ -123,7 +143,7 @@ std::optional<StatusPass::Piece> StatusPass::take()
         p.to = p.from + 1;
     else if (!reading_)  // the last pieces are shared out, so that all end at about the same time
         p.to = p.from + static_cast<std::uint32_t>(std::min<std::size_t>(
-                            p.to - p.from, std::max(timed_step, waiting_entries_ / (2 * (working() + 1)))));
+                            p.to - p.from, std::max(timed_step, waiting_entries_ / (2 * (running_ + 1)))));
     front.from = p.to;
     front.first += p.to - p.from;
     if (front.from == front.to)
@@ -140,11 +160,11 @@ void StatusPass::query(Piece p)
         // Each half of the step is timed, and the step counts by the faster: a worker that loses its
         // processor for a while slows one half, a share both.
         const std::uint32_t half = p.from + (to - p.from + 1) / 2;
-        const clock::time_point start = clock::now();
-        query_status(fd_, *p.block, p.names, p.from, half, source_, &samba_, p.first);
-        const clock::time_point middle = clock::now();
-        query_status(fd_, *p.block, p.names, half, to, source_, &samba_, p.first + (half - p.from));
-        const clock::time_point end = clock::now();
+        const clock::time_point start = clock_();
+        query_(*p.block, p.names, p.from, half, p.first);
+        const clock::time_point middle = clock_();
+        query_(*p.block, p.names, half, to, p.first + (half - p.from));
+        const clock::time_point end = clock_();
         const auto per_query = [](clock::duration d, std::uint32_t n) {
             return n == 0 ? std::numeric_limits<long long>::max()
                           : std::chrono::duration_cast<std::chrono::nanoseconds>(d).count() / n;
@@ -157,7 +177,9 @@ void StatusPass::query(Piece p)
         p.first += to - p.from;
         p.from = to;
         if (p.from < p.to && slow()) {
-            // The rest goes back to the front, to be shared out one entry at a time.
+            // The rest goes back to the front, to be shared out one entry at a time. This thread looks
+            // at the queue again, or ends only while another worker runs (see work()), so it is never
+            // left there without one.
             std::lock_guard lock(m_);
             waiting_.push_front(p);
             waiting_entries_ += p.to - p.from;
@@ -173,58 +195,61 @@ void StatusPass::finish()
     assert(open_ == nullptr || open_handed_ <= open_->count);
     if (open_ != nullptr)
         hand(open_->count);
-    {
-        std::lock_guard lock(m_);
-        reading_ = false;
-    }
+    std::unique_lock lock(m_);
+    reading_ = false;
     more_.notify_all();
-    // The reading thread works through the waiting pieces beside the workers.
+    // The work is over when nothing waits and no worker runs: only a running worker (or this thread)
+    // hands a piece back. Until then this thread works through the waiting pieces beside the workers.
     for (;;) {
-        std::unique_lock lock(m_);
-        const std::optional<Piece> p = take();
-        if (!p)
+        if (const std::optional<Piece> p = take()) {
+            grow();
+            lock.unlock();
+            query(*p);
+            lock.lock();
+        } else if (running_ > 0) {
+            ended_.wait(lock);
+        } else {
             break;
-        grow();
-        lock.unlock();
-        query(*p);
-    }
-    // A worker may start another until the queue is empty; each one is joined here.
-    for (;;) {
-        std::jthread w;
-        {
-            std::lock_guard lock(m_);
-            if (workers_.empty())
-                break;
-            w = std::move(workers_.back());
-            workers_.pop_back();
         }
-        w.join();
     }
+    // No worker runs, so none can start another.
+    std::vector<std::jthread> ended = std::exchange(workers_, {});
+    lock.unlock();
+    for (std::jthread& w : ended)
+        w.join();
 }
 
 void StatusPass::work(std::stop_token stop)
 {
-    for (;;) {
-        std::unique_lock lock(m_);
-        // Workers started while queries were slow are more than fast ones need: they would only
-        // take the processors from each other and from the reading.
-        if (!slow() && working() > fast_workers()) {
-            ++retired_;
-            return;
+    std::unique_lock lock(m_);
+    // Destroyed before the lock is let go: the worker is counted out in the step that ends it.
+    struct Ending {
+        StatusPass& pass;
+        ~Ending()
+        {
+            --pass.running_;
+            pass.ended_.notify_all();
         }
+    } ending{*this};
+    while (!stop.stop_requested()) {  // stopped: the listing is being given up
+        // Workers started while queries were slow are more than fast ones need: they would only take
+        // the processors from each other and from the reading. fast_workers() is at least 1, so the
+        // one that ends leaves another running to take what waits.
+        if (!slow() && running_ > fast_workers())
+            return;
+        if (const std::optional<Piece> p = take()) {
+            lock.unlock();
+            query(*p);
+            lock.lock();
+            continue;
+        }
+        if (!reading_)
+            return;  // nothing waits and nothing more comes; a busy worker takes up what it hands back
         ++idle_;
         const bool go = more_.wait(lock, stop, [this] { return !waiting_.empty() || !reading_; });
         --idle_;
         if (!go)
-            return;  // stopped: the listing is being given up
-        const std::optional<Piece> p = take();
-        if (!p) {
-            if (!reading_)
-                return;  // reading is over and nothing is left
-            continue;
-        }
-        lock.unlock();
-        query(*p);
+            return;
     }
 }
 

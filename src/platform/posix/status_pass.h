@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -24,13 +26,22 @@ namespace platform::detail {
 // The first entry is asked for at once, on the reading thread, and its time decides how to go on.
 // Fast queries are handed on a full block at a time, with a new worker for every full block that no
 // idle one takes, up to one per usable processor (half of them while the reading goes on); a
-// directory smaller than a block starts none. Once
-// the reading is over, what is left is shared out in smaller pieces. Slow ones (a network share, a cold disk) are
-// handed on one entry at a time, to as many workers as there are entries waiting, up to tens: they wait side by side.
-// The time is measured all along, so the way changes when the queries turn slow or fast.
+// directory smaller than a block starts none. Once the reading is over, what is left is shared out in
+// smaller pieces. Slow ones (a network share, a cold disk) are handed on one entry at a time, to as
+// many workers as there are entries waiting, up to tens: they wait side by side. The time is measured
+// all along, so the way changes when the queries turn slow or fast.
 class StatusPass {
 public:
+    // Fills in the statuses of entries [from, to) of a block whose names are at names; first is the
+    // index of entry from in the directory. Called on several threads at once, never twice for an entry.
+    using Query =
+        std::function<void(Block& block, const char* names, std::size_t from, std::size_t to, std::size_t first)>;
+    using Clock = std::chrono::steady_clock::time_point (*)();
+
+    // The system's queries of the directory open as dir_fd, timed by the steady clock.
     explicit StatusPass(int dir_fd);
+    // The queries, the clock and the number of usable processors given; tests script them.
+    StatusPass(Query query, Clock clock, unsigned processors);
     StatusPass(const StatusPass&) = delete;
     StatusPass& operator=(const StatusPass&) = delete;
 
@@ -38,8 +49,11 @@ public:
     // Precondition: block is the snapshot's newest, and the caller reads the statuses of the entries
     // added only after finish() has returned.
     void added(Block& block);
-    // Queries what is left, beside the workers, and waits until every entry has its status.
+    // Queries what is left, beside the workers, and waits until every entry has its status and every
+    // worker has ended.
     void finish();
+    // Workers started and not yet ended.
+    std::size_t running();
 
 private:
     // Entries [from, to) of a block, whose names are at names.
@@ -52,16 +66,15 @@ private:
     bool slow() const { return latency_.load(std::memory_order_relaxed) >= tuning::slow_query_ns; }
     // Workers at most while queries are fast; with m_ held.
     unsigned fast_workers() const { return reading_ ? std::max(1u, fast_cap_ / 2) : fast_cap_; }
-    // Workers started and not retired; with m_ held.
-    std::size_t working() const { return workers_.size() - retired_; }
     void hand(std::size_t to);
     void grow();                  // with m_ held
     std::optional<Piece> take();  // with m_ held
     void query(Piece p);
     void work(std::stop_token stop);
 
-    int fd_;
-    DosSource source_;                    // where this directory's entries keep DOS bits
+    Query query_;
+    Clock clock_;
+    DosSource source_ = DosSource::none;  // where this directory's entries keep DOS bits
     SambaProbe samba_;                    // whether they are worth asking for, when the source is Samba's
     unsigned fast_cap_;                   // workers at most while queries are fast: the usable processors
     Block* open_ = nullptr;               // the block being filled
@@ -69,11 +82,14 @@ private:
     std::size_t open_first_ = 0;          // the index of its first entry in the directory
     std::atomic<long long> latency_{-1};  // recent nanoseconds a query; -1 before the first
     std::mutex m_;
-    std::condition_variable_any more_;
+    std::condition_variable_any more_;  // a piece is waiting, or the reading is over
+    std::condition_variable ended_;     // a worker has ended
     std::deque<Piece> waiting_;         // handed, not yet taken
     std::size_t waiting_entries_ = 0;   // in waiting_
     unsigned idle_ = 0;                 // workers waiting for a piece
-    std::size_t retired_ = 0;           // workers that ended while others go on
+    // Workers started and not yet ended. A worker lowers it itself, under m_, in the same step in
+    // which it decides to end, so that it is exact wherever it is read.
+    std::size_t running_ = 0;
     std::atomic<unsigned> started_{0};  // workers started, read without the lock
     bool reading_ = true;
     // Declared last: on every way out the workers are stopped and joined before the rest goes.

@@ -1,0 +1,145 @@
+// The status pass against scripted queries: each entry costs the time its script says, on a clock of
+// each thread's own, so that the pass sees fast and slow queries whatever the machine is doing.
+#include "status_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/snapshot.h"
+
+using namespace platform;
+using namespace platform::detail;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::chrono::nanoseconds fast = 1us, slow = 2ms;  // a local disk, a share
+
+// The time a thread has spent in scripted queries: the clock of the pass's steps.
+thread_local std::chrono::nanoseconds spent{0};
+std::chrono::steady_clock::time_point scripted_now() { return std::chrono::steady_clock::time_point(spent); }
+
+// A directory of n entries whose queries cost what cost says for each entry's index; it counts every
+// query of every entry and how many run at once.
+struct Share {
+    std::function<std::chrono::nanoseconds(std::size_t)> cost;
+    std::size_t n;
+    std::unique_ptr<std::atomic<int>[]> queried { new std::atomic<int>[n] {} };
+    std::atomic<int> in_flight{0}, most_in_flight{0};
+    // The slow queries after the first (which the reading thread makes alone) wait until so many run
+    // side by side, as a share's answers come; once that was reached, or after a while in vain, none
+    // waits again.
+    int wait_for_company = 0;
+    std::atomic<bool> company_reached{false}, waited_in_vain{false};
+
+    void query(Block& block, std::size_t from, std::size_t to, std::size_t first)
+    {
+        const int now = ++in_flight;
+        for (int most = most_in_flight; now > most && !most_in_flight.compare_exchange_weak(most, now);) {
+        }
+        for (std::size_t i = from; i < to; ++i) {
+            const std::size_t index = first + (i - from);
+            const std::chrono::nanoseconds c = cost(index);
+            spent += c;
+            if (c >= slow) {
+                if (index > 0)
+                    keep_company();
+                std::this_thread::yield();  // other workers get their turn in between
+            }
+            ++queried[index];
+            block.records[i].size = index;
+        }
+        --in_flight;
+    }
+    void keep_company()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!company_reached && !waited_in_vain) {
+            if (in_flight >= wait_for_company)
+                company_reached = true;
+            else if (std::chrono::steady_clock::now() > deadline)
+                waited_in_vain = true;
+            std::this_thread::yield();
+        }
+    }
+};
+
+struct Outcome {
+    std::size_t workers_left;
+    std::vector<std::size_t> wrong;  // entries not queried exactly once, or not given their own status
+};
+
+Outcome list(Share& share, unsigned processors)
+{
+    Snapshot snap;
+    StatusPass pass([&share](Block& block, const char*, std::size_t from, std::size_t to,
+                             std::size_t first) { share.query(block, from, to, first); },
+                    scripted_now, processors);
+    for (std::size_t i = 0; i < share.n; ++i)
+        pass.added(snap.append("e" + std::to_string(i)));
+    pass.finish();
+    Outcome run{pass.running(), {}};
+    for (std::size_t i = 0; i < share.n; ++i)
+        if (share.queried[i] != 1 || snap.listed(i).size != i)
+            run.wrong.push_back(i);
+    return run;
+}
+
+}  // namespace
+
+TEST(StatusPass, EveryEntryQueriedOnceAndEveryWorkerEnded)
+{
+    const struct {
+        const char* what;
+        std::size_t n;
+        std::function<std::chrono::nanoseconds(std::size_t)> cost;
+    } shares[] = {
+        {"fast, then slow, then fast", 10'000, [](std::size_t i) { return i >= 3'000 && i < 6'000 ? slow : fast; }},
+        // A share that turned slow after the first entries, fast again, then slow and fast by turns:
+        // workers started while it was slow retire while others give back the rest of a slow piece.
+        {"slow, fast, slow, alternating", 10'124,
+         [](std::size_t i) {
+             if (i < 3'000 || (i >= 10'000 && i < 10'032))
+                 return slow;
+             return i < 10'000 || i % 2 == 0 ? fast : slow;
+         }},
+        {"a slow tail, handed on at the end", 9'000, [](std::size_t i) { return i >= 8'500 ? slow : fast; }},
+        {"slow only at the last entry", 5'000, [](std::size_t i) { return i == 4'999 ? slow : fast; }},
+        {"slow throughout", 300, [](std::size_t) { return slow; }},
+        {"one entry", 1, [](std::size_t) { return fast; }},
+        {"none", 0, [](std::size_t) { return fast; }},
+    };
+    for (const auto& s : shares) {
+        for (unsigned processors : {1u, 2u, 16u}) {
+            for (int round = 0; round < 3; ++round) {
+                Share share{s.cost, s.n};
+                const Outcome run = list(share, processors);
+                const std::string where = std::string(s.what) + ", " + std::to_string(processors) + " processors";
+                EXPECT_EQ(run.workers_left, 0u) << where;
+                EXPECT_TRUE(run.wrong.empty()) << where << ": " << run.wrong.size() << " entries wrong, the first "
+                                               << (run.wrong.empty() ? 0 : run.wrong.front());
+            }
+        }
+    }
+}
+
+TEST(StatusPass, SlowQueriesWaitSideBySideFastOnesKeepToTheProcessors)
+{
+    // Slow: a worker for every entry waiting, so that many wait on the share at once.
+    Share slow_share{[](std::size_t) { return slow; }, 200};
+    slow_share.wait_for_company = 16;
+    EXPECT_TRUE(list(slow_share, 2).wrong.empty());
+    EXPECT_FALSE(slow_share.waited_in_vain) << "at most " << slow_share.most_in_flight << " slow queries at once";
+
+    // Fast: no more than the processors, the reading (or finishing) thread among them.
+    Share fast_share{[](std::size_t) { return fast; }, 50'000};
+    EXPECT_TRUE(list(fast_share, 4).wrong.empty());
+    EXPECT_LE(fast_share.most_in_flight, 5);
+}
