@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -338,7 +339,22 @@ TEST(Process, OwnPathAndCurrentDirectory)
     EXPECT_EQ(current_directory(), fs::current_path().string());
 }
 
-TEST(Time, LocalTimeTextFollowsTz)
+namespace {
+
+// A local time as "yyyy-mm-dd hh:mm:ss", or "?" for none.
+std::string text_of(const std::optional<LocalTime>& t)
+{
+    if (!t)
+        return "?";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t->year, t->month, t->day, t->hour, t->minute,
+                  t->second);
+    return buf;
+}
+
+}  // namespace
+
+TEST(Time, LocalTimeFollowsTz)
 {
     const char* old = std::getenv("TZ");
     const std::string saved = old != nullptr ? old : "";
@@ -347,29 +363,23 @@ TEST(Time, LocalTimeTextFollowsTz)
         std::int64_t t;
         const char* text;
     } rows[] = {
-        {"UTC0", 1704067200, "Mon Jan  1 00:00:00 2024\n"},
-        {"CET-1", 1704067200, "Mon Jan  1 01:00:00 2024\n"},
-        {"UTC0", 0, "Thu Jan  1 00:00:00 1970\n"},
-        {"UTC0", 1696932610, "Tue Oct 10 10:10:10 2023\n"},
-        {"UTC0", 253402300799, "Fri Dec 31 23:59:59 9999\n"},
-        {"UTC0", -62167219200, "Sat Jan  1 00:00:00 0000\n"},
+        {"UTC0", 1704067200, "2024-01-01 00:00:00"},
+        {"CET-1", 1704067200, "2024-01-01 01:00:00"},
+        {"UTC0", 0, "1970-01-01 00:00:00"},
+        {"UTC0", 1696932610, "2023-10-10 10:10:10"},
+        {"UTC0", 253402300799, "9999-12-31 23:59:59"},
+        {"UTC0", -62167219200, "0000-01-01 00:00:00"},
         // No real date: a year past 9999 or before 0, and times the C library cannot convert.
-        {"UTC0", 253402300800, nullptr},
-        {"UTC0", -62167219201, nullptr},
-        {"UTC0", 1000000000000000, nullptr},
-        {"UTC0", INT64_MAX, nullptr},
-        {"UTC0", INT64_MIN, nullptr},
+        {"UTC0", 253402300800, "?"},
+        {"UTC0", -62167219201, "?"},
+        {"UTC0", 1000000000000000, "?"},
+        {"UTC0", INT64_MAX, "?"},
+        {"UTC0", INT64_MIN, "?"},
     };
     for (const auto& r : rows) {
         ::setenv("TZ", r.tz, 1);
         ::tzset();
-        const std::optional<TimeText> text = local_time_text(r.t);
-        if (r.text == nullptr)
-            EXPECT_FALSE(text) << r.t;
-        else if (!text)
-            ADD_FAILURE() << r.t << " has no text";
-        else
-            EXPECT_EQ(std::string(text->data()), r.text) << r.tz << " " << r.t;
+        EXPECT_EQ(text_of(local_time(r.t)), r.text) << r.tz << " " << r.t;
     }
     if (old != nullptr)
         ::setenv("TZ", saved.c_str(), 1);
@@ -380,17 +390,17 @@ TEST(Time, LocalTimeTextFollowsTz)
 
 namespace {
 
-// The date text as the C library gives it for t under the zone set now.
+// The local time as the C library gives it for t under the zone set now, as text_of writes it.
 std::string library_text(std::int64_t t)
 {
     const auto tt = static_cast<std::time_t>(t);
     struct tm tm {};
     char buf[64];
-    // Four digits of year, or no text.
+    // Four digits of year, or none.
     if (::localtime_r(&tt, &tm) == nullptr || tm.tm_year < -1900 || tm.tm_year > 9999 - 1900 ||
-        ::strftime(buf, sizeof buf, "%a %b %e %H:%M:%S ", &tm) == 0)
+        ::strftime(buf, sizeof buf, "-%m-%d %H:%M:%S", &tm) == 0)
         return "?";
-    return buf + std::to_string(10000 + tm.tm_year + 1900).substr(1) + "\n";
+    return std::to_string(10000 + tm.tm_year + 1900).substr(1) + buf;
 }
 
 long offset_at(std::int64_t t)
@@ -402,10 +412,10 @@ long offset_at(std::int64_t t)
 
 }  // namespace
 
-// The text is worked out from each day's offset rather than by the C library, so it must agree with
+// The time is worked out from each day's offset rather than by the C library, so it must agree with
 // the library everywhere: across every change of offset (to the second), in zones of half and quarter
 // hours, negative summer time, a skipped day, rules written out in TZ, and a clock with leap seconds.
-TEST(Time, LocalTimeTextAgreesWithTheCLibrary)
+TEST(Time, LocalTimeAgreesWithTheCLibrary)
 {
     const char* old = std::getenv("TZ");
     const std::string saved = old != nullptr ? old : "";
@@ -423,8 +433,7 @@ TEST(Time, LocalTimeTextAgreesWithTheCLibrary)
         ::tzset();
         int wrong = 0;
         auto check = [&](std::int64_t t) {
-            const std::optional<TimeText> text = local_time_text(t);
-            const std::string got = text ? std::string(text->data()) : "?";
+            const std::string got = text_of(local_time(t));
             if (got != library_text(t) && ++wrong <= 5)
                 ADD_FAILURE() << zone << " at " << t << ": " << got << " but the C library gives " << library_text(t);
         };

@@ -562,29 +562,30 @@ TEST(LocalTime, SummerTimeOfTheStampsOwnDate)
     ASSERT_EQ(tz.Bias, -60) << "the tests must run with TZ=Europe/Berlin";
     const struct {
         std::int64_t t;
-        const char* text;
+        LocalTime time;
     } rows[] = {
-        {1705320000, "Mon Jan 15 13:00:00 2024\n"},  // winter: UTC+1
-        {1721044800, "Mon Jul 15 14:00:00 2024\n"},  // summer: UTC+2
-        {1711846799, "Sun Mar 31 01:59:59 2024\n"},  // the last second of winter time
-        {1711846800, "Sun Mar 31 03:00:00 2024\n"},  // the clocks go forward
-        {1729990799, "Sun Oct 27 02:59:59 2024\n"},  // the last second of summer time
-        {1729990800, "Sun Oct 27 02:00:00 2024\n"},  // the clocks go back
-        {-11644473600, "Mon Jan  1 01:00:00 1601\n"}, {0, "Thu Jan  1 01:00:00 1970\n"},
+        {1705320000, {2024, 1, 15, 13, 0, 0}},    // winter: UTC+1
+        {1721044800, {2024, 7, 15, 14, 0, 0}},    // summer: UTC+2
+        {1711846799, {2024, 3, 31, 1, 59, 59}},   // the last second of winter time
+        {1711846800, {2024, 3, 31, 3, 0, 0}},     // the clocks go forward
+        {1729990799, {2024, 10, 27, 2, 59, 59}},  // the last second of summer time
+        {1729990800, {2024, 10, 27, 2, 0, 0}},    // the clocks go back
+        {-11644473600, {1601, 1, 1, 1, 0, 0}},   {0, {1970, 1, 1, 1, 0, 0}},
     };
     for (const auto& row : rows) {
-        const std::optional<TimeText> text = local_time_text(row.t);
-        ASSERT_TRUE(text) << row.t;
-        EXPECT_STREQ(text->data(), row.text) << row.t;
+        const std::optional<LocalTime> time = local_time(row.t);
+        ASSERT_TRUE(time) << row.t;
+        EXPECT_TRUE(*time == row.time) << row.t << ": " << time->year << "-" << time->month << "-" << time->day << " "
+                                       << time->hour << ":" << time->minute << ":" << time->second;
     }
 }
 
-TEST(LocalTime, NoTextOutsideTheYearsItHas)
+TEST(LocalTime, NoneOutsideTheYearsItHas)
 {
-    EXPECT_FALSE(local_time_text(-11644473601));  // before 1601
-    EXPECT_FALSE(local_time_text(253402300799));  // 9999-12-31 23:59:59 UTC is 10000 here
-    EXPECT_FALSE(local_time_text(INT64_MAX));
-    EXPECT_FALSE(local_time_text(INT64_MIN));
+    EXPECT_FALSE(local_time(-11644473601));  // before 1601
+    EXPECT_FALSE(local_time(253402300799));  // 9999-12-31 23:59:59 UTC is 10000 here
+    EXPECT_FALSE(local_time(INT64_MAX));
+    EXPECT_FALSE(local_time(INT64_MIN));
 }
 
 TEST(Keys, OneKeyPerKeyPress)

@@ -1,6 +1,6 @@
 #include "listing/date.h"
 
-#include <array>
+#include <cassert>
 
 #include "console/output.h"
 
@@ -8,42 +8,27 @@ namespace listing {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// Characters from..from+n of text; blanks where a shorter text has none.
-void piece(char* to, std::string_view text, std::size_t from, std::size_t n)
+// The last digits of v at to, with zeros in front.
+void digits(char* to, int v, int n)
 {
-    for (std::size_t i = 0; i < n; ++i)
-        to[i] = from + i < text.size() ? text[from + i] : ' ';
+    for (int i = n - 1; i >= 0; --i, v /= 10)
+        to[i] = static_cast<char>('0' + v % 10);
 }
 
 }  // namespace
 
-void date_column(std::string_view text)
+void date_column(const platform::LocalTime& t)
 {
-    char column[22];
-    piece(column, text, 8, 2);  // day, with a zero in place of the blank before 1 to 9
-    if (column[0] == ' ' && column[1] >= '1' && column[1] <= '9')
-        column[0] = '0';
-    column[2] = '.';
-
-    char month[3];
-    piece(month, text, 4, 3);
-    const std::string_view name{month, 3};
-    column[3] = column[4] = column[5] = ' ';
-    for (std::size_t m = 0; m < months.size(); ++m)
-        if (months[m] == name) {
-            column[3] = static_cast<char>('0' + (m + 1) / 10);
-            column[4] = static_cast<char>('0' + (m + 1) % 10);
-            column[5] = '.';
-        }
-
-    piece(column + 6, text, 20, 4);  // year
-    column[10] = column[11] = column[12] = ' ';
-    piece(column + 13, text, 11, 8);  // time
-    column[21] = ' ';
-    out::put(std::string_view{column, sizeof column});
+    assert(t.year >= 0 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31);
+    assert(t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 60);
+    char column[] = "dd.mm.yyyy   hh:mm:ss ";
+    digits(column, t.day, 2);
+    digits(column + 3, t.month, 2);
+    digits(column + 6, t.year, 4);
+    digits(column + 13, t.hour, 2);
+    digits(column + 16, t.minute, 2);
+    digits(column + 19, t.second, 2);
+    out::put(std::string_view{column, sizeof column - 1});
 }
 
 }  // namespace listing

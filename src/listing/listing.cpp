@@ -79,8 +79,8 @@ void dir_line(const Listing& job, const platform::Entry& e)
 void file_line(const Listing& job, const platform::Entry& e)
 {
     if (job.with_dates) {
-        if (const std::optional<platform::TimeText> text = platform::local_time_text(e.mtime))
-            date_column({text->data(), text->size() - 1});
+        if (const std::optional<platform::LocalTime> t = platform::local_time(e.mtime))
+            date_column(*t);
         else
             out::put(lang::unknown_date);
     }

@@ -3,7 +3,6 @@
 // tests link a scripted implementation in place of the real one.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -70,9 +69,18 @@ std::optional<std::string> read_text_file(const std::string& path);
 // nullopt when it cannot be opened.
 std::optional<Snapshot> open_dir(std::string_view dir);
 
-// The 26-character local-time text of a time stamp, "Wed Jun 30 21:49:08 1993\n" and a NUL; nullopt
-// when the time has no such text (the C library cannot convert it, or its year is not 0 to 9999).
-using TimeText = std::array<char, 26>;
-std::optional<TimeText> local_time_text(std::int64_t t);
+// A time stamp as the local clock showed it.
+struct LocalTime {
+    int year;    // 0 to 9999
+    int month;   // 1 to 12
+    int day;     // 1 to 31
+    int hour;    // 0 to 23
+    int minute;  // 0 to 59
+    int second;  // 0 to 60, for a leap second
+    bool operator==(const LocalTime&) const = default;
+};
+// The local time of a time stamp (seconds since 1970) in the zone that TZ or the system sets; nullopt
+// when it has none to show: the system cannot convert it, or its year is not 0 to 9999.
+std::optional<LocalTime> local_time(std::int64_t t);
 
 }  // namespace platform

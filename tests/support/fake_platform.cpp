@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -140,17 +141,17 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     return snap;
 }
 
-std::optional<TimeText> local_time_text(std::int64_t t)
+std::optional<LocalTime> local_time(std::int64_t t)
 {
-    if (t < 0)  // a time that has no text
+    if (t < 0)  // a time that has none to show
         return std::nullopt;
-    // Times in the tests are given as the text itself: t indexes a table of them.
-    static const char* texts[] = {"Wed Jun 30 21:49:08 1993\n", "Mon Jan  1 00:00:00 2024\n",
-                                  "Sat Sep  9 09:09:09 2023\n", "Tue Oct 10 10:10:10 2023\n",
-                                  "Fri Dec 31 23:59:59 1999\n", "Xyz Foo 15 12:00:00 2020\n"};
-    TimeText text{};
-    std::memcpy(text.data(), texts[static_cast<std::size_t>(t) % (sizeof texts / sizeof texts[0])], 25);
-    return text;
+    // Times in the tests are given by the local time itself: t indexes a table of them.
+    static constexpr LocalTime times[] = {{1993, 6, 30, 21, 49, 8},
+                                          {2024, 1, 1, 0, 0, 0},
+                                          {2023, 9, 9, 9, 9, 9},
+                                          {2023, 10, 10, 10, 10, 10},
+                                          {1999, 12, 31, 23, 59, 59}};
+    return times[static_cast<std::size_t>(t) % std::size(times)];
 }
 
 }  // namespace platform

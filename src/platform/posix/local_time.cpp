@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -25,12 +24,13 @@ constexpr std::int64_t seconds_per_day = 86'400;
 // bounds and its offset never overflow.
 constexpr std::int64_t fast_range = 10'000'000'000'000;
 
+// A date and time of day; the year is not yet known to fit LocalTime's.
 struct Civil {
     std::int64_t year;
     int month;  // 1 to 12
     int day;
     int hour, minute, second;
-    int weekday;  // 0 is Sunday
+    bool operator==(const Civil&) const = default;
 };
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
@@ -54,63 +54,30 @@ Civil civil_of(std::int64_t s)
     c.hour = rest / 3600;
     c.minute = rest / 60 % 60;
     c.second = rest % 60;
-    c.weekday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
     return c;
 }
 
 Civil civil_of(const struct tm& tm)
 {
-    return {std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday};
+    return {std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-bool same(const Civil& a, const Civil& b)
+// The column has room for four digits of year.
+std::optional<LocalTime> shown(const Civil& c)
 {
-    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
-           a.second == b.second && a.weekday == b.weekday;
-}
-
-std::optional<TimeText> text_of(const Civil& c)
-{
-    static constexpr char days[] = "SunMonTueWedThuFriSat";
-    static constexpr char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    // The text has room for four digits of year.
-    if (c.year < 0 || c.year > 9999 || c.month < 1 || c.month > 12 || c.weekday < 0 || c.weekday > 6)
+    if (c.year < 0 || c.year > 9999 || c.month < 1 || c.month > 12)
         return std::nullopt;
-    TimeText text{};
-    char* p = text.data();
-    auto two = [&p](int v, char lead) {
-        *p++ = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : lead;
-        *p++ = static_cast<char>('0' + v % 10);
-    };
-    std::memcpy(p, days + 3 * c.weekday, 3);
-    p += 3;
-    *p++ = ' ';
-    std::memcpy(p, months + 3 * (c.month - 1), 3);
-    p += 3;
-    *p++ = ' ';
-    two(c.day, ' ');
-    *p++ = ' ';
-    two(c.hour, '0');
-    *p++ = ':';
-    two(c.minute, '0');
-    *p++ = ':';
-    two(c.second, '0');
-    *p++ = ' ';
-    const auto year = static_cast<int>(c.year);
-    for (int div = 1000; div > 0; div /= 10)
-        *p++ = static_cast<char>('0' + year / div % 10);
-    *p++ = '\n';
-    return text;
+    return LocalTime{static_cast<int>(c.year), c.month, c.day, c.hour, c.minute, c.second};
 }
 
-// The C library's way; a time it cannot convert has no text.
-std::optional<TimeText> converted(std::int64_t t)
+// The C library's way; a time it cannot convert has none.
+std::optional<LocalTime> converted(std::int64_t t)
 {
     const auto tt = static_cast<std::time_t>(t);
     struct tm tm {};
     if (::localtime_r(&tt, &tm) == nullptr)
         return std::nullopt;
-    return text_of(civil_of(tm));
+    return shown(civil_of(tm));
 }
 
 // What one thread knows of a day (UTC) it has met.
@@ -138,13 +105,13 @@ Day learn(std::int64_t day)
     if (::localtime_r(&tlo, &a) == nullptr || ::localtime_r(&thi, &b) == nullptr || a.tm_gmtoff != b.tm_gmtoff)
         return d;
     d.offset = a.tm_gmtoff;
-    d.whole = same(civil_of(lo + d.offset), civil_of(a)) && same(civil_of(hi + d.offset), civil_of(b));
+    d.whole = civil_of(lo + d.offset) == civil_of(a) && civil_of(hi + d.offset) == civil_of(b);
     return d;
 }
 
 }  // namespace
 
-std::optional<TimeText> local_time_text(std::int64_t t)
+std::optional<LocalTime> local_time(std::int64_t t)
 {
     if (t < -fast_range || t > fast_range)
         return converted(t);
@@ -161,7 +128,7 @@ std::optional<TimeText> local_time_text(std::int64_t t)
     Day& slot = known.slots[static_cast<std::size_t>(day) % known.slots.size()];
     if (slot.day != day)
         slot = learn(day);
-    return slot.whole ? text_of(civil_of(t + slot.offset)) : converted(t);
+    return slot.whole ? shown(civil_of(t + slot.offset)) : converted(t);
 }
 
 }  // namespace platform

@@ -74,11 +74,9 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     return snap;
 }
 
-std::optional<TimeText> local_time_text(std::int64_t t)
+std::optional<LocalTime> local_time(std::int64_t t)
 {
-    static constexpr char days[] = "SunMonTueWedThuFriSat";
-    static constexpr char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    // File times begin in 1601; one before that, or too late for 64 bits of ticks, has no text.
+    // File times begin in 1601; one before that, or too late for 64 bits of ticks, has none.
     if (t < -epoch_ticks / ticks_per_second ||
         t > (std::numeric_limits<std::int64_t>::max() - epoch_ticks) / ticks_per_second)
         return std::nullopt;
@@ -96,30 +94,7 @@ std::optional<TimeText> local_time_text(std::int64_t t)
     if (!zone || !::FileTimeToSystemTime(&ft, &utc) || !::SystemTimeToTzSpecificLocalTime(&*zone, &utc, &tm) ||
         tm.wYear > 9999)
         return std::nullopt;
-    TimeText text{};
-    char* p = text.data();
-    auto two = [&p](int v, char lead) {
-        *p++ = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : lead;
-        *p++ = static_cast<char>('0' + v % 10);
-    };
-    std::memcpy(p, days + 3 * (tm.wDayOfWeek % 7), 3);
-    p += 3;
-    *p++ = ' ';
-    std::memcpy(p, months + 3 * ((tm.wMonth + 11) % 12), 3);
-    p += 3;
-    *p++ = ' ';
-    two(tm.wDay, ' ');
-    *p++ = ' ';
-    two(tm.wHour, '0');
-    *p++ = ':';
-    two(tm.wMinute, '0');
-    *p++ = ':';
-    two(tm.wSecond, '0');
-    *p++ = ' ';
-    for (int div = 1000; div > 0; div /= 10)
-        *p++ = static_cast<char>('0' + tm.wYear / div % 10);
-    *p++ = '\n';
-    return text;
+    return LocalTime{tm.wYear, tm.wMonth, tm.wDay, tm.wHour, tm.wMinute, tm.wSecond};
 }
 
 namespace detail {
