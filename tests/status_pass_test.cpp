@@ -83,7 +83,7 @@ Outcome list(Share& share, unsigned processors)
                              std::size_t first) { share.query(block, from, to, first); },
                     scripted_now, processors);
     for (std::size_t i = 0; i < share.n; ++i)
-        pass.added(snap.append("e" + std::to_string(i)));
+        pass.added(snap.append(std::string("e").append(std::to_string(i))));
     pass.finish();
     Outcome run{pass.running(), {}};
     for (std::size_t i = 0; i < share.n; ++i)

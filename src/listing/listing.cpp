@@ -39,62 +39,84 @@ std::size_t digits(std::uint64_t n)
     return count;
 }
 
-// The screen columns of a line, for paging: every column is one character but the name's.
-std::size_t dir_width(const Listing& job, const platform::Entry& e)
-{
-    return dir_indent.size() + (job.with_dates ? date_filler.size() : 0) + lang::dir_tag.size() + gap.size() +
-           flag_columns + gap.size() + out::printable_width(e.name);
-}
-
-std::size_t file_width(const Listing& job, const platform::Entry& e)
-{
-    return (job.with_dates ? date_filler.size() : 0) + std::max(size_columns, digits(e.size)) + gap.size() +
-           flag_columns + gap.size() + out::printable_width(e.name);
-}
-
-void put_flags(std::uint8_t attrs)
-{
-    const auto f = flags(attrs);
-    out::put(std::string_view{f.data(), f.size()});
-}
-
-void dir_line(const Listing& job, const platform::Entry& e)
-{
-    out::put(dir_indent);
-    if (job.with_dates)
-        out::put(date_filler);
-    out::put_color(job.colors.dir);
-    out::put(lang::dir_tag);
-    out::put_color(palette::plain);
-    out::put(gap);
-    out::put_color(palette::bright_white);
-    put_flags(e.attrs);
-    out::put(gap);
-    out::put_color(job.colors.dir);
-    out::put_printable(e.name);
-    out::put_color(palette::plain);
-    out::put('\n');
-}
-
-void file_line(const Listing& job, const platform::Entry& e)
-{
-    if (job.with_dates) {
-        if (const std::optional<platform::LocalTime> t = platform::local_time(e.mtime))
+// A line's columns go either to the output or into a count of the screen columns they take: the one
+// description of each line below serves both, so the paging counts what is written.
+struct Writer {
+    void text(std::string_view t) const { out::put(t); }
+    void color(std::string_view sequence) const { out::put_color(sequence); }
+    void number(std::uint64_t n, std::size_t width) const { out::put_number(n, width); }
+    void flags(std::uint8_t attrs) const
+    {
+        const auto f = listing::flags(attrs);
+        out::put(std::string_view{f.data(), f.size()});
+    }
+    void date(std::int64_t mtime) const
+    {
+        if (const std::optional<platform::LocalTime> t = platform::local_time(mtime))
             date_column(*t);
         else
             out::put(lang::unknown_date);
     }
-    out::put_number(e.size, size_columns);
-    out::put(gap);
-    out::put_color(palette::bright_white);
-    put_flags(e.attrs);
-    out::put_color(palette::plain);
-    out::put(gap);
+    void name(std::string_view n) const { out::put_printable(n); }
+    void end() const { out::put('\n'); }
+};
+
+struct Measure {
+    std::size_t columns = 0;
+    void text(std::string_view t) { columns += t.size(); }
+    void color(std::string_view) {}
+    void number(std::uint64_t n, std::size_t width) { columns += std::max(width, digits(n)); }
+    void flags(std::uint8_t) { columns += flag_columns; }
+    void date(std::int64_t) { columns += date_filler.size(); }  // a date and an unknown one alike
+    void name(std::string_view n) { columns += out::printable_width(n); }
+    void end() {}
+};
+static_assert(lang::unknown_date.size() == date_filler.size());
+
+template <class Columns>
+void dir_line(Columns& to, const Listing& job, const platform::Entry& e)
+{
+    to.text(dir_indent);
+    if (job.with_dates)
+        to.text(date_filler);
+    to.color(job.colors.dir);
+    to.text(lang::dir_tag);
+    to.color(palette::plain);
+    to.text(gap);
+    to.color(palette::bright_white);
+    to.flags(e.attrs);
+    to.text(gap);
+    to.color(job.colors.dir);
+    to.name(e.name);
+    to.color(palette::plain);
+    to.end();
+}
+
+template <class Columns>
+void file_line(Columns& to, const Listing& job, const platform::Entry& e)
+{
+    if (job.with_dates)
+        to.date(e.mtime);
+    to.number(e.size, size_columns);
+    to.text(gap);
+    to.color(palette::bright_white);
+    to.flags(e.attrs);
+    to.color(palette::plain);
+    to.text(gap);
     const std::string* color = type_color(e.name, job.colors);
-    out::put_color(color != nullptr ? std::string_view{*color} : std::string_view{palette::plain});
-    out::put_printable(e.name);
-    out::put_color(palette::plain);
-    out::put('\n');
+    to.color(color != nullptr ? std::string_view{*color} : std::string_view{palette::plain});
+    to.name(e.name);
+    to.color(palette::plain);
+    to.end();
+}
+
+// The screen columns of a line, for paging.
+template <class Line>
+std::size_t width_of(const Line& line)
+{
+    Measure m;
+    line(m);
+    return m.columns;
 }
 
 // An entry whose status is unknown gets no line, only this report.
@@ -146,21 +168,15 @@ std::size_t lines_of(const Listing& job, const platform::Snapshot& snap, std::si
 {
     for (std::size_t k = from; k < to; ++k) {
         const platform::Entry e = snap.listed(k);
-        if (k < dirs) {
-            if (page == nullptr)
-                dir_line(job, e);
-            else if (!paged_line(
-                         *page, job, [&] { return dir_width(job, e); }, [&] { dir_line(job, e); }))
-                return stopped;
-        } else {
-            if (e.error != 0)
-                return k;
-            if (page == nullptr)
-                file_line(job, e);
-            else if (!paged_line(
-                         *page, job, [&] { return file_width(job, e); }, [&] { file_line(job, e); }))
-                return stopped;
-        }
+        if (k >= dirs && e.error != 0)
+            return k;
+        const auto line = [&](auto& columns) { k < dirs ? dir_line(columns, job, e) : file_line(columns, job, e); };
+        const Writer writer;
+        if (page == nullptr)
+            line(writer);
+        else if (!paged_line(
+                     *page, job, [&] { return width_of(line); }, [&] { line(writer); }))
+            return stopped;
     }
     return to;
 }
