@@ -245,6 +245,18 @@ TEST_F(Driver, TheUsersOwnConfigurationComesFirst)
     }
 }
 
+TEST_F(Driver, MissingConfigurationEndsWithMessageAndTone)
+{
+    fake::state().env = {{"HOME", "/home/me"}};
+    EXPECT_EQ(run(lang::english, {}), 1);
+    EXPECT_EQ(fake::state().out,
+              clear + clear +
+                  "\n\x1b[0;37;40m  \x1b[1;36;96;46mThe files  kw.exe  and  kw.ini  are not located in the same "
+                  "directory\x1b[0;37;40m\n  Looked for:  /home/me/.config/kw/kw.ini  and  /tools/kw.ini\n\x1b[0m");
+    EXPECT_EQ(fake::state().sounds.size(), 31u);
+    EXPECT_EQ(fake::state().out_at_sound, fake::state().out.size() - 4);  // the colors go back after the tone
+}
+
 TEST_F(Driver, MissingConfigurationNamesThePathsLookedFor)
 {
     fake::state().env = {{"HOME", "/home/me"}};

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/palette.h"
+#include "palette/palette.h"
 #include "console/output.h"
 #include "listing/classify.h"
 #include "support/escapes.h"

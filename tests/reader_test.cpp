@@ -138,23 +138,20 @@ TEST_F(Reader, SampleFilesColorEverything)
     }
 }
 
-TEST_F(Reader, MissingFileEndsWithMessageAndTone)
+TEST_F(Reader, NoFileIsNoColors)
 {
+    // The failure is the caller's to report: the reader writes nothing and sounds nothing.
     const std::string paths[] = {"/home/me/.config/kw/kw.ini", "/tools/kw.ini"};
-    EXPECT_EQ(fake::exit_status([&] { config::load(paths, lang::english); }), 1);
-    EXPECT_EQ(
-        fake::state().out,
-        "\x1b[0;37;40m\x1b[2J\x1b[H\n\x1b[0;37;40m  \x1b[1;36;96;46mThe files  kw.exe  and  kw.ini  are not located"
-        " in the same directory\x1b[0;37;40m\n  Looked for:  /home/me/.config/kw/kw.ini  and  /tools/kw.ini\n\x1b[0m");
-    EXPECT_EQ(fake::state().sounds.size(), 31u);
-    EXPECT_EQ(fake::state().out_at_sound, fake::state().out.size() - 4);  // the colors go back after the tone
+    EXPECT_FALSE(config::load(paths, lang::english));
+    EXPECT_EQ(fake::state().out, "");
+    EXPECT_TRUE(fake::state().sounds.empty());
 }
 
 TEST_F(Reader, LoadReadsTheFirstFileThatIsThere)
 {
     const std::string paths[] = {"/home/me/.config/kw/kw.ini", "/tools/kw.ini"};
     fake::state().files["/tools/kw.ini"] = "*.EXE#\nred\n";
-    EXPECT_EQ(config::load(paths, lang::english).type(".EXE"), "\x1b[0;31;40m");
+    EXPECT_EQ(config::load(paths, lang::english).value().type(".EXE"), "\x1b[0;31;40m");
     fake::state().files["/home/me/.config/kw/kw.ini"] = "*.EXE#\nblue\n";
-    EXPECT_EQ(config::load(paths, lang::english).type(".EXE"), "\x1b[0;34;40m");
+    EXPECT_EQ(config::load(paths, lang::english).value().type(".EXE"), "\x1b[0;34;40m");
 }

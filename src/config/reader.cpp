@@ -1,26 +1,23 @@
 #include "config/reader.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
-#include "config/palette.h"
-#include "console/console.h"
-#include "console/output.h"
+#include "palette/palette.h"
 #include "platform/platform.h"
 
 namespace config {
 
 namespace {
 
-// What the color words of every edition stand for, in the order of the catalog's lists.
-// Bright foregrounds name the bright color too, for terminals that do not brighten bold.
-constexpr std::array<std::string_view, 8> dir_foreground_parts{
-    "\x1b[1;37;97;", "\x1b[1;33;93;", "\x1b[1;35;95;", "\x1b[1;31;91;",
-    "\x1b[1;36;96;", "\x1b[1;32;92;", "\x1b[1;34;94;", "\x1b[1;30;90;",
-};
-constexpr std::string_view default_foreground = "\x1b[0;37;";
-constexpr std::array<std::string_view, 8> dir_background_parts{"47m", "43m", "45m", "41m", "46m", "42m", "44m", "40m"};
-constexpr std::string_view default_background = "40m";
+// What the color words of every edition stand for, in the order of the catalog's lists: the
+// directory's foregrounds as palette indexes (bright white, yellow, pink, red, cyan, green, blue, then
+// gray), its backgrounds as palette backgrounds (white, yellow, pink, red, cyan, green, blue, black).
+constexpr std::array<int, 8> dir_foregrounds{15, 14, 13, 12, 11, 10, 9, 8};
+constexpr int default_foreground = 7;  // white
+constexpr std::array<int, 8> dir_backgrounds{7, 3, 5, 1, 6, 2, 4, 0};
+constexpr int default_background = 0;  // black
 constexpr std::array<std::string_view, 15> type_colors{
     palette::f15, palette::f07, palette::f14, palette::f06, palette::f13, palette::f05, palette::f12, palette::f04,
     palette::f11, palette::f03, palette::f10, palette::f02, palette::f09, palette::f01, palette::f08};
@@ -85,17 +82,17 @@ Colors read(std::string_view raw, const lang::Catalog& cat)
     std::string key, value;
 
     Stream dirs{text};
-    std::string_view foreground = default_foreground, background = default_background;
+    int foreground = default_foreground, background = default_background;
     while (!dirs.eof) {
         dirs.read(key);
         dirs.read(value);
         if (contains(key, "VzFar")) {
             const int fg = first_match(value, cat.dir_foreground);
             const int bg = first_match(value, cat.dir_background);
-            foreground = fg < 0 ? default_foreground : dir_foreground_parts[static_cast<std::size_t>(fg)];
-            background = bg < 0 ? default_background : dir_background_parts[static_cast<std::size_t>(bg)];
+            foreground = fg < 0 ? default_foreground : dir_foregrounds[static_cast<std::size_t>(fg)];
+            background = bg < 0 ? default_background : dir_backgrounds[static_cast<std::size_t>(bg)];
         }
-        colors.dir.assign(foreground).append(background);
+        colors.dir.assign(palette::make(background, foreground));
     }
 
     Stream types{text};
@@ -121,35 +118,12 @@ Colors read(std::string_view raw, const lang::Catalog& cat)
     return colors;
 }
 
-Colors load(std::span<const std::string> paths, const lang::Catalog& cat)
+std::optional<Colors> load(std::span<const std::string> paths, const lang::Catalog& cat)
 {
     for (const std::string& path : paths)
         if (const std::optional<std::string> text = platform::read_text_file(path))
             return read(*text, cat);
-    missing(cat, paths);
-}
-
-void missing(const lang::Catalog& cat, std::span<const std::string> paths)
-{
-    console::clear_screen();
-    out::put('\n');
-    out::put_color(palette::plain);
-    out::put("  ");
-    out::put_color(palette::bright_cyan_on_cyan);
-    out::put(cat.missing_file[0]);
-    out::put(cat.missing_file[1]);
-    out::put_color(palette::plain);
-    out::put('\n');
-    if (!paths.empty()) {
-        out::put(cat.looked_for[0]);
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            if (i > 0)
-                out::put(cat.looked_for[1]);
-            out::put_printable(paths[i]);
-        }
-        out::put('\n');
-    }
-    console::fail();
+    return std::nullopt;
 }
 
 }  // namespace config

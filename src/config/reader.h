@@ -1,6 +1,7 @@
 // The configuration file: two-line entries, a key line and a value line, matched by substrings.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,12 +14,7 @@ namespace config {
 // Both passes over the file's text: the directory color, then the type colors.
 Colors read(std::string_view text, const lang::Catalog& cat);
 
-// Reads the first of the files at paths that is there and is a regular file; when there is none,
-// fails as missing() does.
-Colors load(std::span<const std::string> paths, const lang::Catalog& cat);
-
-// The configuration cannot be had: the message, a line naming the paths looked for, the failure
-// tone and exit status 1.
-[[noreturn]] void missing(const lang::Catalog& cat, std::span<const std::string> paths);
+// Reads the first of the files at paths that is there and is a regular file; nullopt when there is none.
+std::optional<Colors> load(std::span<const std::string> paths, const lang::Catalog& cat);
 
 }  // namespace config

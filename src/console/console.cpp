@@ -1,6 +1,6 @@
 #include "console/console.h"
 
-#include "config/palette.h"
+#include "palette/palette.h"
 #include "console/output.h"
 
 namespace console {

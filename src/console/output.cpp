@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "lang/cp850.h"
+#include "charset/cp850.h"
 #include "platform/platform.h"
 
 namespace out {
@@ -68,7 +68,7 @@ void put_byte(char c)
 // A code page 850 byte from 0x80 up, as UTF-8 (two or three bytes).
 void put_transcoded(unsigned char byte)
 {
-    const char32_t code = lang::cp850_upper[byte - 0x80u];
+    const char32_t code = charset::cp850_upper[byte - 0x80u];
     if (code < 0x800) {
         put_byte(static_cast<char>(0xC0 | code >> 6));
     } else {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/palette.h"
+#include "palette/palette.h"
 #include "console/console.h"
 #include "console/output.h"
 #include "lang/texts.h"

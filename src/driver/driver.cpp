@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/output.h"
 #include "listing/listing.h"
+#include "palette/palette.h"
 #include "platform/platform.h"
 
 namespace driver {
@@ -58,6 +59,46 @@ out::Mode output_mode(const lang::Catalog& cat)
     const std::optional<std::string> no_color = platform::environment("NO_COLOR");
     return {platform::utf8_locale() ? out::Charset::utf8 : out::Charset::cp850, !no_color || no_color->empty(),
             cat.name};
+}
+
+// The failure screens that end a run: the message, the failure tone and exit status 1.
+
+// No configuration file: the paths looked for are named.
+[[noreturn]] void missing_configuration(const lang::Catalog& cat, std::span<const std::string> paths)
+{
+    console::clear_screen();
+    out::put('\n');
+    out::put_color(palette::plain);
+    out::put("  ");
+    out::put_color(palette::bright_cyan_on_cyan);
+    out::put(cat.missing_file[0]);
+    out::put(cat.missing_file[1]);
+    out::put_color(palette::plain);
+    out::put('\n');
+    if (!paths.empty()) {
+        out::put(cat.looked_for[0]);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (i > 0)
+                out::put(cat.looked_for[1]);
+            out::put_printable(paths[i]);
+        }
+        out::put('\n');
+    }
+    console::fail();
+}
+
+// Memory ran out, reading the configuration or the directory: what is listed stays.
+[[noreturn]] void out_of_memory(std::string_view dir, const lang::Catalog& cat)
+{
+    out::put('\n');
+    out::put_color(palette::bright_red);
+    out::put(cat.no_memory[0]);
+    out::put_color(palette::bright_cyan);
+    out::put_printable(dir);
+    out::put_color(palette::bright_red);
+    out::put(cat.no_memory[1]);
+    out::put_color(palette::plain);
+    console::fail();
 }
 
 }  // namespace
@@ -125,11 +166,14 @@ int run(const lang::Catalog& cat, std::span<const std::string_view> args)
     Request req;
     try {
         req = decide(args, platform::drive_form(platform::current_directory()));
-        const config::Colors colors = config::load(config_paths(cat), cat);
-        listing::list_directory({req.here ? "." : req.dir, req.dir, req.with_dates, screen, colors, cat});
+        const std::vector<std::string> paths = config_paths(cat);
+        const std::optional<config::Colors> colors = config::load(paths, cat);
+        if (!colors)
+            missing_configuration(cat, paths);
+        listing::list_directory({req.here ? "." : req.dir, req.dir, req.with_dates, screen, *colors, cat});
     } catch (const std::bad_alloc&) {
         // Out of memory is a failure like the others: what is listed stays, and the reason is said.
-        listing::out_of_memory(req.dir, cat);
+        out_of_memory(req.dir, cat);
     }
     return 0;
 }

@@ -1,5 +1,5 @@
 // The English edition, kw.
-#include "config/palette.h"
+#include "palette/palette.h"
 #include "lang/catalog.h"
 
 namespace lang {

@@ -1,6 +1,6 @@
 // The German edition, kv. Texts are code page 850 bytes: \x84 ä, \x8E Ä, \x94 ö, \x81 ü, \xE1 ß;
 // written in octal (\224, \201, \341) where a hex digit follows, which would join a hex escape.
-#include "config/palette.h"
+#include "palette/palette.h"
 #include "lang/catalog.h"
 
 namespace lang {

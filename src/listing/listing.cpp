@@ -6,7 +6,6 @@
 #include <tuple>
 #include <utility>
 
-#include "config/palette.h"
 #include "console/console.h"
 #include "console/output.h"
 #include "lang/texts.h"
@@ -14,6 +13,7 @@
 #include "listing/date.h"
 #include "listing/in_order.h"
 #include "listing/page.h"
+#include "palette/palette.h"
 #include "platform/platform.h"
 
 namespace listing {
@@ -189,19 +189,6 @@ constexpr std::size_t piece_entries = 2048;
 constexpr std::size_t pieces_ahead_per_thread = 2;
 
 }  // namespace
-
-void out_of_memory(std::string_view dir, const lang::Catalog& cat)
-{
-    out::put('\n');
-    out::put_color(palette::bright_red);
-    out::put(cat.no_memory[0]);
-    out::put_color(palette::bright_cyan);
-    out::put_printable(dir);
-    out::put_color(palette::bright_red);
-    out::put(cat.no_memory[1]);
-    out::put_color(palette::plain);
-    console::fail();
-}
 
 void list_directory(const Listing& job)
 {

@@ -22,8 +22,4 @@ struct Listing {
 // cannot be opened is reported with the failure tone, and the process ends with status 1.
 void list_directory(const Listing& job);
 
-// Memory ran out while dir was listed: the message, the failure tone and exit status 1. Needs no
-// memory of its own.
-[[noreturn]] void out_of_memory(std::string_view dir, const lang::Catalog& cat);
-
 }  // namespace listing

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/palette.h"
+#include "palette/palette.h"
 #include "console/console.h"
 #include "console/output.h"
 #include "platform/platform.h"

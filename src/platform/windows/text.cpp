@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "lang/cp850.h"
+#include "charset/cp850.h"
 
 namespace platform::detail {
 
@@ -17,7 +17,7 @@ constexpr Reverse make_reverse()
 {
     Reverse r{};
     for (std::size_t i = 0; i < r.size(); ++i)
-        r[i] = {lang::cp850_upper[i], static_cast<unsigned char>(0x80 + i)};
+        r[i] = {charset::cp850_upper[i], static_cast<unsigned char>(0x80 + i)};
     std::sort(r.begin(), r.end());
     return r;
 }
@@ -57,7 +57,7 @@ std::wstring from_cp850(std::string_view text)
     wide.reserve(text.size());
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        wide += static_cast<wchar_t>(b < 0x80 ? b : lang::cp850_upper[b - 0x80u]);
+        wide += static_cast<wchar_t>(b < 0x80 ? b : charset::cp850_upper[b - 0x80u]);
     }
     return wide;
 }

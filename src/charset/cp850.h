@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace lang {
+namespace charset {
 
 inline constexpr std::array<char16_t, 128> cp850_upper{
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
@@ -25,4 +25,4 @@ inline constexpr std::array<char16_t, 128> cp850_upper{
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-}  // namespace lang
+}  // namespace charset
