@@ -4,10 +4,10 @@
 # take a minute on a slow machine.
 set(wine_discovery_timeout 300)
 
-# The unit tests, but for two that name POSIX paths: a backslash that is a letter of a folder's name,
+# The unit tests, but for those that name POSIX paths: a backslash that is a letter of a folder's name,
 # and the paths looked for as a POSIX system writes them.
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout}
-  TEST_FILTER "-Driver.ProgramFolderIsTakenAsTheSystemNamesIt:Driver.MissingConfigurationNamesThePathsLookedFor")
+  TEST_FILTER "-Driver.ProgramFolderIsTakenAsTheSystemNamesIt:Driver.MissingConfigurationNamesThePathsLookedFor:Driver.MissingConfigurationEndsWithMessageAndTone")
 
 # The Windows platform layer against the system; these tests see its internals. TZ is a zone with
 # summer time, which Wine takes from the environment.

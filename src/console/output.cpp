@@ -9,18 +9,19 @@
 
 #include "charset/cp850.h"
 #include "platform/platform.h"
+#include "platform/tuning.h"
 
 namespace out {
 
 namespace {
 
-constexpr std::size_t capacity = 64 * 1024;  // one write of this size keeps system calls rare
-char buffer[capacity];                       // what is written but not yet handed to the system
-std::size_t used = 0;                        // bytes of buffer in use
-int write_error = 0;                         // errno of a write that failed: nothing more is tried
-Mode current;                                // how texts and colors are written in this run
-bool colored = false;                        // a color sequence has been written
-bool gone = false;                           // standard output went away with the terminal
+constexpr std::size_t capacity = tuning::output_buffer_bytes;
+char buffer[capacity];  // what is written but not yet handed to the system
+std::size_t used = 0;   // bytes of buffer in use
+int write_error = 0;    // errno of a write that failed: nothing more is tried
+Mode current;           // how texts and colors are written in this run
+bool colored = false;   // a color sequence has been written
+bool gone = false;      // standard output went away with the terminal
 
 constexpr std::string_view reset_sequence = "\x1b[0m";
 

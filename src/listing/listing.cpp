@@ -15,6 +15,7 @@
 #include "listing/page.h"
 #include "palette/palette.h"
 #include "platform/platform.h"
+#include "platform/tuning.h"
 
 namespace listing {
 
@@ -181,12 +182,9 @@ std::size_t lines_of(const Listing& job, const platform::Snapshot& snap, std::si
     return to;
 }
 
-// A listing not paged is made on several threads from this many entries on, in pieces of this many
-// entries, with this many pieces per thread made ahead of the one being written: enough to keep the
-// threads busy while little output is held.
-constexpr std::size_t parallel_from = 8192;
-constexpr std::size_t piece_entries = 2048;
-constexpr std::size_t pieces_ahead_per_thread = 2;
+constexpr std::size_t parallel_from = tuning::parallel_listing_from;
+constexpr std::size_t piece_entries = tuning::listing_piece_entries;
+constexpr std::size_t pieces_ahead_per_thread = tuning::listing_pieces_ahead_per_thread;
 
 }  // namespace
 

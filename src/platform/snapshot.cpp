@@ -67,7 +67,7 @@ detail::Block& Snapshot::append(std::string_view name)
         // A new slab; the names of the block being filled move along, so that they stay together.
         // The old slab is kept whole: the status queries may still be reading names there. Twice the
         // names' room at least: a block of very long names moves a few times, not at every name.
-        slab_size_ = std::max(detail::tuning::names_slab, 2 * (block_names + name.size() + 1));
+        slab_size_ = std::max(tuning::names_slab, 2 * (block_names + name.size() + 1));
         arena_.push_back(std::make_unique_for_overwrite<char[]>(slab_size_));
         char* const slab = arena_.back().get();
         if (block_names > 0)
@@ -337,8 +337,8 @@ void Snapshot::sort(unsigned threads)
     const auto fetch = [this](const Item& it, bool name_too) { Snapshot::fetch(it.index, name_too); };
     const std::size_t rest = count_ - found;
     threads = static_cast<unsigned>(
-        std::clamp<std::size_t>(rest / detail::tuning::sort_entries_per_thread, 1, std::max(threads, 1u)));
-    if (threads == 1 || rest < detail::tuning::parallel_sort_from) {
+        std::clamp<std::size_t>(rest / tuning::sort_entries_per_thread, 1, std::max(threads, 1u)));
+    if (threads == 1 || rest < tuning::parallel_sort_from) {
         std::vector<Item> items[2], spare;
         for (std::uint32_t i = 0; i < count_; ++i)
             if (!is_leader(i))

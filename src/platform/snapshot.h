@@ -105,7 +105,8 @@ private:
 
     std::uint32_t index_of(std::size_t k) const { return order_.empty() ? static_cast<std::uint32_t>(k) : order_[k]; }
     // Starts loading an entry's record into the cache, or its name, which needs the record: asked for
-    // some entries ahead of their use, the cache misses of scattered entries overlap.
+    // some entries ahead of their use, the cache misses of scattered entries overlap. The hint is GCC's
+    // and Clang's (__builtin_prefetch), the compilers this program is built with on every system.
     void fetch(std::uint32_t index, bool name) const
     {
         const detail::Block& b = block_of(index);
@@ -126,14 +127,14 @@ private:
     std::uint32_t leaders_[2] = {no_entry, no_entry};  // the indexes of "." and "..", when added
 };
 
-// Inline: the listing asks for every entry twice, once in each pass.
+// Inline: the listing asks for every entry, a million times in a large directory.
 inline Entry Snapshot::listed(std::size_t k) const
 {
     assert(k < count_);
-    if (k + 16 < count_)
-        fetch(index_of(k + 16), false);
-    if (k + 8 < count_)
-        fetch(index_of(k + 8), true);
+    if (k + tuning::listed_record_ahead < count_)
+        fetch(index_of(k + tuning::listed_record_ahead), false);
+    if (k + tuning::listed_name_ahead < count_)
+        fetch(index_of(k + tuning::listed_name_ahead), true);
     const std::uint32_t index = index_of(k);
     const detail::Block& b = block_of(index);
     const detail::Record& r = b.records[slot_of(index)];

@@ -1,10 +1,10 @@
-// The sizes and counts that tune the platform layer's speed and memory, in one place. None of them
-// changes what is listed.
+// The sizes and counts that tune the program's speed and memory, in one place, for every room. None of
+// them changes what is listed.
 #pragma once
 
 #include <cstddef>
 
-namespace platform::detail::tuning {
+namespace tuning {
 
 // Entries in one block of a snapshot: the unit that is handed to a status worker. A power of two, so
 // that an entry's block and place are a shift and a mask of its index.
@@ -18,6 +18,11 @@ inline constexpr long long slow_query_ns = 20'000;
 // Status workers at most while queries are slow: a share answers tens of questions at once, and each
 // waiting worker costs only its stack.
 inline constexpr unsigned max_waiting_workers = 64;
+
+// The listing asks for the record of the entry this many places on, and for its name this many: far
+// enough ahead that the cache has them when they are listed.
+inline constexpr std::size_t listed_record_ahead = 16;
+inline constexpr std::size_t listed_name_ahead = 8;
 
 // A hash-indexed directory of this many bytes (some thousands of entries) is read by several threads,
 // at most this many, each with so many buffers of this size for what it reads: enough to read ahead
@@ -37,10 +42,31 @@ inline constexpr std::size_t fast_piece = 256;
 // The stack of every thread the listing starts: they call no deep code, and under a limit of the
 // address space (ulimit -v) the system's default of megabytes each would leave no room for the entries.
 inline constexpr std::size_t thread_stack_bytes = 256 * 1024;
+// Entries a status worker queries between two looks at the clock: a block of slow queries is given
+// back to the queue after this many, so that other workers share it.
+inline constexpr std::size_t timed_step = 32;
+// The Samba attribute is asked for on this many first entries of a local folder (whole blocks), and
+// on the rest only when one of them had it: each query costs a system call, and most folders have none.
+inline constexpr std::size_t samba_probe_entries = 2048;
+// Bytes of directory records read at once (getdents64): few system calls, a small share of memory.
+inline constexpr std::size_t directory_buffer_bytes = 128 * 1024;
+
+// A listing not paged is made on several threads from this many entries on, in pieces of this many
+// entries, with this many pieces per thread made ahead of the one being written: enough to keep the
+// threads busy while little output is held.
+inline constexpr std::size_t parallel_listing_from = 8192;
+inline constexpr std::size_t listing_piece_entries = 2048;
+inline constexpr std::size_t listing_pieces_ahead_per_thread = 2;
+// The output buffer: one write of this size keeps system calls rare.
+inline constexpr std::size_t output_buffer_bytes = 64 * 1024;
+// Bytes after an ESC that come within this time belong to the same key (an arrow's sequence); a key
+// typed by a person comes later.
+inline constexpr int key_sequence_ms = 50;
+
 // One read of a text file.
 inline constexpr std::size_t file_read_size = 8192;
 // The most of a text file that is read: a configuration is a few kilobytes, and a huge or endless
 // file must not fill the memory.
 inline constexpr std::size_t text_file_limit = 1024 * 1024;
 
-}  // namespace platform::detail::tuning
+}  // namespace tuning

@@ -34,14 +34,7 @@ using fake::current;
 std::string executable_path() { return current.exe; }
 std::string current_directory() { return current.cwd; }
 
-std::string drive_form(std::string_view native)
-{
-    std::string text = "C:";
-    if (native != "/")
-        text += native;
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return text;
-}
+// drive_form is the POSIX layer's own (src/platform/posix/path.cpp, linked into the unit tests).
 
 bool utf8_locale() { return current.utf8; }
 

@@ -43,7 +43,7 @@ std::uint8_t with_dos_bits(std::uint8_t attrs, std::uint32_t dos);
 // when one of those had it: most local folders have none, and each query costs a system call. Which
 // entries show it does not depend on which thread comes first: a later entry waits for the answer.
 struct SambaProbe {
-    static constexpr std::size_t first_entries = 2048;
+    static constexpr std::size_t first_entries = tuning::samba_probe_entries;
     static_assert(first_entries % tuning::block_entries == 0, "the first entries are whole blocks");
     std::atomic<std::size_t> decided{0};  // first entries done, with or without the attribute
     std::atomic<bool> found{false};       // one of them had it

@@ -12,6 +12,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/tuning.h"
+
 namespace platform::detail {
 
 // A file descriptor; -1 holds nothing.
@@ -92,7 +94,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t size = 16 * 1024;  // 128 KiB, in words: aligned for the kernel's records
+    // In words: aligned for the kernel's records.
+    static constexpr std::size_t size = tuning::directory_buffer_bytes / sizeof(std::uint64_t);
     int fd_;
     std::unique_ptr<std::uint64_t[]> buffer_ = std::make_unique_for_overwrite<std::uint64_t[]>(size);
     std::size_t filled_ = 0, at_ = 0;

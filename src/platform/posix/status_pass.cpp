@@ -20,9 +20,7 @@ namespace platform::detail {
 
 namespace {
 
-// Entries queried between two looks at the clock: a block of slow queries is given back to the
-// queue, so that other workers share it, after this many.
-constexpr std::size_t timed_step = 32;
+constexpr std::size_t timed_step = tuning::timed_step;
 
 }  // namespace
 

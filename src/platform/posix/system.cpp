@@ -131,9 +131,9 @@ std::optional<std::string> read_text_file(const std::string& path)
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     std::string text;
-    char buf[detail::tuning::file_read_size];
-    while (text.size() < detail::tuning::text_file_limit) {
-        const ssize_t n = ::read(fd.get(), buf, std::min(sizeof buf, detail::tuning::text_file_limit - text.size()));
+    char buf[tuning::file_read_size];
+    while (text.size() < tuning::text_file_limit) {
+        const ssize_t n = ::read(fd.get(), buf, std::min(sizeof buf, tuning::text_file_limit - text.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)  // a read error ends the text like the end of the file
@@ -159,7 +159,7 @@ std::optional<Snapshot> open_dir(std::string_view dir)
         pthread_attr_t attr;
         if (::pthread_attr_init(&attr) != 0)
             return false;
-        const bool set = ::pthread_attr_setstacksize(&attr, detail::tuning::thread_stack_bytes) == 0 &&
+        const bool set = ::pthread_attr_setstacksize(&attr, tuning::thread_stack_bytes) == 0 &&
                          ::pthread_setattr_default_np(&attr) == 0;
         ::pthread_attr_destroy(&attr);
         return set;
@@ -176,7 +176,7 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     const unsigned cpus = processors();
     std::optional<detail::RangeRead> ranges;
     if (cpus >= 2 && detail::large_enough_for_ranges(fd.get()))
-        ranges.emplace(fd.get(), std::clamp(cpus / 2, 2u, detail::tuning::max_range_readers));
+        ranges.emplace(fd.get(), std::clamp(cpus / 2, 2u, tuning::max_range_readers));
     if (ranges && ranges->started()) {
         while (const char* name = ranges->next())
             status.added(snap.append(name));

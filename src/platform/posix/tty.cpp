@@ -11,13 +11,14 @@
 
 #include "handles.h"
 #include "platform/platform.h"
+#include "platform/tuning.h"
 
 namespace platform {
 
 namespace {
 
 constexpr int esc = 27;
-constexpr int sequence_ms = 50;  // bytes after an ESC that come this fast belong to the same key
+constexpr int sequence_ms = tuning::key_sequence_ms;
 
 // The signal handlers restore the terminal before the process goes away or stops.
 int tty_fd = -1;                     // the terminal being waited on, -1 when none

@@ -42,10 +42,10 @@ std::optional<std::string> read_text_file(const std::string& path)
     if (!file || ::GetFileType(file.get()) != FILE_TYPE_DISK)
         return std::nullopt;
     std::string text;
-    char buf[detail::tuning::file_read_size];
-    while (text.size() < detail::tuning::text_file_limit) {
+    char buf[tuning::file_read_size];
+    while (text.size() < tuning::text_file_limit) {
         DWORD n = 0;
-        const auto want = static_cast<DWORD>(std::min(sizeof buf, detail::tuning::text_file_limit - text.size()));
+        const auto want = static_cast<DWORD>(std::min(sizeof buf, tuning::text_file_limit - text.size()));
         if (!::ReadFile(file.get(), buf, want, &n, nullptr) || n == 0)  // a read error ends the text
             break;
         text.append(buf, n);
