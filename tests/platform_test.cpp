@@ -40,14 +40,6 @@ using support::TempDir;
 
 void write(const fs::path& p, std::size_t size) { std::ofstream(p) << std::string(size, 'x'); }
 
-std::vector<std::string> names_of(const Snapshot& snap)
-{
-    std::vector<std::string> names;
-    for (std::size_t k = 0; k < snap.size(); ++k)
-        names.emplace_back(snap.listed(k).name);
-    return names;
-}
-
 }  // namespace
 
 TEST(Path, DriveFormToNative)
@@ -67,78 +59,6 @@ TEST(Path, DriveFormToNative)
         EXPECT_EQ(native_path(r.text), r.native) << r.text;
     EXPECT_EQ(drive_form("/work/bin/kw"), "C:\\work\\bin\\kw");
     EXPECT_EQ(drive_form("/"), "C:");
-}
-
-TEST(Order, DotsFirstThenFoldedBytesThenExactBytes)
-{
-    // "_" (0x5F) folds to itself and sorts after every capital letter.
-    const std::vector<std::string> expected{".",   "..",  ".profile", "A",    "a",  "AB",   "ab",
-                                            "abc", "a_b", "B",        "Zeta", "_x", "\x7f", "\xc3\xa9"};
-    std::vector<std::string> shuffled = expected;
-    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937{42});
-    Snapshot snap;
-    for (const std::string& n : shuffled)
-        snap.add(n, 0, 0, 0);
-    snap.sort();
-    EXPECT_EQ(names_of(snap), expected);
-    EXPECT_FALSE(listed_before("a", "a"));
-    EXPECT_TRUE(listed_before("..", ".a"));
-}
-
-TEST(Order, SortAgreesWithTheComparisonOnManyNames)
-{
-    // Names that agree for long stretches, across the eight-byte steps of the sort, and differ in
-    // letter case, length and bytes of every kind.
-    std::mt19937 rng{7};
-    const std::string alphabet = "aAbBzZ_.-09\x7f\x80\xc3\xe9@[`{";
-    std::vector<std::string> names{".", ".."};
-    for (int i = 0; i < 60000; ++i) {
-        std::string n = std::string(rng() % 20, 'f');
-        for (int len = static_cast<int>(rng() % 12); len > 0; --len)
-            n += alphabet[rng() % alphabet.size()];
-        if (n.empty() || n == "." || n == "..")
-            n += 'x';
-        names.push_back(n);
-        if (rng() % 4 == 0) {  // the same name in other letter case
-            for (char& c : n)
-                c = static_cast<char>(std::isalpha(static_cast<unsigned char>(c)) && rng() % 2 ? c ^ 0x20 : c);
-            names.push_back(n);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    std::shuffle(names.begin(), names.end(), rng);
-
-    // The same names after a long common start, as in a folder of numbered files: the buckets are then
-    // told apart past it.
-    std::vector<std::string> prefixed;
-    for (const std::string& n : names)
-        prefixed.push_back(n == "." || n == ".." ? n : "Photo_2026-12-" + n);
-    for (const std::vector<std::string>* set : {&names, &prefixed}) {
-        // Every eighth entry a directory, and some with the directory bit but no status, which are
-        // listed with the files; in the second set "." is a directory and ".." has no status.
-        std::map<std::string, std::pair<std::uint8_t, int>> status;
-        for (const std::string& n : *set) {
-            const unsigned kind = n == "." ? 0 : n == ".." ? (set == &names ? 0 : 1) : rng() % 32;
-            status[n] = kind < 4    ? std::pair{attr_directory, 0}
-                        : kind == 4 ? std::pair{attr_directory, EACCES}
-                                    : std::pair{attr_archive, 0};
-        }
-        const auto is_dir = [&](const std::string& n) { return status[n] == std::pair{attr_directory, 0}; };
-        std::vector<std::string> expected = *set;
-        std::sort(expected.begin(), expected.end(), listed_before);
-        std::stable_partition(expected.begin(), expected.end(), is_dir);
-        const auto dirs = static_cast<std::size_t>(std::count_if(expected.begin(), expected.end(), is_dir));
-        // On one thread, and cut into buckets for several; "." and ".." somewhere in the middle.
-        for (const unsigned threads : {1u, 3u, 16u}) {
-            Snapshot snap;
-            for (const std::string& n : *set)
-                snap.add(n, status[n].first, 0, 0, status[n].second);
-            snap.sort(threads);
-            EXPECT_EQ(names_of(snap), expected) << threads << " threads";
-            EXPECT_EQ(snap.directories(), dirs) << threads << " threads";
-        }
-    }
 }
 
 TEST(Attrs, FromModeAndName)
@@ -174,27 +94,27 @@ TEST(Snapshot, ReadsEveryEntryWithItsStatus)
     fs::create_symlink("sub", d.path / "tosub");
     ASSERT_EQ(::mkfifo((d.path / "fifo").c_str(), 0644), 0);  // opening it would block: it must not be opened
 
+    // In the order the system gives them: the listing puts them in its own.
     const auto snap = open_dir(drive_form(d.path.string()));
     ASSERT_TRUE(snap);
-    std::vector<std::string> names;
-    std::vector<Entry> e;
+    std::map<std::string, Entry> e;
     for (std::size_t k = 0; k < snap->size(); ++k) {
-        e.push_back(snap->listed(k));
-        names.emplace_back(e.back().name);
-        EXPECT_EQ(e.back().error, 0) << names.back();
+        const Entry entry = snap->listed(k);
+        EXPECT_EQ(entry.error, 0) << entry.name;
+        EXPECT_TRUE(e.emplace(entry.name, entry).second) << entry.name << " twice";
     }
-    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "sub", "tosub", "A.txt", "b.txt", "dangling", "fifo"}));
-    EXPECT_EQ(snap->directories(), 4u);
-    EXPECT_EQ(e[2].attrs, attr_directory);
-    EXPECT_EQ(e[3].attrs, attr_directory);  // followed
-    EXPECT_EQ(e[5].size, 3u);
-    EXPECT_EQ(e[5].attrs, attr_archive);
-    EXPECT_EQ(e[6].attrs, 0);  // the link itself
-    EXPECT_EQ(e[6].size, 7u);  // "missing"
-    EXPECT_EQ(e[7].attrs, attr_system);
+    ASSERT_EQ(e.size(), 8u);
+    for (const char* dir : {".", "..", "sub", "tosub"})  // tosub followed
+        EXPECT_EQ(e.at(dir).attrs, attr_directory) << dir;
+    EXPECT_EQ(e.at("A.txt").attrs, attr_archive);
+    EXPECT_EQ(e.at("b.txt").size, 3u);
+    EXPECT_EQ(e.at("b.txt").attrs, attr_archive);
+    EXPECT_EQ(e.at("dangling").attrs, 0);  // the link itself
+    EXPECT_EQ(e.at("dangling").size, 7u);  // "missing"
+    EXPECT_EQ(e.at("fifo").attrs, attr_system);
     struct stat st {};
     ::stat((d.path / "b.txt").c_str(), &st);
-    EXPECT_EQ(e[5].mtime, st.st_mtime);
+    EXPECT_EQ(e.at("b.txt").mtime, st.st_mtime);
 }
 
 TEST(Snapshot, LargeDirectoryHasEveryStatus)
@@ -210,8 +130,10 @@ TEST(Snapshot, LargeDirectoryHasEveryStatus)
     ASSERT_EQ(snap->size(), static_cast<std::size_t>(n + 2));
     int checked = 0;
     std::vector<int> seen(n);
-    for (std::size_t k = 2; k < snap->size(); ++k) {
+    for (std::size_t k = 0; k < snap->size(); ++k) {
         const Entry e = snap->listed(k);
+        if (e.name == "." || e.name == "..")
+            continue;
         const int i = std::stoi(std::string{e.name.substr(1)});
         ASSERT_TRUE(i >= 0 && i < n) << e.name;
         ++seen[static_cast<std::size_t>(i)];

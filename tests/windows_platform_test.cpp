@@ -386,16 +386,11 @@ TEST(Snapshot, RealAttributeBits)
     const std::optional<Entry> folder = find_entry(*snap, "folder");
     ASSERT_TRUE(folder);
     EXPECT_EQ(folder->attrs, attr_directory | attr_hidden);
-    // The folders first, "." and ".." leading; then the files by name with letters as capitals.
-    const std::vector<std::string> names = names_of(*snap);
-    ASSERT_EQ(names.size(), std::size(rows) + 3);
-    EXPECT_EQ(names[0], ".");
-    EXPECT_EQ(names[1], "..");
-    EXPECT_EQ(names[2], "folder");
-    EXPECT_EQ(snap->directories(), 3u);
-    EXPECT_EQ(names[3], ".dotted");
-    EXPECT_EQ(names[4], "all.bin");
+    // Every entry once, "." and ".." among them, in the order the system gives them (the listing
+    // puts them in its own).
+    EXPECT_EQ(names_of(*snap).size(), std::size(rows) + 3);
     EXPECT_EQ(find_entry(*snap, ".")->attrs & attr_directory, attr_directory);
+    EXPECT_EQ(find_entry(*snap, "..")->attrs & attr_directory, attr_directory);
 }
 
 TEST(Snapshot, SizesPastFourGiB)

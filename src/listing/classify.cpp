@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "listing/order.h"
 #include "platform/platform.h"
 
 namespace listing {
@@ -39,7 +40,7 @@ constexpr std::uint64_t in_capitals(std::string_view ext)
         return 0;
     std::uint64_t packed = 0;
     for (std::size_t i = 0; i < ext.size(); ++i)
-        packed |= std::uint64_t{static_cast<unsigned char>(platform::ascii_upper(ext[i]))} << (8 * i);
+        packed |= std::uint64_t{static_cast<unsigned char>(ascii_upper(ext[i]))} << (8 * i);
     return packed;
 }
 

@@ -12,6 +12,7 @@
 #include "listing/classify.h"
 #include "listing/date.h"
 #include "listing/in_order.h"
+#include "listing/order.h"
 #include "listing/page.h"
 #include "palette/palette.h"
 #include "platform/platform.h"
@@ -190,12 +191,13 @@ constexpr std::size_t pieces_ahead_per_thread = tuning::listing_pieces_ahead_per
 
 void list_directory(const Listing& job)
 {
-    const std::optional<platform::Snapshot> snap = platform::open_dir(job.path);
+    std::optional<platform::Snapshot> snap = platform::open_dir(job.path);
     if (!snap)
         cannot_open(job);
-    // The snapshot lists the directories first: each line follows the one before.
-    const std::size_t n = snap->size(), dirs = snap->directories();
     const unsigned threads = platform::processors();
+    // In listing order the directories come first: each line follows the one before.
+    put_in_order(*snap, threads);
+    const std::size_t n = snap->size(), dirs = snap->directories();
 
     if (job.screen.rows > 0 || threads == 1 || n < parallel_from) {
         Page page{job.screen};

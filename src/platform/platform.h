@@ -65,8 +65,8 @@ void write_err(std::string_view text);
 
 // Reads a regular file, up to its first MiB; nullopt when it cannot be opened or is no regular file.
 std::optional<std::string> read_text_file(const std::string& path);
-// Reads a directory named in the user's words with the status of every entry, in listing order;
-// nullopt when it cannot be opened.
+// Reads a directory named in the user's words with the status of every entry, in the order the
+// system gives them (the listing puts them in its own); nullopt when it cannot be opened.
 std::optional<Snapshot> open_dir(std::string_view dir);
 
 // A time stamp as the local clock showed it.

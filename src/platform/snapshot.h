@@ -23,10 +23,6 @@ inline constexpr std::uint8_t attr_system = 0x04;
 inline constexpr std::uint8_t attr_directory = 0x10;
 inline constexpr std::uint8_t attr_archive = 0x20;
 
-// ASCII letters as capitals, every other byte as it is: the listing order and the match of file
-// types both compare names this way.
-constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
-
 // What the listing learns of one entry.
 struct Entry {
     std::string_view name;
@@ -73,11 +69,14 @@ static_assert(Block::capacity * (Block::max_name + 1) <= std::numeric_limits<std
 
 }  // namespace detail
 
+// The entries of a directory, in the order they were added until the listing gives them its own.
 class Snapshot {
 public:
+    static constexpr std::uint32_t no_entry = std::numeric_limits<std::uint32_t>::max();
+
     std::size_t size() const { return count_; }
     // How many entries are listed first, all of them directories whose status is known; every entry
-    // after them is something else, or one whose status is not known. 0 before sort().
+    // after them is something else, or one whose status is not known. 0 before set_order().
     std::size_t directories() const { return directories_; }
 
     // The k-th entry in listing order (k < size()). The entries a little further on are fetched into
@@ -91,19 +90,11 @@ public:
     // Adds an entry with its status.
     void add(std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error = 0);
 
-    // Puts the entries in listing order: the directories first, then the rest; in each, "." and ".."
-    // first, then by name with ASCII letters as capitals, compared as unsigned bytes, ties broken by
-    // the bytes as they are. A large directory is sorted on up to threads threads.
-    // Precondition: every entry's status is filled in.
-    void sort(unsigned threads = 1);
-
-private:
-    std::string_view name_of(std::uint32_t index) const;
+    // What the listing's order reads of the entry added as index (index < size()):
+    std::string_view name_of(std::uint32_t index) const { return block_of(index).name(slot_of(index)); }
     bool is_directory(std::uint32_t index) const;  // its status is known and says so
-    const detail::Block& block_of(std::uint32_t index) const { return *blocks_[index >> detail::Block::bits]; }
-    static std::size_t slot_of(std::uint32_t index) { return index & (detail::Block::capacity - 1); }
-
-    std::uint32_t index_of(std::size_t k) const { return order_.empty() ? static_cast<std::uint32_t>(k) : order_[k]; }
+    // The indexes of the first entries named "." and "..", or no_entry.
+    const std::array<std::uint32_t, 2>& dots() const { return dots_; }
     // Starts loading an entry's record into the cache, or its name, which needs the record: asked for
     // some entries ahead of their use, the cache misses of scattered entries overlap. The hint is GCC's
     // and Clang's (__builtin_prefetch), the compilers this program is built with on every system.
@@ -116,15 +107,23 @@ private:
             __builtin_prefetch(&b.records[slot_of(index)]);
     }
 
+    // The listing order: the indexes of all entries, each once, the first directories of them the
+    // directories whose status is known. Precondition: order is such a permutation of [0, size()).
+    void set_order(std::vector<std::uint32_t> order, std::size_t directories);
+
+private:
+    const detail::Block& block_of(std::uint32_t index) const { return *blocks_[index >> detail::Block::bits]; }
+    static std::size_t slot_of(std::uint32_t index) { return index & (detail::Block::capacity - 1); }
+    std::uint32_t index_of(std::size_t k) const { return order_.empty() ? static_cast<std::uint32_t>(k) : order_[k]; }
+
     std::vector<std::unique_ptr<detail::Block>> blocks_;
     std::size_t count_ = 0;                       // entries added
     std::vector<std::unique_ptr<char[]>> arena_;  // the names, slab after slab; a slab never moves
     char* slab_ = nullptr;                        // the slab names go into
     std::size_t slab_used_ = 0, slab_size_ = 0;
-    std::vector<std::uint32_t> order_;  // indexes of the entries in listing order; empty: as added
-    std::size_t directories_ = 0;       // the directories at the front of order_
-    static constexpr std::uint32_t no_entry = std::numeric_limits<std::uint32_t>::max();
-    std::uint32_t leaders_[2] = {no_entry, no_entry};  // the indexes of "." and "..", when added
+    std::vector<std::uint32_t> order_;                       // indexes of the entries in listing order; empty: as added
+    std::size_t directories_ = 0;                            // the directories at the front of order_
+    std::array<std::uint32_t, 2> dots_{no_entry, no_entry};  // the indexes of "." and "..", when added
 };
 
 // Inline: the listing asks for every entry, a million times in a large directory.
@@ -140,8 +139,5 @@ inline Entry Snapshot::listed(std::size_t k) const
     const detail::Record& r = b.records[slot_of(index)];
     return {b.name(slot_of(index)), r.attrs, r.error, r.size, r.mtime};
 }
-
-// The listing order of two names of one group, as sort() reaches it.
-bool listed_before(std::string_view a, std::string_view b);
 
 }  // namespace platform

@@ -36,6 +36,19 @@ inline constexpr std::size_t range_buffer_bytes = 32 * 1024;
 // least: below that, starting the threads costs more than they save.
 inline constexpr std::size_t parallel_sort_from = 32 * 1024;
 inline constexpr std::size_t sort_entries_per_thread = 16 * 1024;
+// The sorting threads cut each group into this many buckets per thread, at most so many (a bucket's
+// number is kept in a byte for both groups); the cuts are chosen from this many times as many
+// evenly spaced names, so that the buckets come out about equal.
+inline constexpr std::size_t sort_cuts_per_thread = 8;
+inline constexpr std::size_t max_sort_cuts = 127;
+inline constexpr std::size_t sort_oversampling = 16;
+// Runs shorter than this are sorted by comparison: the byte passes' counts cost more than a few
+// comparisons.
+inline constexpr std::size_t radix_sort_from = 64;
+// While keys are made, each entry's record and then its name are asked for this many entries ahead,
+// so that the cache misses of names scattered over memory overlap instead of following one another.
+inline constexpr std::ptrdiff_t sort_record_ahead = 64;
+inline constexpr std::ptrdiff_t sort_name_ahead = 32;
 // Fast queries are handed on in pieces of this many entries while the workers are starting, so that
 // each soon has work; in whole blocks after, so that they are woken rarely.
 inline constexpr std::size_t fast_piece = 256;

@@ -126,12 +126,8 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     current.opened.emplace_back(dir);
     if (current.out_of_memory)
         throw std::bad_alloc{};
-    // A snapshot is listed once; a test lists again only after giving a new one. It comes in
-    // listing order, as from the system.
-    std::optional<Snapshot> snap = std::exchange(current.snapshot, std::nullopt);
-    if (snap)
-        snap->sort();
-    return snap;
+    // A snapshot is listed once; a test lists again only after giving a new one.
+    return std::exchange(current.snapshot, std::nullopt);
 }
 
 std::optional<LocalTime> local_time(std::int64_t t)

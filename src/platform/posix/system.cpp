@@ -171,8 +171,8 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     Snapshot snap;
     // Declared after the snapshot: on every way out its workers end before the blocks they fill go.
     detail::StatusPass status{fd.get()};
-    // Statuses are queried while the names are still being read; the sort needs them all, for the
-    // directories go first.
+    // Statuses are queried while the names are still being read; the listing's order needs them all,
+    // for the directories go first.
     const unsigned cpus = processors();
     std::optional<detail::RangeRead> ranges;
     if (cpus >= 2 && detail::large_enough_for_ranges(fd.get()))
@@ -187,7 +187,6 @@ std::optional<Snapshot> open_dir(std::string_view dir)
             status.added(snap.append(name));
     }
     status.finish();
-    snap.sort(cpus);
     return snap;
 }
 

@@ -70,7 +70,6 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     do
         add_entry(snap, data);
     while (::FindNextFileW(find.get(), &data));  // an error ends the listing like its last entry
-    snap.sort(processors());
     return snap;
 }
 

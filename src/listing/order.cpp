@@ -1,0 +1,496 @@
+// The listing order, made fast: names are compared eight folded bytes at a time as numbers, sorted
+// by those numbers a byte at a time (a radix sort), and a large directory is cut into buckets that
+// several threads fill and sort side by side (a sample sort).
+#include "listing/order.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <barrier>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <latch>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/tuning.h"
+
+namespace listing {
+
+namespace detail {
+
+// "." ranks 0, ".." ranks 1, every other name 2.
+int rank(std::string_view name)
+{
+    if (name.empty() || name.size() > 2 || name[0] != '.')
+        return 2;
+    return name.size() == 1 ? 0 : (name[1] == '.' ? 1 : 2);
+}
+
+unsigned char fold(char c) { return static_cast<unsigned char>(ascii_upper(c)); }
+
+}  // namespace detail
+
+bool listed_before(std::string_view a, std::string_view b)
+{
+    const int ra = detail::rank(a), rb = detail::rank(b);
+    if (ra != rb || ra < 2)
+        return ra < rb;
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char fa = detail::fold(a[i]);
+        const unsigned char fb = detail::fold(b[i]);
+        if (fa != fb)
+            return fa < fb;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;  // char_traits<char> compares as unsigned bytes
+}
+
+namespace {
+
+using detail::fold;
+using platform::Snapshot;
+
+constexpr std::uint64_t ones = 0x0101010101010101ull;
+constexpr std::uint64_t highs = 0x8080808080808080ull;
+
+// Eight bytes at once with 'a' to 'z' made capitals.
+std::uint64_t fold8(std::uint64_t x)
+{
+    const std::uint64_t low7 = x & ~highs;
+    const std::uint64_t from_a = low7 + (0x80 - 'a') * ones;      // high bit: byte >= 'a'
+    const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * ones;  // high bit: byte > 'z'
+    const std::uint64_t lower = from_a & ~past_z & ~x & highs;
+    return x - (lower >> 2);  // 0x80 >> 2 is the 0x20 between the cases
+}
+
+// Big-endian order of eight bytes read as a number, so that numbers compare as the bytes do. The
+// byte swap is GCC's and Clang's builtin, the compilers this program is built with on every system.
+std::uint64_t load(const char* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+// An entry's place in the sort: eight folded bytes of its name from some depth on, as a number.
+// Packed to 12 bytes (GCC's and Clang's attribute): the sort moves items, not names, and a third
+// less to move is a third less memory traffic.
+struct __attribute__((packed, aligned(4))) Item {
+    std::uint64_t key;
+    std::uint32_t index;
+};
+
+// Folded bytes [depth, depth + 8) of name, zero beyond its end; names hold no zero byte, so a name
+// that ends sorts before every longer one.
+std::uint64_t key_at(std::string_view name, std::size_t depth)
+{
+    if (name.size() >= depth + 8)
+        return fold8(load(name.data() + depth));
+    if (name.size() <= depth)
+        return 0;
+    char tail[8] = {};  // zero folds to itself
+    std::memcpy(tail, name.data() + depth, name.size() - depth);
+    return fold8(load(tail));
+}
+
+// Sorts items[from, to) by their keys, keeping the order of equal ones, a byte at a time from the
+// lowest; a byte all keys share costs no pass. spare is room for as many items.
+void sort_by_key(Item* from, Item* to, std::vector<Item>& spare)
+{
+    const auto n = static_cast<std::size_t>(to - from);
+    if (n < tuning::radix_sort_from) {
+        std::stable_sort(from, to, [](const Item& a, const Item& b) { return a.key < b.key; });
+        return;
+    }
+    std::array<std::array<std::size_t, 256>, 8> counts{};
+    for (const Item* it = from; it != to; ++it)
+        for (std::size_t p = 0; p < 8; ++p)
+            ++counts[p][it->key >> (8 * p) & 0xFF];
+    spare.resize(std::max(spare.size(), n));
+    Item* src = from;
+    Item* dst = spare.data();
+    for (std::size_t p = 0; p < 8; ++p) {
+        std::array<std::size_t, 256>& place = counts[p];
+        if (place[src->key >> (8 * p) & 0xFF] == n)
+            continue;
+        std::size_t at = 0;
+        for (std::size_t& c : place)
+            at += std::exchange(c, at);
+        for (const Item* it = src; it != src + n; ++it)
+            dst[place[it->key >> (8 * p) & 0xFF]++] = *it;
+        std::swap(src, dst);
+    }
+    if (src != from)
+        std::copy(src, src + n, from);
+}
+
+// Gives items[from, to) their keys at depth.
+void set_keys(const Snapshot& snap, Item* from, Item* to, std::size_t depth)
+{
+    for (Item* it = from; it != to; ++it) {
+        if (to - it > tuning::sort_record_ahead)
+            snap.fetch(it[tuning::sort_record_ahead].index, false);
+        if (to - it > tuning::sort_name_ahead)
+            snap.fetch(it[tuning::sort_name_ahead].index, true);
+        it->key = key_at(snap.name_of(it->index), depth);
+    }
+}
+
+// Sorts items[from, to), whose names agree in their first depth folded bytes and whose keys are the
+// next eight, a round of eight bytes at a time: most of the work then touches only the items, not
+// the names. spare is room for sort_by_key.
+void sort_items(const Snapshot& snap, Item* from, Item* to, std::size_t depth, std::vector<Item>& spare)
+{
+    const auto name = [&snap](const Item& it) { return snap.name_of(it.index); };
+    sort_by_key(from, to, spare);
+    for (Item* run = from; run != to;) {
+        Item* end = run + 1;
+        while (end != to && end->key == run->key)
+            ++end;
+        if (end - run > 1) {
+            const bool longer = std::any_of(run, end, [&](const Item& it) { return name(it).size() > depth + 8; });
+            if (longer) {
+                set_keys(snap, run, end, depth + 8);
+                sort_items(snap, run, end, depth + 8, spare);
+            } else {  // the same name but for letter case
+                std::sort(run, end, [&](const Item& a, const Item& b) { return name(a) < name(b); });
+            }
+        }
+        run = end;
+    }
+}
+
+// "." and ".." lead their group without being sorted: the entries that lead each group, in rank order.
+struct Leaders {
+    std::array<std::array<std::uint32_t, 2>, 2> of{};  // of group 0 (directories) and 1 (the rest)
+    std::array<std::size_t, 2> count{};
+    std::array<std::uint32_t, 2> dots;
+
+    bool is(std::uint32_t index) const { return index == dots[0] || index == dots[1]; }
+    std::size_t total() const { return count[0] + count[1]; }
+};
+
+int group_of(const Snapshot& snap, std::uint32_t index) { return snap.is_directory(index) ? 0 : 1; }
+
+Leaders split_leaders(const Snapshot& snap)
+{
+    Leaders l;
+    l.dots = snap.dots();
+    for (const std::uint32_t i : l.dots)
+        if (i != Snapshot::no_entry) {
+            const auto g = static_cast<std::size_t>(group_of(snap, i));
+            l.of[g][l.count[g]++] = i;
+        }
+    return l;
+}
+
+// On one thread: each group's names gathered, keyed and sorted, behind its leaders.
+void sort_serial(Snapshot& snap, const Leaders& leaders)
+{
+    const auto n = static_cast<std::uint32_t>(snap.size());
+    std::vector<Item> items[2], spare;
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (!leaders.is(i))
+            items[group_of(snap, i)].push_back({0, i});
+    std::vector<std::uint32_t> order;
+    order.reserve(n);
+    std::size_t directories = 0;
+    for (std::size_t g = 0; g < 2; ++g) {
+        Item* const from = items[g].data();
+        Item* const to = from + items[g].size();
+        set_keys(snap, from, to, 0);
+        sort_items(snap, from, to, 0, spare);
+        order.insert(order.end(), leaders.of[g].begin(), leaders.of[g].begin() + leaders.count[g]);
+        for (const Item& it : items[g])
+            order.push_back(it.index);
+        if (g == 0)
+            directories = order.size();
+    }
+    snap.set_order(std::move(order), directories);
+}
+
+// How many folded bytes a and b start with alike. Every name listed between two names starts with
+// those bytes too.
+std::size_t common_start(std::string_view a, std::string_view b)
+{
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && fold(a[n]) == fold(b[n]))
+        ++n;
+    return n;
+}
+
+// The splitters of a sample sort, and the bucket of a name between them, found by comparing the
+// folded bytes past the start all splitters share, eight at a time: names differ soon after it.
+struct Cuts {
+    // Keys compared before the whole names: three rounds of eight bytes tell most names apart.
+    static constexpr std::size_t rounds = 3;
+    using Keys = std::array<std::uint64_t, rounds>;
+
+    std::vector<std::string_view> splitters;  // in listing order
+    std::size_t depth = 0;                    // the folded bytes every splitter starts with
+    std::vector<Keys> keys;                   // key_at(splitter, depth + 8 * r) for each round r
+
+    static Keys keys_of(std::string_view name, std::size_t depth)
+    {
+        Keys k;
+        for (std::size_t r = 0; r < rounds; ++r)
+            k[r] = key_at(name, depth + 8 * r);
+        return k;
+    }
+
+    explicit Cuts(std::vector<std::string_view> sorted) : splitters(std::move(sorted))
+    {
+        assert(!splitters.empty());
+        depth = common_start(splitters.front(), splitters.back());
+        for (const std::string_view s : splitters)
+            keys.push_back(keys_of(s, depth));
+    }
+
+    // The number of splitters listed before name or equal to it.
+    std::size_t bucket_of(std::string_view name) const
+    {
+        const std::string_view start = splitters.front();
+        for (std::size_t i = 0; i < depth; ++i) {
+            if (i == name.size())
+                return 0;  // it ends inside the common start: before every splitter
+            if (fold(name[i]) != fold(start[i]))
+                return fold(name[i]) < fold(start[i]) ? 0 : splitters.size();
+        }
+        const Keys key = keys_of(name, depth);
+        const auto lo = std::lower_bound(keys.begin(), keys.end(), key);
+        const auto hi = std::upper_bound(lo, keys.end(), key);
+        // Splitters of smaller keys come before the name, of greater ones after; the rest, alike in
+        // those bytes, tell by the whole comparison.
+        const auto from = splitters.begin() + (lo - keys.begin()), to = splitters.begin() + (hi - keys.begin());
+        return static_cast<std::size_t>(std::upper_bound(from, to, name, listed_before) - splitters.begin());
+    }
+};
+
+// cuts_per_group - 1 splitters from evenly spaced names, the leaders left out. More names than
+// splitters are sampled so that the buckets between them come out about equal.
+Cuts choose_cuts(const Snapshot& snap, const Leaders& leaders, std::size_t cuts_per_group)
+{
+    const std::size_t samples = tuning::sort_oversampling * cuts_per_group;
+    std::vector<std::string_view> sample;
+    sample.reserve(samples);
+    for (std::size_t s = 0; s < samples; ++s) {
+        const auto i = static_cast<std::uint32_t>(s * snap.size() / samples);
+        if (!leaders.is(i))
+            sample.push_back(snap.name_of(i));
+    }
+    std::sort(sample.begin(), sample.end(), listed_before);
+    std::vector<std::string_view> splitters;
+    for (std::size_t b = 1; b < cuts_per_group; ++b)
+        splitters.push_back(sample[b * sample.size() / cuts_per_group]);
+    return Cuts(std::move(splitters));
+}
+
+// Runs work(t, size, sync) on up to threads threads at once, the calling one among them, t from 0 to
+// size - 1, size being how many could be started. sync.arrive_and_wait() waits until all have reached
+// it, and runs between() once before any goes on. An exception from work is thrown here once all
+// have ended. Precondition: work throws only after its last sync, and between throws nothing.
+template <class Work, class Between>
+void as_team(unsigned threads, const Work& work, Between between)
+{
+    std::latch start(1);
+    std::optional<std::barrier<Between>> sync;
+    std::size_t size = 1;
+    std::mutex failed_m;
+    std::exception_ptr failed;
+    const auto run = [&](std::size_t t) {
+        try {
+            work(t, size, *sync);
+        } catch (...) {
+            const std::lock_guard lock(failed_m);
+            if (!failed)
+                failed = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            for (unsigned t = 1; t < threads; ++t)
+                helpers.emplace_back([&, t] {
+                    start.wait();
+                    run(t);
+                });
+        } catch (const std::system_error&) {  // fewer threads, the same work
+        }
+        size = helpers.size() + 1;
+        sync.emplace(static_cast<std::ptrdiff_t>(size), std::move(between));
+        start.count_down();
+        run(0);
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+// A sample sort of a large directory: the splitters cut each group into buckets (the directories'
+// first); each thread of a team counts the buckets of its slice of the entries, then, once every
+// bucket's place is known, puts its entries there with their keys, and last the team sorts the
+// buckets one after the other, each in place.
+struct SampleSort {
+    SampleSort(Snapshot& s, const Leaders& l, const Cuts& c, std::size_t per_group, unsigned threads)
+        : snap(s),
+          leaders(l),
+          cuts(c),
+          cuts_per_group(per_group),
+          buckets(2 * per_group),
+          n(s.size()),
+          bucket(n),
+          keys(n),
+          counts(std::size_t{threads} * buckets),
+          starts(buckets + 1),
+          depths(buckets),
+          order(n)
+    {
+        static_assert(2 * tuning::max_sort_cuts <= std::numeric_limits<std::uint8_t>::max(),
+                      "a bucket's number fits its byte");
+        // Between two splitters every name has their common start: often all but the last few bytes
+        // of numbered names, which one round of keys then sorts.
+        for (std::size_t b = 0; b < buckets; ++b) {
+            const std::size_t cut = b % cuts_per_group;
+            if (cut > 0 && cut + 1 < cuts_per_group)
+                depths[b] = common_start(cuts.splitters[cut - 1], cuts.splitters[cut]);
+        }
+    }
+
+    // Entries [from, to) of the team's slice t of size.
+    std::pair<std::size_t, std::size_t> slice(std::size_t t, std::size_t size) const
+    {
+        const std::size_t each = (n + size - 1) / size;
+        return {std::min(n, t * each), std::min(n, (t + 1) * each)};
+    }
+
+    void count_buckets(std::size_t t, std::size_t size)
+    {
+        const auto [from, to] = slice(t, size);
+        std::size_t* const c = &counts[t * buckets];
+        for (std::size_t i = from; i < to; ++i) {
+            const auto index = static_cast<std::uint32_t>(i);
+            if (leaders.is(index))
+                continue;
+            const std::size_t b = cuts.bucket_of(snap.name_of(index)) + (snap.is_directory(index) ? 0 : cuts_per_group);
+            bucket[i] = static_cast<std::uint8_t>(b);
+            ++c[b];
+        }
+    }
+
+    // Once every slice is counted, on one thread: where each slice's entries of each bucket go, the
+    // leaders of a group before its first bucket. counts[t * buckets + b] becomes that place.
+    void place_buckets(std::size_t team_size)
+    {
+        std::size_t at = 0;
+        for (std::size_t b = 0; b < buckets; ++b) {
+            if (b % cuts_per_group == 0) {
+                const std::size_t g = b / cuts_per_group;
+                if (g == 1)
+                    directories = at;
+                for (std::size_t k = 0; k < leaders.count[g]; ++k)
+                    order[at++] = leaders.of[g][k];
+            }
+            starts[b] = at;
+            for (std::size_t t = 0; t < team_size; ++t)
+                at += std::exchange(counts[t * buckets + b], at);
+        }
+        starts[buckets] = at;
+    }
+
+    // The entries of slice t to their places, in the order they lie in memory, with their keys.
+    void scatter(std::size_t t, std::size_t size)
+    {
+        const auto [from, to] = slice(t, size);
+        std::size_t* const c = &counts[t * buckets];
+        for (std::size_t i = from; i < to; ++i) {
+            const auto index = static_cast<std::uint32_t>(i);
+            if (leaders.is(index))
+                continue;
+            const std::size_t at = c[bucket[i]]++;
+            order[at] = index;
+            keys[at] = key_at(snap.name_of(index), depths[bucket[i]]);
+        }
+    }
+
+    // Buckets taken one at a time by whichever thread is free, each sorted in place.
+    void sort_buckets()
+    {
+        std::vector<Item> items, spare;
+        for (std::size_t b; (b = next_bucket.fetch_add(1)) < buckets;) {
+            items.clear();
+            for (std::size_t k = starts[b]; k < starts[b + 1]; ++k)
+                items.push_back({keys[k], order[k]});
+            sort_items(snap, items.data(), items.data() + items.size(), depths[b], spare);
+            for (std::size_t k = 0; k < items.size(); ++k)
+                order[starts[b] + k] = items[k].index;
+        }
+    }
+
+    Snapshot& snap;
+    const Leaders& leaders;
+    const Cuts& cuts;
+    const std::size_t cuts_per_group, buckets, n;
+    std::vector<std::uint8_t> bucket;  // of each entry, by its index
+    std::vector<std::uint64_t> keys;   // of the entry at the same place in order
+    std::vector<std::size_t> counts;   // of slice t and bucket b at t * buckets + b
+    std::vector<std::size_t> starts;   // where each bucket begins in order, and where the last ends
+    std::vector<std::size_t> depths;   // the folded bytes every name of a bucket starts with
+    std::vector<std::uint32_t> order;  // the listing order being made
+    std::size_t directories = 0;       // at the front of order
+    std::atomic<std::size_t> next_bucket{0};
+};
+
+void sort_parallel(Snapshot& snap, const Leaders& leaders, unsigned threads)
+{
+    const std::size_t cuts_per_group = std::min(tuning::max_sort_cuts, tuning::sort_cuts_per_thread * threads);
+    const Cuts cuts = choose_cuts(snap, leaders, cuts_per_group);
+    SampleSort sort(snap, leaders, cuts, cuts_per_group, threads);
+    std::atomic<std::size_t> team_size{1};
+    // The barrier's step runs each time the team meets, twice; only the first, after the counting,
+    // has buckets to place.
+    bool placed = false;
+    const auto between = [&]() noexcept {
+        if (!std::exchange(placed, true))
+            sort.place_buckets(team_size.load(std::memory_order_relaxed));
+    };
+    as_team(
+        threads,
+        [&](std::size_t t, std::size_t size, auto& sync) {
+            team_size.store(size, std::memory_order_relaxed);  // the same from every thread
+            sort.count_buckets(t, size);
+            sync.arrive_and_wait();
+            sort.scatter(t, size);
+            sync.arrive_and_wait();
+            sort.sort_buckets();
+        },
+        between);
+    snap.set_order(std::move(sort.order), sort.directories);
+}
+
+}  // namespace
+
+void put_in_order(Snapshot& snap, unsigned threads)
+{
+    const Leaders leaders = split_leaders(snap);
+    const std::size_t rest = snap.size() - leaders.total();
+    threads = static_cast<unsigned>(
+        std::clamp<std::size_t>(rest / tuning::sort_entries_per_thread, 1, std::max(threads, 1u)));
+    if (threads == 1 || rest < tuning::parallel_sort_from)
+        sort_serial(snap, leaders);
+    else
+        sort_parallel(snap, leaders, threads);
+}
+
+}  // namespace listing

@@ -1,0 +1,99 @@
+// The listing order, on one thread and on several, against its plain definition.
+#include "listing/order.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string> names_of(const Snapshot& snap)
+{
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < snap.size(); ++k)
+        names.emplace_back(snap.listed(k).name);
+    return names;
+}
+
+}  // namespace
+
+TEST(Order, DotsFirstThenFoldedBytesThenExactBytes)
+{
+    // "_" (0x5F) folds to itself and sorts after every capital letter.
+    const std::vector<std::string> expected{".",   "..",  ".profile", "A",    "a",  "AB",   "ab",
+                                            "abc", "a_b", "B",        "Zeta", "_x", "\x7f", "\xc3\xa9"};
+    std::vector<std::string> shuffled = expected;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937{42});
+    Snapshot snap;
+    for (const std::string& n : shuffled)
+        snap.add(n, 0, 0, 0);
+    listing::put_in_order(snap);
+    EXPECT_EQ(names_of(snap), expected);
+    EXPECT_FALSE(listing::listed_before("a", "a"));
+    EXPECT_TRUE(listing::listed_before("..", ".a"));
+}
+
+TEST(Order, SortAgreesWithTheComparisonOnManyNames)
+{
+    // Names that agree for long stretches, across the eight-byte steps of the sort, and differ in
+    // letter case, length and bytes of every kind.
+    std::mt19937 rng{7};
+    const std::string alphabet = "aAbBzZ_.-09\x7f\x80\xc3\xe9@[`{";
+    std::vector<std::string> names{".", ".."};
+    for (int i = 0; i < 60000; ++i) {
+        std::string n = std::string(rng() % 20, 'f');
+        for (int len = static_cast<int>(rng() % 12); len > 0; --len)
+            n += alphabet[rng() % alphabet.size()];
+        if (n.empty() || n == "." || n == "..")
+            n += 'x';
+        names.push_back(n);
+        if (rng() % 4 == 0) {  // the same name in other letter case
+            for (char& c : n)
+                c = static_cast<char>(std::isalpha(static_cast<unsigned char>(c)) && rng() % 2 ? c ^ 0x20 : c);
+            names.push_back(n);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::shuffle(names.begin(), names.end(), rng);
+
+    // The same names after a long common start, as in a folder of numbered files: the buckets are then
+    // told apart past it.
+    std::vector<std::string> prefixed;
+    for (const std::string& n : names)
+        prefixed.push_back(n == "." || n == ".." ? n : "Photo_2026-12-" + n);
+    for (const std::vector<std::string>* set : {&names, &prefixed}) {
+        // Every eighth entry a directory, and some with the directory bit but no status, which are
+        // listed with the files; in the second set "." is a directory and ".." has no status.
+        std::map<std::string, std::pair<std::uint8_t, int>> status;
+        for (const std::string& n : *set) {
+            const unsigned kind = n == "." ? 0 : n == ".." ? (set == &names ? 0 : 1) : rng() % 32;
+            status[n] = kind < 4    ? std::pair{attr_directory, 0}
+                        : kind == 4 ? std::pair{attr_directory, EACCES}
+                                    : std::pair{attr_archive, 0};
+        }
+        const auto is_dir = [&](const std::string& n) { return status[n] == std::pair{attr_directory, 0}; };
+        std::vector<std::string> expected = *set;
+        std::sort(expected.begin(), expected.end(), listing::listed_before);
+        std::stable_partition(expected.begin(), expected.end(), is_dir);
+        const auto dirs = static_cast<std::size_t>(std::count_if(expected.begin(), expected.end(), is_dir));
+        // On one thread, and cut into buckets for several; "." and ".." somewhere in the middle.
+        for (const unsigned threads : {1u, 3u, 16u}) {
+            Snapshot snap;
+            for (const std::string& n : *set)
+                snap.add(n, status[n].first, 0, 0, status[n].second);
+            listing::put_in_order(snap, threads);
+            EXPECT_EQ(names_of(snap), expected) << threads << " threads";
+            EXPECT_EQ(snap.directories(), dirs) << threads << " threads";
+        }
+    }
+}
