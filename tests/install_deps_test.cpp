@@ -96,7 +96,7 @@ TEST(InstallDeps, SaysWhatItCannotDo)
         {"no apt", Machine(false, ""), "test", 0, "Install by hand: CMake 3.25"},
         {"not root, no sudo", Machine(true, "", 1000), "build", 1, "run this as root or install them"},
         {"apt-get fails", Machine(true, "", 0, true), "build", 1, "E: no such package"},
-        {"no such step", Machine(true, ""), "all", 2, "usage: install-deps build|test|ci"},
+        {"no such step", Machine(true, ""), "all", 2, "usage: install-deps build|test|bench|ci"},
     };
     for (const auto& row : rows) {
         const Result r = row.machine.run_script(row.step);
