@@ -60,9 +60,18 @@ TEST_F(Driver, CommandLine)
         {{"", "-d"}, "C:\\home", "C:\\home", true, true},
         {{"/"}, "C:\\home", "\\", false, false},  // the root, not an empty text
         {{"\\\\"}, "C:\\home", "\\", false, false},
+        // As Linux users write them: -d first, -- before a name that looks like an option, and
+        // --color anywhere, counting as no word.
+        {{"-d", "src/"}, "C:", "src/", true, false},
+        {{"-d", "-d"}, "C:", "-d", true, false},
+        {{"--", "-d"}, "C:", "-d", false, false},
+        {{"--", "a", "-d"}, "C:", "a", false, false},
+        {{"-d", "--", "-d"}, "C:", "-d", true, false},
+        {{"--color", "a", "--color=never", "-d"}, "C:", "a", true, false},
+        {{"--color=auto"}, "C:\\home", "C:\\home", false, true},
     };
     for (const auto& r : rows) {
-        const driver::Request req = driver::decide(r.args, r.current);
+        const driver::Request req = driver::decide(driver::sort_out(r.args), r.current);
         std::string line;
         for (auto a : r.args)
             line += " [" + std::string{a} + "]";
@@ -249,12 +258,14 @@ TEST_F(Driver, MissingConfigurationEndsWithMessageAndTone)
 {
     fake::state().env = {{"HOME", "/home/me"}};
     EXPECT_EQ(run(lang::english, {}), 1);
-    EXPECT_EQ(fake::state().out,
-              clear + clear +
-                  "\n\x1b[0;37;40m  \x1b[1;36;96;46mThe files  kw.exe  and  kw.ini  are not located in the same "
-                  "directory\x1b[0;37;40m\n  Looked for:  /home/me/.config/kw/kw.ini  and  /tools/kw.ini\n\x1b[0m");
+    EXPECT_EQ(
+        fake::state().out,
+        clear + clear +
+            "\n\x1b[0;37;40m  \x1b[1;36;96;46mThe files  kw.exe  and  kw.ini  are not located in the same "
+            "directory\x1b[0;37;40m\n  Looked for:  /home/me/.config/kw/kw.ini  and  /tools/kw.ini\n\x1b[0m\x1b[J");
     EXPECT_EQ(fake::state().sounds.size(), 31u);
-    EXPECT_EQ(fake::state().out_at_sound, fake::state().out.size() - 4);  // the colors go back after the tone
+    EXPECT_EQ(fake::state().out_at_sound,
+              fake::state().out.size() - esc::reset.size());  // the colors go back after the tone
 }
 
 TEST_F(Driver, MissingConfigurationNamesThePathsLookedFor)
@@ -266,4 +277,108 @@ TEST_F(Driver, MissingConfigurationNamesThePathsLookedFor)
     fake::reset();
     EXPECT_EQ(run(lang::english, {}), 1);
     EXPECT_NE(fake::state().out.find(esc::f07 + "\n  Looked for:  /tools/kw.ini\n" + esc::reset), std::string::npos);
+}
+
+TEST_F(Driver, UnknownOptionsAreRefusedOnStandardError)
+{
+    const struct {
+        std::vector<std::string_view> args;
+        std::vector<std::string> directories;  // that exist
+        int status;
+        std::string err;
+        std::vector<std::string> opened;
+    } rows[] = {
+        {{"-l"}, {}, 1, "kw: unknown option -l\nTry 'kw -h' for the help screen.\n", {}},
+        {{"-la"}, {}, 1, "kw: unknown option -la\nTry 'kw -h' for the help screen.\n", {}},
+        {{"--colour"}, {}, 1, "kw: unknown option --colour\nTry 'kw -h' for the help screen.\n", {}},
+        {{"--color=sometimes"}, {}, 1, "kw: unknown option --color=sometimes\nTry 'kw -h' for the help screen.\n", {}},
+        {{"src", "-x"}, {}, 1, "kw: unknown option -x\nTry 'kw -h' for the help screen.\n", {}},
+        {{"-\x1b[2J"}, {}, 1, "kw: unknown option -?[2J\nTry 'kw -h' for the help screen.\n", {}},
+        // A directory of that name is listed; so is any name after "--".
+        {{"-l"}, {"-l"}, 0, "", {"-l"}},
+        {{"--", "-l"}, {}, 0, "", {"-l"}},
+        {{"-"}, {}, 0, "", {"-"}},
+        {{"-d", "src"}, {}, 0, "", {"src"}},
+    };
+    for (const auto& r : rows) {
+        fake::reset();
+        fake::state().files["/tools/kw.ini"] = "";
+        fake::state().directories = r.directories;
+        const std::string line = std::string{r.args[0]} + (r.args.size() > 1 ? " " + std::string{r.args[1]} : "");
+        EXPECT_EQ(run(lang::english, r.args), r.status) << line;
+        EXPECT_EQ(fake::state().err, r.err) << line;
+        EXPECT_EQ(fake::state().opened, r.opened) << line;
+        if (r.status != 0) {
+            EXPECT_EQ(fake::state().out, "") << line << ": the screen is left as it was";
+            EXPECT_TRUE(fake::state().sounds.empty()) << line;
+        }
+    }
+    fake::reset();
+    EXPECT_EQ(run(lang::german, {"-l"}), 1);
+    EXPECT_EQ(fake::state().err, "kv: unbekannte Option -l\nMit 'kv -h' erscheint die Hilfe.\n");
+}
+
+TEST_F(Driver, PlainLinesWithoutATerminal)
+{
+    const auto listed = [](bool terminal, std::vector<std::string_view> args) {
+        fake::reset();
+        fake::state().terminal = terminal;
+        fake::state().screen = terminal ? platform::ScreenSize{80, 25} : platform::ScreenSize{};
+        fake::state().files["/tools/kw.ini"] = "VzFar\n'bright yellow on blue'\n";
+        fake::state().snapshot->add("sub", platform::attr_directory, 0, 0);
+        fake::state().snapshot->add("a.txt", platform::attr_archive, 5, 0);
+        EXPECT_EQ(run(lang::english, args), 0);
+        EXPECT_TRUE(fake::state().sounds.empty());
+        return fake::state().out;
+    };
+    // The same lines and columns, nothing else.
+    EXPECT_EQ(listed(false, {}), "       DIR  ____D  sub\n         5  ___A_  a.txt\n");
+    EXPECT_EQ(listed(false, {"-d"}),
+              std::string(29, ' ') + "DIR  ____D  sub\n" + "30.06.1993   21:49:08          5  ___A_  a.txt\n");
+    // --color=always gives the terminal's bytes; --color=never keeps the clear but writes no color.
+    const std::string on_terminal = listed(true, {});
+    EXPECT_EQ(listed(false, {"--color=always"}), on_terminal);
+    EXPECT_EQ(listed(false, {"--color"}), on_terminal);
+    EXPECT_EQ(listed(true, {"--color=never"}), "\x1b[2J\x1b[H       DIR  ____D  sub\n         5  ___A_  a.txt\n");
+    EXPECT_EQ(listed(true, {"--color=auto"}), on_terminal);
+
+    // The help screen, plain.
+    fake::reset();
+    fake::state().terminal = false;
+    EXPECT_EQ(run(lang::english, {"-h"}), 1);
+    EXPECT_EQ(fake::state().out.find('\x1b'), std::string::npos);
+    EXPECT_NE(fake::state().out.find("Usage on OS/2 HPFS File System"), std::string::npos);
+}
+
+TEST_F(Driver, FailuresWithoutATerminalGoToStandardErrorWithoutATone)
+{
+    const struct {
+        const char* what;
+        bool configuration;
+        bool directory;
+        bool out_of_memory;
+        std::string err;  // how standard error begins; it ends with a line break
+    } rows[] = {
+        {"no configuration", false, true, false,
+         "kw: The files  kw.exe  and  kw.ini  are not located in the same directory\n  Looked for:  "},
+        {"no directory", true, false, false,
+         "kw: A drive or a directory  nowhere  does not exist here\nor it does exist and can not be opened.\n"},
+        {"out of memory", true, true, true, "kw: There is not enough memory to list  nowhere\n"},
+    };
+    for (const auto& r : rows) {
+        fake::reset();
+        fake::state().terminal = false;
+        fake::state().screen = {};
+        fake::state().env = {{"HOME", "/home/me"}};
+        if (r.configuration)
+            fake::state().files["/tools/kw.ini"] = "";
+        if (!r.directory)
+            fake::state().snapshot.reset();
+        fake::state().out_of_memory = r.out_of_memory;
+        EXPECT_EQ(run(lang::english, {"nowhere"}), 1) << r.what;
+        EXPECT_EQ(fake::state().out, "") << r.what;
+        EXPECT_TRUE(fake::state().err.starts_with(r.err)) << r.what << ": " << fake::state().err;
+        EXPECT_TRUE(fake::state().err.ends_with("\n")) << r.what;
+        EXPECT_TRUE(fake::state().sounds.empty()) << r.what;
+    }
 }

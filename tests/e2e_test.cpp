@@ -110,7 +110,8 @@ TEST(EndToEnd, HelpScreen)
     const Result r = kw({"-h"});
     EXPECT_EQ(r.status, 1);
     ASSERT_TRUE(r.out.starts_with(clear + clear + clear));
-    const std::string help = r.out.substr(3 * clear.size());
+    ASSERT_TRUE(r.out.ends_with(reset));
+    const std::string help = r.out.substr(3 * clear.size(), r.out.size() - 3 * clear.size() - reset.size());
 
     // The colors in the order they are switched, and the text a person reads.
     const std::regex sgr("\x1b\\[[0-9;]*m");
@@ -119,7 +120,7 @@ TEST(EndToEnd, HelpScreen)
         colors.push_back(it->str());
     using esc::f10, esc::f15;
     const std::vector<std::string> expected_colors{f10, f07, f07, f15, f07, f15, f07, f15, f07, f15, f07,
-                                                   f15, f07, f15, f07, f15, f07, f11, f07, f11, f07, reset};
+                                                   f15, f07, f15, f07, f15, f07, f11, f07, f11, f07};
     EXPECT_EQ(colors, expected_colors);
     const std::string text = std::regex_replace(help, sgr, "");
     EXPECT_EQ(text,
@@ -236,7 +237,7 @@ TEST(EndToEnd, ConfigurationBesideTheRealExecutable)
     const e2e::TempDir links;
     fs::create_symlink(kw.exe, links.path / "kw");
     const Fixture fx;
-    const Result r = e2e::run(links.path / "kw", {}, {.cwd = fx.dir.path});
+    const Result r = e2e::run(links.path / "kw", {"--color=always"}, {.cwd = fx.dir.path});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, clear + Fixture::listing() + reset);
 }

@@ -37,13 +37,14 @@ TEST(German, HelpScreen)
     const Result r = kv({"-h"});
     EXPECT_EQ(r.status, 1);
     ASSERT_TRUE(r.out.starts_with(clear + clear + f10));  // start-up clear and one of its own
-    const std::string help = r.out.substr(2 * clear.size());
+    ASSERT_TRUE(r.out.ends_with(reset));
+    const std::string help = r.out.substr(2 * clear.size(), r.out.size() - 2 * clear.size() - reset.size());
     const std::regex sgr("\x1b\\[[0-9;]*m");
     std::vector<std::string> colors;
     for (auto it = std::sregex_iterator(help.begin(), help.end(), sgr); it != std::sregex_iterator(); ++it)
         colors.push_back(it->str());
-    const std::vector<std::string> expected_colors{f10, f10, f07, f07, f15, f07, f15, f07, f15,  f07,
-                                                   f15, f07, f15, f07, f11, f07, f11, f07, reset};
+    const std::vector<std::string> expected_colors{f10, f10, f07, f07, f15, f07, f15, f07, f15,
+                                                   f07, f15, f07, f15, f07, f11, f07, f11, f07};
     EXPECT_EQ(colors, expected_colors);
     EXPECT_EQ(std::regex_replace(help, sgr, ""),
               "                   Anwendung auf einem OS/2 HPFS-Dateisystem\n"
@@ -114,7 +115,7 @@ TEST(German, FixedConfigurationNameBesideTheOtherEdition)
     const std::string other = "VzFar\n'hellrot auf gruen'\n";
     fs::copy_file(KV_BIN, kw.root.path / "bin" / "lister");
     write_file(kw.root.path / "bin" / "kv.ini", other);
-    const Result r = run(kw.root.path / "bin" / "lister", {}, {.cwd = d.dir.path});
+    const Result r = run(kw.root.path / "bin" / "lister", {"--color=always"}, {.cwd = d.dir.path});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, Small::listing("\x1b[1;31;91;42m", "", "") + reset);
     EXPECT_EQ(kw({}, {.cwd = d.dir.path}).out, Small::listing() + reset);

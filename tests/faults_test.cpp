@@ -72,7 +72,7 @@ TEST(Faults, ProgramFolderWithABackslash)
     write_file(folder / "kw.ini", config);
     const TempDir d;
     write_file(d.path / "run.exe", "");
-    const Result r = run(folder / "kw", {d.path.string()});
+    const Result r = run(folder / "kw", {"--color=always", d.path.string()});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.ends_with(lines::file("0", "run.exe", exe_color) + reset));
 }

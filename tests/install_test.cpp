@@ -48,7 +48,7 @@ TEST(Install, LinkedProgramsReadTheirShippedConfiguration)
     write_file(d.path / "tool.exe", "");
     const std::string sample_dir = "\x1b[1;33;93;44m";  // 'bright yellow on blue' in both sample files
     for (const char* program : {"kw", "kv"}) {
-        const Result r = run(p / "bin" / program, {}, {.cwd = d.path});
+        const Result r = run(p / "bin" / program, {"--color=always"}, {.cwd = d.path});
         EXPECT_EQ(r.status, 0) << program;
         EXPECT_EQ(r.out, clear + lines::dir(sample_dir, ".") + lines::dir(sample_dir, "..") +
                              lines::file("0", "tool.exe", "\x1b[1;32;92;40m") + reset)

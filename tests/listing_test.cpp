@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "palette/palette.h"
 #include "console/output.h"
 #include "listing/classify.h"
+#include "palette/palette.h"
 #include "support/escapes.h"
 #include "support/fake_platform.h"
 #include "support/lines.h"

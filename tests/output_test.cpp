@@ -100,5 +100,5 @@ TEST_F(Output, ColorsOffWritesNoColorAndNoReset)
     out::set_mode({out::Charset::cp850, true});
     EXPECT_EQ(out::color_reset(), "");  // nothing colored yet
     out::put_color("\x1b[0;37;40m");
-    EXPECT_EQ(out::color_reset(), "\x1b[0m");
+    EXPECT_EQ(out::color_reset(), "\x1b[0m\x1b[J");
 }

@@ -35,8 +35,8 @@ TEST(Package, UnpackedProgramsRunWithTheirConfiguration)
     write_file(d.path / "tool.exe", "");
     const std::string sample_dir = "\x1b[1;33;93;44m";  // 'bright yellow on blue' in both samples
     for (const char* program : {"kw", "kv"}) {
-        const Result listed =
-            run(r / "usr/bin" / program, {d.path.string()}, {.env = {"XDG_CONFIG_HOME=" + (r / "etc").string()}});
+        const Result listed = run(r / "usr/bin" / program, {"--color=always", d.path.string()},
+                                  {.env = {"XDG_CONFIG_HOME=" + (r / "etc").string()}});
         EXPECT_EQ(listed.status, 0) << program;
         EXPECT_EQ(listed.out, clear + lines::dir(sample_dir, ".") + lines::dir(sample_dir, "..") +
                                   lines::file("0", "tool.exe", "\x1b[1;32;92;40m") + reset)

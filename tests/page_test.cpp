@@ -100,6 +100,20 @@ TEST_F(Page, EscDuringTheDirectoryPassListsNoFile) { EXPECT_EQ(page(5, 6, 4, {27
 
 TEST_F(Page, NoKeyStopsLikeEsc) { EXPECT_EQ(page(5, 0, 9, {}), seq("f", 1, 3) + P); }
 
+TEST_F(Page, QQuitsLikeEsc)
+{
+    // As less and more have it; any other letter goes on.
+    for (const int key : {'q', 'Q'})
+        EXPECT_EQ(page(5, 0, 9, {key}), seq("f", 1, 3) + P) << char(key);
+    EXPECT_EQ(page(5, 0, 4, {'w'}), seq("f", 1, 3) + P + H + seq("f", 4, 4));
+}
+
+TEST_F(Page, ThePromptIsGivenToBeDrawnAgainAfterAStop)
+{
+    page(5, 0, 9, {27});
+    EXPECT_EQ(fake::state().again_at_key, "\x1b[0;37;40mPress any key to continue or  ESC  to quit.  (Help: kw -h)\n");
+}
+
 TEST_F(Page, AnyOtherKeyGoesOn)
 {
     // Ctrl+C, Enter and the first code of a longer key sequence all turn the page.
@@ -195,6 +209,6 @@ TEST_F(Page, ASignalAtThePromptGivesTheColorsBackOnlyWhenThereAreAny)
         fake::state().keys = {27};
         const config::Colors none;
         listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 4}, none, lang::english});
-        EXPECT_EQ(fake::state().restore_at_key, colors ? "\x1b[0m" : "") << colors;
+        EXPECT_EQ(fake::state().restore_at_key, colors ? "\x1b[0m\x1b[J" : "") << colors;
     }
 }

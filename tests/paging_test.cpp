@@ -127,6 +127,28 @@ TEST_F(Paged, KeysThatSendSequencesTurnOnePage)
     }
 }
 
+TEST_F(Paged, QQuitsLikeEsc)
+{
+    for (const char* key : {"q", "Q"}) {
+        start(5);
+        ASSERT_TRUE(at_prompt());
+        term->type(key);
+        EXPECT_EQ(term->wait_exit(), 0) << key;
+        EXPECT_FALSE(term->wait_for(prompt, 2, 0ms)) << key;
+        EXPECT_EQ(term->row(3), prompt) << key;
+    }
+}
+
+TEST_F(Paged, KeysTypedBeforeThePromptDoNotAnswerIt)
+{
+    // A held key: had the first page been turned by it, the ESC would meet the second prompt.
+    start(5, {.typed_ahead = "   "});
+    ASSERT_TRUE(at_prompt());
+    term->type("\x1b");
+    EXPECT_EQ(term->wait_exit(), 0);
+    EXPECT_FALSE(term->wait_for(prompt, 2, 0ms));
+}
+
 TEST_F(Paged, KeysComeFromTheTerminalNotStandardInput)
 {
     start(5, {.stdin_null = true});
@@ -185,10 +207,11 @@ TEST_F(Paged, StopAndContinueDuringTheWait)
     expect_restored();  // the shell gets its terminal back as it was
 
     ::kill(term->pid(), SIGCONT);
-    ASSERT_TRUE(term->wait_raw());
-    expect_raw();  // waiting again
+    ASSERT_TRUE(at_prompt(2));  // drawn again below what the shell wrote meanwhile
+    expect_raw();               // waiting again
     term->type(" ");
-    ASSERT_TRUE(at_prompt(2));
+    ASSERT_TRUE(at_prompt(3));
+    EXPECT_EQ(term->row(0), pages.header());  // the key answered the prompt: the next page
     term->type("\x1b");
     EXPECT_EQ(term->wait_exit(), 0);
     expect_restored();
@@ -212,9 +235,9 @@ TEST_F(Paged, SignalKeysKeepTheirMeaning)
     ASSERT_TRUE(term->wait_state('T'));
     expect_restored();
     ::kill(term->pid(), SIGCONT);
-    ASSERT_TRUE(term->wait_raw());
-    term->type(" ");
     ASSERT_TRUE(at_prompt(2));
+    term->type(" ");
+    ASSERT_TRUE(at_prompt(3));
     term->type("\x1b");
     EXPECT_EQ(term->wait_exit(), 0);
 }

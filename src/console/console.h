@@ -1,10 +1,12 @@
 // Console control: clearing, cursor moves, the screen size and tones, written as ANSI sequences
-// through the buffered output; and the one way a run fails.
+// through the buffered output; and the one way a run fails. A run that draws no screen (out::Mode's
+// screen is false) writes none of the sequences and sounds no tone.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "console/output.h"
 #include "platform/platform.h"
 
 namespace console {
@@ -37,6 +39,31 @@ enum class Failure {
 };
 // The one way a run fails: the message already written is shown, the tone sounds, the process ends.
 [[noreturn]] void fail(Failure how = Failure::status);
+
+namespace detail {
+// A failure's message, written as the run's mode has it, on standard error: the program's name,
+// the text without the blank lines and blanks around it.
+void report(std::string_view text);
+}  // namespace detail
+
+// A failure whose message message() writes with the put functions: on the screen, then the tone and
+// exit status 1; in a run that draws no screen, on standard error after the program's name, and the
+// run ends at once with status 1.
+template <class Message>
+[[noreturn]] void fail(const Message& message)
+{
+    if (out::mode().screen) {
+        message();
+        fail();
+    }
+    out::Held text;
+    {
+        const out::Holding holding(text);
+        message();
+    }
+    detail::report(text.bytes);
+    out::quit(1);
+}
 
 // Removes all leading and trailing blanks (only code 32) in place.
 void trim_blanks(std::string& text);

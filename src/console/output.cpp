@@ -23,7 +23,7 @@ Mode current;           // how texts and colors are written in this run
 bool colored = false;   // a color sequence has been written
 bool gone = false;      // standard output went away with the terminal
 
-constexpr std::string_view reset_sequence = "\x1b[0m";
+constexpr std::string_view reset_sequence = "\x1b[0m\x1b[J";
 
 // Where this thread's puts go instead of the buffer; nullptr: to the buffer.
 thread_local Held* holding = nullptr;
@@ -137,6 +137,8 @@ void set_mode(const Mode& mode)
     write_error = 0;
     gone = false;
 }
+
+const Mode& mode() { return current; }
 
 void discard()
 {

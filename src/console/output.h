@@ -15,12 +15,16 @@ enum class Charset {
 
 struct Mode {
     Charset charset = Charset::cp850;
-    bool colors = true;            // false: no color sequence is written at all
-    std::string_view name = "kw";  // the program's name, in front of a write error on standard error
+    bool colors = true;  // false: no color sequence is written at all
+    // True: the console's picture, as on a terminal: screen clears, prompts, failures on the screen
+    // with their tone. False: plain lines for a pipe or a file, failures on standard error.
+    bool screen = true;
+    std::string_view name = "kw";  // the program's name, in front of a report on standard error
 };
 
 // Set once at the start of a run, before anything is written.
 void set_mode(const Mode& mode);
+const Mode& mode();
 
 // The program's own texts, in code page 850.
 void put(std::string_view text);
@@ -35,7 +39,9 @@ void put_printable(std::string_view text);
 std::size_t printable_width(std::string_view text);
 // Writes n right-aligned in width columns (no padding when it has more digits).
 void put_number(std::uint64_t n, std::size_t width);
-// What gives the terminal its own colors back: ESC "[0m" once a color has been written, else nothing.
+// What gives the terminal its own colors back once a color has been written, else nothing: ESC "[0m",
+// then ESC "[J", which clears the rest of the screen in them, so that a light theme is not left black
+// below the last line.
 std::string_view color_reset();
 
 // Text made away from standard output, on any thread, to be written later in its turn.

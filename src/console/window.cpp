@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "palette/palette.h"
 #include "console/console.h"
 #include "console/output.h"
 #include "lang/texts.h"
+#include "palette/palette.h"
 #include "platform/platform.h"
 
 namespace console {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <vector>
@@ -53,12 +54,46 @@ std::vector<std::string> config_paths(const lang::Catalog& cat)
     return paths;
 }
 
-// How this run writes: texts in the locale's character set, and colors unless NO_COLOR asks for none.
-out::Mode output_mode(const lang::Catalog& cat)
+// The words of --color=WHEN.
+constexpr struct {
+    std::string_view word;
+    Color color;
+} color_words[] = {
+    {"--color", Color::always},  // alone, as GNU ls has it
+    {"--color=always", Color::always},
+    {"--color=auto", Color::automatic},
+    {"--color=never", Color::never},
+};
+
+// The words the help screen and the table of arguments know; any other that looks like an option
+// and names no directory is refused.
+constexpr std::string_view known_words[] = {"-d", "-h", "-?", "--help", "--version"};
+
+// How this run writes: texts in the locale's character set; the console's picture on a terminal, or
+// wherever --color=always asks for it, byte for byte as on a terminal; colors in it unless
+// --color=never or NO_COLOR asks for none.
+out::Mode output_mode(const lang::Catalog& cat, Color color)
 {
     const std::optional<std::string> no_color = platform::environment("NO_COLOR");
-    return {platform::utf8_locale() ? out::Charset::utf8 : out::Charset::cp850, !no_color || no_color->empty(),
-            cat.name};
+    const bool screen = color == Color::always || platform::output_is_terminal();
+    const bool colors = screen && color != Color::never && (!no_color || no_color->empty());
+    return {platform::utf8_locale() ? out::Charset::utf8 : out::Charset::cp850, colors, screen, cat.name};
+}
+
+// An option word this program does not know: said on standard error, as command-line tools do, with
+// no tone and nothing on the screen.
+[[noreturn]] void refuse(std::string_view word, const lang::Catalog& cat)
+{
+    out::Held text;
+    {
+        const out::Holding holding(text);
+        out::put(cat.unknown_option);
+        out::put_printable(word);
+        out::put('\n');
+        out::put(cat.try_help);
+    }
+    console::detail::report(text.bytes);
+    out::quit(1);
 }
 
 // The failure screens that end a run: the message, the failure tone and exit status 1.
@@ -66,45 +101,90 @@ out::Mode output_mode(const lang::Catalog& cat)
 // No configuration file: the paths looked for are named.
 [[noreturn]] void missing_configuration(const lang::Catalog& cat, std::span<const std::string> paths)
 {
-    console::clear_screen();
-    out::put('\n');
-    out::put_color(palette::plain);
-    out::put("  ");
-    out::put_color(palette::bright_cyan_on_cyan);
-    out::put(cat.missing_file[0]);
-    out::put(cat.missing_file[1]);
-    out::put_color(palette::plain);
-    out::put('\n');
-    if (!paths.empty()) {
-        out::put(cat.looked_for[0]);
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            if (i > 0)
-                out::put(cat.looked_for[1]);
-            out::put_printable(paths[i]);
-        }
+    console::fail([&] {
+        console::clear_screen();
         out::put('\n');
-    }
-    console::fail();
+        out::put_color(palette::plain);
+        out::put("  ");
+        out::put_color(palette::bright_cyan_on_cyan);
+        out::put(cat.missing_file[0]);
+        out::put(cat.missing_file[1]);
+        out::put_color(palette::plain);
+        out::put('\n');
+        if (!paths.empty()) {
+            out::put(cat.looked_for[0]);
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                if (i > 0)
+                    out::put(cat.looked_for[1]);
+                out::put_printable(paths[i]);
+            }
+            out::put('\n');
+        }
+    });
 }
 
 // Memory ran out, reading the configuration or the directory: what is listed stays.
 [[noreturn]] void out_of_memory(std::string_view dir, const lang::Catalog& cat)
 {
-    out::put('\n');
-    out::put_color(palette::bright_red);
-    out::put(cat.no_memory[0]);
-    out::put_color(palette::bright_cyan);
-    out::put_printable(dir);
-    out::put_color(palette::bright_red);
-    out::put(cat.no_memory[1]);
-    out::put_color(palette::plain);
-    console::fail();
+    console::fail([&] {
+        out::put('\n');
+        out::put_color(palette::bright_red);
+        out::put(cat.no_memory[0]);
+        out::put_color(palette::bright_cyan);
+        out::put_printable(dir);
+        out::put_color(palette::bright_red);
+        out::put(cat.no_memory[1]);
+        out::put_color(palette::plain);
+    });
 }
 
 }  // namespace
 
-Request decide(std::span<const std::string_view> args, std::string_view current)
+Words sort_out(std::span<const std::string_view> args)
 {
+    Words w;
+    bool ended = false;
+    for (const std::string_view a : args) {
+        if (!ended && a == "--") {
+            ended = true;
+            w.literal_from = w.list.size();
+            continue;
+        }
+        if (!ended && a.starts_with("--color") && (a.size() == 7 || a[7] == '=')) {
+            const auto it = std::find_if(std::begin(color_words), std::end(color_words),
+                                         [a](const auto& c) { return c.word == a; });
+            if (it != std::end(color_words))
+                w.color = it->color;
+            else if (!w.bad)
+                w.bad = a;
+            continue;
+        }
+        w.list.push_back(a);
+    }
+    if (!ended)
+        w.literal_from = w.list.size();
+    return w;
+}
+
+std::optional<std::string_view> unknown_option(const Words& words)
+{
+    if (words.bad)
+        return words.bad;
+    for (std::size_t i = 0; i < words.literal_from; ++i) {
+        const std::string_view a = words.list[i];
+        if (a.size() > 1 && a[0] == '-' &&
+            std::find(std::begin(known_words), std::end(known_words), a) == std::end(known_words) &&
+            !platform::is_directory(a))
+            return a;
+    }
+    return std::nullopt;
+}
+
+Request decide(const Words& words, std::string_view current)
+{
+    const std::vector<std::string_view>& args = words.list;
+    // "-d" counts as the date word only where it is not a name given after "--".
+    const auto dates = [&](std::size_t i) { return i < words.literal_from && args[i] == "-d"; };
     Request r;
     if (!args.empty()) {
         r.dir = with_backslashes(args[0]);
@@ -114,13 +194,14 @@ Request decide(std::span<const std::string_view> args, std::string_view current)
     if (args.empty()) {
         r.dir = current;
         r.here = true;
-    } else if (args.size() == 1 && args[0] == "-d") {
+    } else if (args.size() == 1 && dates(0)) {
         r.dir = current;
         r.here = true;
         r.with_dates = true;
-    } else if (args.size() == 2 && args[1] == "-d") {
-        // Meant: with "-d" second, the directory word is taken exactly as typed, slashes and all.
-        r.dir = args[0];
+    } else if (args.size() == 2 && (dates(1) || dates(0))) {
+        // Meant: beside "-d" the directory word is taken exactly as typed, slashes and all; "-d"
+        // first is how options are written here.
+        r.dir = dates(1) ? args[0] : args[1];
         r.with_dates = true;
     }
     if (r.dir.empty()) {  // an empty word names the current directory
@@ -145,27 +226,32 @@ void help(const lang::Catalog& cat)
     }
 }
 
-int run(const lang::Catalog& cat, std::span<const std::string_view> args)
+int run(const lang::Catalog& cat, std::span<const std::string_view> all)
 {
-    out::set_mode(output_mode(cat));
+    const Words words = sort_out(all);
+    const std::vector<std::string_view>& args = words.list;
+    out::set_mode(output_mode(cat, words.color));
+    const bool sole_word = args.size() == 1 && words.literal_from == 1;
     // One line for scripts, without clearing the screen.
-    if (args.size() == 1 && args[0] == "--version") {
+    if (sole_word && args[0] == "--version") {
         out::put(cat.name);
         out::put(' ');
         out::put(version);
         out::put('\n');
         return 0;
     }
+    if (const std::optional<std::string_view> word = unknown_option(words))
+        refuse(*word, cat);
     const platform::ScreenSize screen = console::clear_and_measure();
     for (const auto& h : help_words)
-        if (args.size() == 1 && args[0] == h.word) {
+        if (sole_word && args[0] == h.word) {
             help(cat);
             return h.status;
         }
 
     Request req;
     try {
-        req = decide(args, platform::drive_form(platform::current_directory()));
+        req = decide(words, platform::drive_form(platform::current_directory()));
         const std::vector<std::string> paths = config_paths(cat);
         const std::optional<config::Colors> colors = config::load(paths, cat);
         if (!colors)

@@ -2,9 +2,12 @@
 // decide the directory and the date column, read the colors, list.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lang/catalog.h"
 
@@ -17,9 +20,31 @@ struct Request {
     bool here = false;        // it is the current directory, opened as "." whatever its name's length
 };
 
-// Decides the directory and the date column from the arguments (program name excluded) and the
-// current directory in the user's words ("C:" for the root, "C:\dir\sub" otherwise).
-Request decide(std::span<const std::string_view> args, std::string_view current);
+// Whether the run draws the console's picture and its colors (--color=WHEN).
+enum class Color {
+    automatic,  // the picture and colors on a terminal, plain lines into a pipe or a file
+    always,     // the picture and colors wherever the output goes, as on a terminal
+    never,      // as automatic, but no color at all
+};
+
+// The arguments (program name excluded) with the option words that may stand anywhere taken out:
+// --color[=WHEN], and "--", after which no word is an option.
+struct Words {
+    std::vector<std::string_view> list;  // the rest, in order
+    std::size_t literal_from = 0;        // list[i] from here on came after "--"
+    Color color = Color::automatic;
+    std::optional<std::string_view> bad;  // a --color word that names no WHEN
+};
+Words sort_out(std::span<const std::string_view> args);
+
+// The first word that is an option this program does not know: it starts with "-", is longer than
+// one character, is none of -d, -h, -?, --help and --version, came before "--", and names no
+// directory that exists.
+std::optional<std::string_view> unknown_option(const Words& words);
+
+// Decides the directory and the date column from the words and the current directory in the user's
+// words ("C:" for the root, "C:\dir\sub" otherwise).
+Request decide(const Words& words, std::string_view current);
 
 // The help screen of the edition.
 void help(const lang::Catalog& cat);

@@ -25,6 +25,8 @@ struct Catalog {
     std::array<std::string_view, 2> no_memory;     // message when memory runs out, around the directory
     std::string_view prompt;                       // page prompt
     std::string_view continuing;                   // continuation header, before the directory text
+    std::string_view unknown_option;               // before an option word the program does not know
+    std::string_view try_help;                     // the line after it
     int help_clears;                               // clear-screen sequences before the help screen
     std::span<const Fragment> help;
     // Color words, searched in this order; entry i means the same color in every edition.

@@ -1,6 +1,6 @@
 // The English edition, kw.
-#include "palette/palette.h"
 #include "lang/catalog.h"
+#include "palette/palette.h"
 
 namespace lang {
 
@@ -54,6 +54,8 @@ const Catalog english{
     .no_memory = {"There is not enough memory to list  ", "\n"},
     .prompt = "Press any key to continue or  ESC  to quit.  (Help: kw -h)",
     .continuing = "(Continuing ",
+    .unknown_option = "unknown option ",
+    .try_help = "Try 'kw -h' for the help screen.",
     .help_clears = 2,
     .help = help,
     .dir_foreground = {"'bright white", "'bright yellow", "'bright pink", "'bright red", "'bright cyan",

@@ -1,7 +1,7 @@
 // The German edition, kv. Texts are code page 850 bytes: \x84 ä, \x8E Ä, \x94 ö, \x81 ü, \xE1 ß;
 // written in octal (\224, \201, \341) where a hex digit follows, which would join a hex escape.
-#include "palette/palette.h"
 #include "lang/catalog.h"
+#include "palette/palette.h"
 
 namespace lang {
 
@@ -52,6 +52,8 @@ const Catalog german{
     .no_memory = {"Der Speicher reicht nicht, um  ", "  anzuzeigen.\n"},
     .prompt = "Mit  ESC  beenden oder  weiter  mit irgendeiner Taste    (Hilfe: kv -h)",
     .continuing = "(Fortsetzung von ",
+    .unknown_option = "unbekannte Option ",
+    .try_help = "Mit 'kv -h' erscheint die Hilfe.",
     .help_clears = 1,
     .help = help,
     .dir_foreground = {"'hellweiss ", "'hellgelb ", "'hellmagenta ", "'hellrot ", "'hellcyan ", "'hellgruen ",

@@ -136,16 +136,17 @@ void cannot_stat(const platform::Entry& e)
 
 [[noreturn]] void cannot_open(const Listing& job)
 {
-    out::put('\n');
-    out::put_color(palette::bright_red);
-    out::put(job.cat.no_dir[0]);
-    out::put_color(palette::bright_cyan);
-    out::put_printable(job.dir);
-    out::put_color(palette::bright_red);
-    out::put(job.cat.no_dir[1]);
-    out::put(job.cat.no_dir[2]);
-    out::put_color(palette::plain);
-    console::fail();
+    console::fail([&] {
+        out::put('\n');
+        out::put_color(palette::bright_red);
+        out::put(job.cat.no_dir[0]);
+        out::put_color(palette::bright_cyan);
+        out::put_printable(job.dir);
+        out::put_color(palette::bright_red);
+        out::put(job.cat.no_dir[1]);
+        out::put(job.cat.no_dir[2]);
+        out::put_color(palette::plain);
+    });
 }
 
 // One line through the pager: the page turns before it when it would not fit, and after it when it is

@@ -1,17 +1,19 @@
 #include "listing/page.h"
 
 #include <algorithm>
+#include <iterator>
 
-#include "palette/palette.h"
 #include "console/console.h"
 #include "console/output.h"
+#include "palette/palette.h"
 #include "platform/platform.h"
 
 namespace listing {
 
 namespace {
 
-constexpr int key_esc = 27;
+// The keys that end the listing at a prompt: ESC, and q as less and more have it.
+constexpr int quit_keys[] = {27, 'q', 'Q'};
 
 // Rows a page holds before its prompt: the prompt and the row the cursor ends on take the rest. On a
 // screen of three rows or fewer every line gets a page of its own.
@@ -25,14 +27,20 @@ int height(const Page& page, const Listing& job)
 // The prompt, one key, then a cleared screen of the size the terminal has now, and the header.
 bool turn(Page& page, const Listing& job)
 {
-    out::put_color(palette::plain);
-    out::put(job.cat.prompt);
-    out::put('\n');
+    // Made apart first: the same bytes are written again when the run is continued after a stop.
+    out::Held prompt;
+    {
+        const out::Holding holding(prompt);
+        out::put_color(palette::plain);
+        out::put(job.cat.prompt);
+        out::put('\n');
+    }
+    out::put_held(prompt);
     out::flush();
-    const int key = platform::read_key(out::color_reset());
+    const int key = platform::read_key(out::color_reset(), prompt.bytes);
     if (key == platform::terminal_gone)
         out::discard();  // nobody is there to read what is left
-    if (key == key_esc || key < 0)
+    if (key < 0 || std::find(std::begin(quit_keys), std::end(quit_keys), key) != std::end(quit_keys))
         return false;
     page.screen = platform::screen_size();
     console::clear_screen();

@@ -38,6 +38,8 @@ struct ScreenSize {
 };
 // The size of the terminal that standard output is; {0, 0} when it is not a terminal.
 ScreenSize screen_size();
+// Whether standard output is a terminal (or a console).
+bool output_is_terminal();
 
 // Sounds hz for ms milliseconds and returns when the tone has ended; as long a silence when no
 // sound device can be used, or for hz <= 0.
@@ -49,10 +51,12 @@ inline constexpr int no_key = -1;         // there is no terminal to read a key 
 inline constexpr int terminal_gone = -2;  // the terminal hung up: standard output went with it
 
 // Waits for one key on the terminal without echo. ESC is 27; a key that sends a longer sequence
-// starting with ESC gives 0; no_key or terminal_gone when there is none. The terminal's signal keys
-// keep their meaning; when a signal ends or stops the process meanwhile, the terminal's mode is
-// restored and restore (which must stay valid) is written to standard output first.
-int read_key(std::string_view restore);
+// starting with ESC gives 0; no_key or terminal_gone when there is none. Keys typed before the wait
+// began may be dropped, so that none answers a prompt not yet seen. The terminal's signal keys keep
+// their meaning; when a signal ends or stops the process meanwhile, the terminal's mode is restored
+// and restore is written to standard output first; when a stopped process is continued, again is
+// written (the prompt, drawn anew). Both must stay valid while the wait lasts.
+int read_key(std::string_view restore, std::string_view again = {});
 
 // Writes all bytes to standard output; 0, or the errno of the write that failed.
 int write_out(std::string_view bytes);
@@ -63,6 +67,8 @@ void write_err(std::string_view text);
 // Ends the process abnormally (SIGABRT).
 [[noreturn]] void abort_process();
 
+// Whether a text in the user's words names a directory that exists.
+bool is_directory(std::string_view dir);
 // Reads a regular file, up to its first MiB; nullopt when it cannot be opened or is no regular file.
 std::optional<std::string> read_text_file(const std::string& path);
 // Reads a directory named in the user's words with the status of every entry, in the order the

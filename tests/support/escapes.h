@@ -15,7 +15,8 @@ inline const std::string f15 = "\x1b[1;37;97;40m";   // bright white
 inline const std::string f611 = "\x1b[1;36;96;46m";  // bright cyan on cyan
 // A cleared screen is plain white on black.
 inline const std::string clear = f07 + "\x1b[2J\x1b[H";
-// The terminal's own colors back, at the end of every run that wrote a color.
-inline const std::string reset = "\x1b[0m";
+// The terminal's own colors back, at the end of every run that wrote a color, and the rest of the
+// screen cleared in them.
+inline const std::string reset = "\x1b[0m\x1b[J";
 
 }  // namespace esc

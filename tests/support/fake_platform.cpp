@@ -83,10 +83,18 @@ void pause_tone(int ms)
     current.sounds.push_back({0, ms});
 }
 
-int read_key(std::string_view restore)
+bool output_is_terminal() { return current.terminal; }
+
+bool is_directory(std::string_view dir)
+{
+    return std::find(current.directories.begin(), current.directories.end(), dir) != current.directories.end();
+}
+
+int read_key(std::string_view restore, std::string_view again)
 {
     ++current.keys_read;
     current.restore_at_key = restore;
+    current.again_at_key = again;
     if (current.keys.empty())
         return platform::no_key;
     const int key = current.keys.front();

@@ -33,6 +33,7 @@ struct State {
     int write_error = 0;           // the errno every write to standard output fails with; 0: none
     std::size_t out_at_sound = 0;  // how much output had been written when the first sound began
     platform::ScreenSize screen{80, 25};
+    bool terminal = true;  // standard output is a terminal
     unsigned processors = 1;
     std::deque<platform::ScreenSize> resizes;  // the sizes the screen has at the next measurements
     bool utf8 = false;                         // the locale's character set is UTF-8
@@ -40,10 +41,12 @@ struct State {
     std::deque<int> keys;                      // the keys to be read, in order; -1 when they run out
     int keys_read = 0;
     std::string restore_at_key;  // what read_key was given to write if a signal ended the wait
+    std::string again_at_key;    // what read_key was given to write when continued after a stop
     std::vector<Sound> sounds;
     std::string exe = "/tools/kw";
     std::string cwd = "/";
     std::map<std::string, std::string> files;    // path -> content
+    std::vector<std::string> directories;        // the texts that name a directory that exists
     std::optional<platform::Snapshot> snapshot;  // what open_dir delivers; nullopt: cannot be opened
     bool out_of_memory = false;                  // open_dir runs out of memory
     std::vector<std::string> opened;             // the texts open_dir was asked for

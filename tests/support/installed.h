@@ -34,7 +34,14 @@ struct Installed {
         if (ini != nullptr)
             write_file(root.path / "bin" / ini_name, *ini);
     }
-    Result operator()(const std::vector<std::string>& args, Options opts = {}) const { return run(exe, args, opts); }
+    // Runs it with the console's output whatever standard output is (--color=always), as the tests
+    // that compare its bytes expect; with plain, as a user runs it.
+    Result operator()(std::vector<std::string> args, Options opts = {}, bool plain = false) const
+    {
+        if (!plain)
+            args.insert(args.begin(), "--color=always");
+        return run(exe, args, opts);
+    }
 };
 
 }  // namespace e2e

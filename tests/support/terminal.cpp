@@ -99,6 +99,13 @@ Terminal::Terminal(const std::filesystem::path& exe, const std::vector<std::stri
     if (::openpty(&master_, &slave, nullptr, nullptr, &ws) != 0)
         throw std::runtime_error("openpty");
     ::tcgetattr(slave, &initial_);
+    // Queued in the terminal's input before there is a program to read them.
+    for (std::string_view keys = opts.typed_ahead; !keys.empty();) {
+        const ssize_t n = ::write(master_, keys.data(), keys.size());
+        if (n <= 0)
+            throw std::runtime_error("cannot type ahead");
+        keys.remove_prefix(static_cast<std::size_t>(n));
+    }
     int report[2];
     if (::pipe(report) != 0)
         throw std::runtime_error("pipe");

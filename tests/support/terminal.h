@@ -27,6 +27,7 @@ struct TerminalOptions {
     bool bold_is_bright = true;       // bold text in colors 0-7 is shown in colors 8-15
     std::vector<int> ignored;         // signals the program starts with ignored
     bool no_controlling_tty = false;  // the terminal is standard output only, not the controlling terminal
+    std::string typed_ahead;          // keys typed before the program starts
 };
 
 class Terminal {

@@ -80,6 +80,14 @@ ScreenSize screen_size()
     return {ws.ws_col, ws.ws_row};
 }
 
+bool output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+bool is_directory(std::string_view dir)
+{
+    struct stat st {};
+    return ::stat(detail::native_path(dir).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 int write_out(std::string_view bytes)
 {
     while (!bytes.empty()) {

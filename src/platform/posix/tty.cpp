@@ -27,6 +27,7 @@ struct termios raw_mode;             // its mode during the wait
 struct sigaction old_actions[NSIG];  // the actions the wait replaced, by signal
 bool caught[NSIG];                   // the wait put its own handler on this signal
 std::string_view restore_bytes;      // written to standard output when a signal ends or stops the wait
+std::string_view again_bytes;        // written to standard output when the wait goes on after a stop
 
 // What a signal handler does before the process goes: the terminal as it was, its colors given back.
 void restore_terminal()
@@ -76,9 +77,12 @@ void on_stop(int)
     sigaddset(&set, SIGTSTP);
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(SIGTSTP);
-    // Continued: wait in raw mode again.
+    // Continued: wait in raw mode again, the prompt drawn anew below what the shell wrote meanwhile.
     ::signal(SIGTSTP, on_stop);
     ::tcsetattr(tty_fd, TCSANOW, &raw_mode);
+    if (!again_bytes.empty()) {
+        [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, again_bytes.data(), again_bytes.size());
+    }
     errno = saved_errno;
 }
 
@@ -161,7 +165,8 @@ public:
         for_each_fatal([](int sig) { catch_signal(sig, on_fatal); });
         catch_signal(SIGTSTP, on_stop);
         catch_signal(SIGCONT, on_cont);
-        ::tcsetattr(fd, TCSANOW, &raw_mode);
+        // TCSAFLUSH: what was typed before the prompt was on the screen does not answer it.
+        ::tcsetattr(fd, TCSAFLUSH, &raw_mode);
     }
     RawMode(const RawMode&) = delete;
     RawMode& operator=(const RawMode&) = delete;
@@ -177,12 +182,13 @@ public:
 
 }  // namespace
 
-int read_key(std::string_view restore)
+int read_key(std::string_view restore, std::string_view again)
 {
     const detail::Fd fd{::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)};
     if (!fd || ::tcgetattr(fd.get(), &saved_mode) != 0)
         return -1;
     restore_bytes = restore;
+    again_bytes = again;
     const RawMode raw{fd.get()};
     int key = next_byte(fd.get(), -1);
     if (key == esc && consume_sequence(fd.get()))

@@ -84,7 +84,15 @@ ScreenSize screen_size()
     return {info.srWindow.Right - info.srWindow.Left + 1, info.srWindow.Bottom - info.srWindow.Top + 1};
 }
 
-int read_key(std::string_view restore)
+bool output_is_terminal()
+{
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+// A console program is not stopped and continued, so the prompt is never drawn again; keys typed
+// ahead stay, as the console's own programs keep them.
+int read_key(std::string_view restore, std::string_view)
 {
     // The console's own input, whatever standard input is; without a console there is no key.
     const detail::Handle in{::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

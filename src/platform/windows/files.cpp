@@ -18,7 +18,7 @@ namespace {
 constexpr std::int64_t ticks_per_second = 10'000'000;          // a file time counts 100 ns
 constexpr std::int64_t epoch_ticks = 116'444'736'000'000'000;  // 1970-01-01 in file time (from 1601)
 
-bool is_directory(const std::wstring& path)
+bool is_folder(const std::wstring& path)
 {
     const DWORD a = ::GetFileAttributesW(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -53,6 +53,8 @@ std::optional<std::string> read_text_file(const std::string& path)
     return text;
 }
 
+bool is_directory(std::string_view dir) { return is_folder(detail::long_form(detail::from_cp850(dir))); }
+
 std::optional<Snapshot> open_dir(std::string_view dir)
 {
     const std::wstring wide = detail::from_cp850(dir);
@@ -63,7 +65,7 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     Snapshot snap;
     if (!find) {
         // The root of an empty drive has no entry at all, not even "." and "..".
-        if (::GetLastError() == ERROR_FILE_NOT_FOUND && is_directory(pattern.substr(0, pattern.size() - 1)))
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND && is_folder(pattern.substr(0, pattern.size() - 1)))
             return snap;
         return std::nullopt;
     }
