@@ -349,3 +349,55 @@ TEST(PagedByRows, AResizeTakesEffectOnTheNextPage)
     term.type("\x1b");
     EXPECT_EQ(term.wait_exit(), 0);
 }
+
+TEST(PagedByRows, WideNamesWrapAsTheTerminalWrapsThem)
+{
+    // A two-cell character that meets a row's last cell starts the next row, leaving that cell empty:
+    // these lines are exactly two rows wide, and take three. Each name starts with a letter of its
+    // own in place of the first "a", which tells the entries apart on their first row.
+    const std::string cjk = "\xe6\xbc\xa2";  // U+6F22, two cells
+    const auto repeat = [](const std::string& text, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i)
+            r += text;
+        return r;
+    };
+    const struct {
+        int rows, cols;
+        std::string tail;  // of every name, after its letter
+    } screens[] = {
+        {10, 40, repeat(cjk, 9) + "b" + repeat(cjk, 20) + "c"},
+        {25, 80, "b" + repeat(cjk, 30) + std::string(79, 'x')},
+    };
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    Installed kw;
+    for (const auto& s : screens) {
+        TempDir dir;
+        for (const char letter : letters)
+            write_file(dir.path / (letter + s.tail), "");
+        Terminal term(kw.exe, {dir.path.string()}, s.rows, s.cols, {.env = {"LC_ALL=C.UTF-8"}, .utf8 = true});
+        const std::string where = std::to_string(s.rows) + "x" + std::to_string(s.cols);
+        std::vector<int> seen(letters.size());
+        for (int page = 1;; ++page) {
+            const bool prompt_shown = term.wait_for(prompt, page, 5s) && term.wait_raw();
+            if (!prompt_shown) {
+                ASSERT_EQ(term.wait_exit(), 0) << where;
+            }
+            if (page > 1) {
+                EXPECT_EQ(term.row(0),
+                          "(Continuing " + std::regex_replace(dir.path.string(), std::regex("/"), "\\") + ")")
+                    << where << " page " << page;
+            }
+            for (int r = 0; r < s.rows; ++r) {
+                const std::string row = term.row(r);
+                for (std::size_t i = 0; i < letters.size(); ++i)
+                    seen[i] += row.find("___A_  " + (letters[i] + s.tail.substr(0, 3))) != std::string::npos;
+            }
+            if (!prompt_shown)
+                break;
+            term.type(" ");
+        }
+        for (std::size_t i = 0; i < letters.size(); ++i)
+            EXPECT_EQ(seen[i], 1) << where << ": the entry of " << letters[i];
+    }
+}

@@ -226,6 +226,48 @@ std::size_t printable_width(std::string_view text)
     return width;
 }
 
+void Rows::cells(std::size_t n)
+{
+    if (cols == 0)
+        return;
+    while (n > 0) {
+        if (col == cols) {
+            ++rows;
+            col = 0;
+        }
+        const std::size_t here = std::min(n, cols - col);
+        col += here;
+        n -= here;
+    }
+}
+
+void Rows::character(std::size_t width)
+{
+    if (cols == 0 || width == 0)
+        return;
+    if (col + width > cols) {
+        ++rows;
+        col = 0;
+    }
+    col += width;
+}
+
+void advance_printable(Rows& at, std::string_view text)
+{
+    if (current.charset == Charset::cp850) {
+        at.cells(text.size());  // one column a byte
+        return;
+    }
+    for (std::size_t i = 0; i < text.size();) {
+        const Char c = next_char(text.substr(i));
+        if (c.shown)
+            at.character(static_cast<std::size_t>(platform::char_width(c.code)));
+        else
+            at.cells(c.len);  // a "?" a byte
+        i += c.len;
+    }
+}
+
 void put_number(std::uint64_t n, std::size_t width)
 {
     char digits[20];  // the most a 64-bit number takes

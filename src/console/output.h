@@ -37,6 +37,22 @@ void put_color(std::string_view sequence);
 void put_printable(std::string_view text);
 // The screen columns that put_printable(text) fills.
 std::size_t printable_width(std::string_view text);
+
+// The rows a line takes on a screen of cols columns, as a terminal wraps it: a character that does
+// not fit the cells left on a row starts the next one whole (a two-cell character that meets the
+// last cell leaves it empty).
+struct Rows {
+    std::size_t cols;     // 0: the line is not wrapped
+    std::size_t col = 0;  // cells used on the last row
+    int rows = 1;
+
+    // n characters of one cell each.
+    void cells(std::size_t n);
+    // One character of width 0, 1 or 2.
+    void character(std::size_t width);
+};
+// Moves at on as put_printable(text) moves the cursor.
+void advance_printable(Rows& at, std::string_view text);
 // Writes n right-aligned in width columns (no padding when it has more digits).
 void put_number(std::uint64_t n, std::size_t width);
 // What gives the terminal its own colors back once a color has been written, else nothing: ESC "[0m",

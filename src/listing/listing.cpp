@@ -63,14 +63,15 @@ struct Writer {
     void end() const { out::put('\n'); }
 };
 
+// The program's own texts take a cell a character; a name's characters take what they take.
 struct Measure {
-    std::size_t columns = 0;
-    void text(std::string_view t) { columns += t.size(); }
+    out::Rows at;
+    void text(std::string_view t) { at.cells(t.size()); }
     void color(std::string_view) {}
-    void number(std::uint64_t n, std::size_t width) { columns += std::max(width, digits(n)); }
-    void flags(std::uint8_t) { columns += flag_columns; }
-    void date(std::int64_t) { columns += date_filler.size(); }  // a date and an unknown one alike
-    void name(std::string_view n) { columns += out::printable_width(n); }
+    void number(std::uint64_t n, std::size_t width) { at.cells(std::max(width, digits(n))); }
+    void flags(std::uint8_t) { at.cells(flag_columns); }
+    void date(std::int64_t) { at.cells(date_filler.size()); }  // a date and an unknown one alike
+    void name(std::string_view n) { out::advance_printable(at, n); }
     void end() {}
 };
 static_assert(lang::unknown_date.size() == date_filler.size());
@@ -112,13 +113,13 @@ void file_line(Columns& to, const Listing& job, const platform::Entry& e)
     to.end();
 }
 
-// The screen columns of a line, for paging.
+// The screen rows of a line on a screen of cols columns, for paging.
 template <class Line>
-std::size_t width_of(const Line& line)
+int rows_of_line(const Line& line, int cols)
 {
-    Measure m;
+    Measure m{{static_cast<std::size_t>(cols)}};
     line(m);
-    return m.columns;
+    return m.at.rows;
 }
 
 // An entry whose status is unknown gets no line, only this report.
@@ -150,11 +151,11 @@ void cannot_stat(const platform::Entry& e)
 }
 
 // One line through the pager: the page turns before it when it would not fit, and after it when it is
-// full. The width is worked out only where there is a screen to page. False when the listing stops.
-template <class Width, class Write>
-bool paged_line(Page& page, const Listing& job, const Width& width, const Write& write)
+// full. Its rows are worked out only where there is a screen to page. False when the listing stops.
+template <class Rows, class Write>
+bool paged_line(Page& page, const Listing& job, const Rows& line_rows, const Write& write)
 {
-    const int rows = page.screen.rows > 0 ? rows_of(page, width()) : 1;
+    const int rows = page.screen.rows > 0 ? line_rows() : 1;
     if (!make_room(page, rows, job))
         return false;
     write();
@@ -178,7 +179,7 @@ std::size_t lines_of(const Listing& job, const platform::Snapshot& snap, std::si
         if (page == nullptr)
             line(writer);
         else if (!paged_line(
-                     *page, job, [&] { return width_of(line); }, [&] { line(writer); }))
+                     *page, job, [&] { return rows_of_line(line, page->screen.cols); }, [&] { line(writer); }))
             return stopped;
     }
     return to;

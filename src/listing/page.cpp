@@ -48,7 +48,11 @@ bool turn(Page& page, const Listing& job)
     out::put(job.cat.continuing);
     out::put_printable(job.dir);
     out::put(")\n");
-    page.used = rows_of(page, job.cat.continuing.size() + out::printable_width(job.dir) + 1);
+    out::Rows header{static_cast<std::size_t>(std::max(page.screen.cols, 0))};
+    header.cells(job.cat.continuing.size());
+    out::advance_printable(header, job.dir);
+    header.cells(1);
+    page.used = header.rows;
     page.entries = 0;
     return true;
 }
