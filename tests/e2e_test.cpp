@@ -314,3 +314,18 @@ TEST(EndToEnd, VersionAndHelpWords)
         EXPECT_EQ(r.status, std::string_view{word} == "--help" ? 0 : 1) << word;
     }
 }
+
+TEST(EndToEnd, SizesOfAnyLengthStayInLine)
+{
+    // A sparse file of 20 GiB beside small ones: its eleven digits widen the size column of every line.
+    const Installed kw;
+    const e2e::TempDir d;
+    fs::create_directory(d.path / "sub");
+    e2e::sparse_file(d.path / "huge.img", 20ull << 30);
+    e2e::write_file(d.path / "small.txt", "12");
+    const Result r = kw({d.path.string()}, {}, true);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "        DIR  ____D  .\n        DIR  ____D  ..\n        DIR  ____D  sub\n"
+              "21474836480  ___A_  huge.img\n          2  ___A_  small.txt\n");
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "console/output.h"
 #include "listing/classify.h"
 #include "palette/palette.h"
@@ -82,6 +84,30 @@ TEST_F(Listing, SizesFillTenColumnsAndMore)
         list();
         EXPECT_EQ(fake::state().out, file_line(r.field, "f")) << r.size;
     }
+}
+
+TEST_F(Listing, ALargerSizeWidensTheColumnOfEveryLine)
+{
+    // 20 GiB takes eleven columns: every line gets them, so flags and names stay in one column. The
+    // size of a directory, and of an entry whose status is unknown, counts for nothing.
+    for (bool with_dates : {false, true}) {
+        fake::reset();
+        snap().add("sub", dir, 99999999999999u, 0);
+        snap().add("big", file, 21474836480u, 0);
+        snap().add("small", file, 5, 0);
+        list(with_dates);
+        const std::string date = with_dates ? "30.06.1993   21:49:08 " : "";
+        EXPECT_EQ(fake::state().out, " " + lines::dir(D, "sub", "____D", with_dates) + date +
+                                         file_line("21474836480", "big") + date + " " + file_line("5", "small"))
+            << with_dates;
+    }
+    fake::reset();
+    snap().add("big", file, 9999999999u, 0);
+    snap().add("unknown", file, 99999999999u, 0, EACCES);
+    snap().add("small", file, 5, 0);
+    list();
+    EXPECT_TRUE(fake::state().out.starts_with(file_line("9999999999", "big") + file_line("5", "small")))
+        << fake::state().out;
 }
 
 TEST_F(Listing, Flags)

@@ -28,7 +28,8 @@ constexpr std::string_view date_filler = "                      ";
 constexpr std::string_view dir_indent = "       ";
 // Between the columns of a line.
 constexpr std::string_view gap = "  ";
-constexpr std::size_t size_columns = 10;
+constexpr std::size_t size_columns = 10;             // at least: a larger size widens the column for every line
+constexpr std::string_view widening = "          ";  // blanks enough for the 20 digits of any size
 constexpr std::size_t flag_columns = std::tuple_size_v<decltype(flags(0))>;
 
 std::size_t digits(std::uint64_t n)
@@ -76,10 +77,18 @@ struct Measure {
 };
 static_assert(lang::unknown_date.size() == date_filler.size());
 
+// How one listing lays its lines out.
+struct Layout {
+    const Listing& job;
+    std::size_t size_width;  // the size column: ten, or the digits of the largest size when it has more
+};
+
 template <class Columns>
-void dir_line(Columns& to, const Listing& job, const platform::Entry& e)
+void dir_line(Columns& to, const Layout& layout, const platform::Entry& e)
 {
+    const Listing& job = layout.job;
     to.text(dir_indent);
+    to.text(widening.substr(0, layout.size_width - size_columns));
     if (job.with_dates)
         to.text(date_filler);
     to.color(job.colors.dir);
@@ -96,11 +105,12 @@ void dir_line(Columns& to, const Listing& job, const platform::Entry& e)
 }
 
 template <class Columns>
-void file_line(Columns& to, const Listing& job, const platform::Entry& e)
+void file_line(Columns& to, const Layout& layout, const platform::Entry& e)
 {
+    const Listing& job = layout.job;
     if (job.with_dates)
         to.date(e.mtime);
-    to.number(e.size, size_columns);
+    to.number(e.size, layout.size_width);
     to.text(gap);
     to.color(palette::bright_white);
     to.flags(e.attrs);
@@ -167,14 +177,17 @@ constexpr std::size_t stopped = static_cast<std::size_t>(-1);
 // Writes the lines of entries [from, to) in listing order, the first dirs of which are directories,
 // through the pager when there is one. Returns to; or the first entry whose status is unknown, whose
 // report is the caller's; or stopped when the pager ends the listing.
-std::size_t lines_of(const Listing& job, const platform::Snapshot& snap, std::size_t dirs, std::size_t from,
+std::size_t lines_of(const Layout& layout, const platform::Snapshot& snap, std::size_t dirs, std::size_t from,
                      std::size_t to, Page* page)
 {
+    const Listing& job = layout.job;
     for (std::size_t k = from; k < to; ++k) {
         const platform::Entry e = snap.listed(k);
         if (k >= dirs && e.error != 0)
             return k;
-        const auto line = [&](auto& columns) { k < dirs ? dir_line(columns, job, e) : file_line(columns, job, e); };
+        const auto line = [&](auto& columns) {
+            k < dirs ? dir_line(columns, layout, e) : file_line(columns, layout, e);
+        };
         const Writer writer;
         if (page == nullptr)
             line(writer);
@@ -200,11 +213,12 @@ void list_directory(const Listing& job)
     // In listing order the directories come first: each line follows the one before.
     put_in_order(*snap, threads);
     const std::size_t n = snap->size(), dirs = snap->directories();
+    const Layout layout{job, std::max(size_columns, digits(snap->largest_file_size()))};
 
     if (job.screen.rows > 0 || threads == 1 || n < parallel_from) {
         Page page{job.screen};
         for (std::size_t k = 0; k < n; ++k) {
-            k = lines_of(job, *snap, dirs, k, n, &page);
+            k = lines_of(layout, *snap, dirs, k, n, &page);
             if (k == stopped)
                 return;
             if (k < n)
@@ -221,14 +235,14 @@ void list_directory(const Listing& job)
         threads, (n + piece_entries - 1) / piece_entries, pieces_ahead_per_thread * threads,
         [&](std::size_t i, out::Held&) {
             const auto [from, to] = range(i);
-            return lines_of(job, *snap, dirs, from, to, nullptr);
+            return lines_of(layout, *snap, dirs, from, to, nullptr);
         },
         [&](std::size_t i, const out::Held& held, std::size_t k) {
             out::put_held(held);
             const std::size_t to = range(i).second;
             while (k < to) {  // an entry whose status is unknown: its report goes between the lines
                 cannot_stat(snap->listed(k));
-                k = lines_of(job, *snap, dirs, k + 1, to, nullptr);
+                k = lines_of(layout, *snap, dirs, k + 1, to, nullptr);
             }
         });
 }

@@ -6,13 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <barrier>
 #include <bit>
 #include <cassert>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <latch>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -298,21 +297,57 @@ Cuts choose_cuts(const Snapshot& snap, const Leaders& leaders, std::size_t cuts_
     return Cuts(std::move(splitters));
 }
 
-// Runs work(t, size, sync) on up to threads threads at once, the calling one among them, t from 0 to
-// size - 1, size being how many could be started. sync.arrive_and_wait() waits until all have reached
-// it, and runs between() once before any goes on. An exception from work is thrown here once all
-// have ended. Precondition: work throws only after its last sync, and between throws nothing.
-template <class Work, class Between>
-void as_team(unsigned threads, const Work& work, Between between)
+// The threads of a team meet: each waits until all have arrived, and the last to come runs a step
+// before any goes on. A mutex and a condition variable, not std::barrier or std::latch: libstdc++
+// waits for those through its atomic waits, which now and then never wake on MinGW's threads (a
+// sort of 60,000 names under Wine hung so).
+class Meeting {
+public:
+    explicit Meeting(std::size_t size) : size_(size) {}
+    Meeting(const Meeting&) = delete;
+    Meeting& operator=(const Meeting&) = delete;
+
+    // Precondition: step throws nothing.
+    template <class Step>
+    void arrive_and_wait(const Step& step)
+    {
+        std::unique_lock lock(m_);
+        const std::size_t phase = phase_;
+        if (++arrived_ < size_) {
+            all_.wait(lock, [&] { return phase_ != phase; });
+            return;
+        }
+        step();
+        arrived_ = 0;
+        ++phase_;
+        lock.unlock();
+        all_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable all_;
+    const std::size_t size_;
+    std::size_t arrived_ = 0;  // in this phase
+    std::size_t phase_ = 0;    // meetings completed
+};
+
+// Runs work(t, size, meeting) on up to threads threads at once, the calling one among them, t from 0
+// to size - 1, size being how many could be started; meeting is theirs. An exception from work is
+// thrown here once all have ended. Precondition: work throws only after its last meeting.
+template <class Work>
+void as_team(unsigned threads, const Work& work)
 {
-    std::latch start(1);
-    std::optional<std::barrier<Between>> sync;
+    std::mutex m;
+    std::condition_variable started;
+    bool go = false;  // size and the meeting are set: the helpers may begin
     std::size_t size = 1;
+    std::optional<Meeting> meeting;
     std::mutex failed_m;
     std::exception_ptr failed;
     const auto run = [&](std::size_t t) {
         try {
-            work(t, size, *sync);
+            work(t, size, *meeting);
         } catch (...) {
             const std::lock_guard lock(failed_m);
             if (!failed)
@@ -324,14 +359,21 @@ void as_team(unsigned threads, const Work& work, Between between)
         try {
             for (unsigned t = 1; t < threads; ++t)
                 helpers.emplace_back([&, t] {
-                    start.wait();
+                    {
+                        std::unique_lock lock(m);
+                        started.wait(lock, [&] { return go; });
+                    }
                     run(t);
                 });
         } catch (const std::system_error&) {  // fewer threads, the same work
         }
-        size = helpers.size() + 1;
-        sync.emplace(static_cast<std::ptrdiff_t>(size), std::move(between));
-        start.count_down();
+        {
+            const std::lock_guard lock(m);
+            size = helpers.size() + 1;
+            meeting.emplace(size);
+            go = true;
+        }
+        started.notify_all();
         run(0);
     }
     if (failed)
@@ -457,25 +499,13 @@ void sort_parallel(Snapshot& snap, const Leaders& leaders, unsigned threads)
     const std::size_t cuts_per_group = std::min(tuning::max_sort_cuts, tuning::sort_cuts_per_thread * threads);
     const Cuts cuts = choose_cuts(snap, leaders, cuts_per_group);
     SampleSort sort(snap, leaders, cuts, cuts_per_group, threads);
-    std::atomic<std::size_t> team_size{1};
-    // The barrier's step runs each time the team meets, twice; only the first, after the counting,
-    // has buckets to place.
-    bool placed = false;
-    const auto between = [&]() noexcept {
-        if (!std::exchange(placed, true))
-            sort.place_buckets(team_size.load(std::memory_order_relaxed));
-    };
-    as_team(
-        threads,
-        [&](std::size_t t, std::size_t size, auto& sync) {
-            team_size.store(size, std::memory_order_relaxed);  // the same from every thread
-            sort.count_buckets(t, size);
-            sync.arrive_and_wait();
-            sort.scatter(t, size);
-            sync.arrive_and_wait();
-            sort.sort_buckets();
-        },
-        between);
+    as_team(threads, [&](std::size_t t, std::size_t size, Meeting& meeting) {
+        sort.count_buckets(t, size);
+        meeting.arrive_and_wait([&] { sort.place_buckets(size); });
+        sort.scatter(t, size);
+        meeting.arrive_and_wait([] {});
+        sort.sort_buckets();
+    });
     snap.set_order(std::move(sort.order), sort.directories);
 }
 

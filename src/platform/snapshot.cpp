@@ -61,6 +61,19 @@ bool Snapshot::is_directory(std::uint32_t index) const
     return r.error == 0 && (r.attrs & attr_directory) != 0;
 }
 
+std::uint64_t Snapshot::largest_file_size() const
+{
+    // Block after block, as the records lie in memory.
+    std::uint64_t largest = 0;
+    for (const auto& b : blocks_)
+        for (std::size_t i = 0; i < b->count; ++i) {
+            const detail::Record& r = b->records[i];
+            if (r.error == 0 && (r.attrs & attr_directory) == 0 && r.size > largest)
+                largest = r.size;
+        }
+    return largest;
+}
+
 void Snapshot::set_order(std::vector<std::uint32_t> order, std::size_t directories)
 {
     assert(order.size() == count_ && directories <= count_);

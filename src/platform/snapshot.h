@@ -93,6 +93,8 @@ public:
     // What the listing's order reads of the entry added as index (index < size()):
     std::string_view name_of(std::uint32_t index) const { return block_of(index).name(slot_of(index)); }
     bool is_directory(std::uint32_t index) const;  // its status is known and says so
+    // The largest size of an entry that is not a directory and whose status is known; 0 when none.
+    std::uint64_t largest_file_size() const;
     // The indexes of the first entries named "." and "..", or no_entry.
     const std::array<std::uint32_t, 2>& dots() const { return dots_; }
     // Starts loading an entry's record into the cache, or its name, which needs the record: asked for
