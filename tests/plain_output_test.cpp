@@ -2,14 +2,13 @@
 // on standard error without a tone, --color=WHEN, and option words as Linux tools take them.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "support/installed.h"
+#include "support/sound_file.h"
 #include "support/terminal.h"
 
 namespace fs = std::filesystem;
@@ -42,29 +41,6 @@ std::string file_text(const fs::path& p)
     return s.str();
 }
 
-// An ALSA configuration whose default device writes a WAV file: the tone, had one sounded, is there.
-struct ToneCatcher {
-    TempDir dir;
-    fs::path wav = dir.path / "tone.wav";
-    std::string env;
-    ToneCatcher()
-    {
-        write_file(dir.path / "asound.conf",
-                   "pcm.null { type null }\npcm.!default { type file slave.pcm \"null\" file \"" + wav.string() +
-                       "\" format \"wav\" }\n");
-        env = "ALSA_CONFIG_PATH=" + (dir.path / "asound.conf").string();
-    }
-    bool sounded() const { return fs::exists(wav); }
-    // Whether a tone can reach it: the sound library is installed.
-    static bool can_sound()
-    {
-        void* lib = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
-        if (lib != nullptr)
-            ::dlclose(lib);
-        return lib != nullptr;
-    }
-};
-
 }  // namespace
 
 TEST(PlainOutput, ThroughAPipeAndIntoAFileTheSameLinesWithoutSequences)
@@ -94,7 +70,8 @@ TEST(PlainOutput, FailuresOnStandardErrorAtOnceWithoutATone)
     const Installed kw;
     const Installed bare(KW_BIN, "kw", nullptr);
     const Installed kv(KV_BIN, "kv", &german_config, "kv.ini");
-    const ToneCatcher tone;
+    const TempDir sound;
+    const SoundFile tone(sound.path);
     const struct {
         const Installed& program;
         std::vector<std::string> args;
@@ -119,7 +96,7 @@ TEST(PlainOutput, FailuresOnStandardErrorAtOnceWithoutATone)
     EXPECT_EQ(console.status, 1);
     EXPECT_NE(console.out.find("does not exist here"), std::string::npos);
     EXPECT_EQ(console.err, "");
-    if (ToneCatcher::can_sound()) {
+    if (have_sound_library()) {
         EXPECT_TRUE(tone.sounded());
     }
 }

@@ -1,13 +1,13 @@
 // The failure tone as the sound card receives it: ALSA is pointed at a file, and the file is measured.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <fstream>
 
 #include "support/installed.h"
+#include "support/sound_file.h"
 
 namespace fs = std::filesystem;
 using namespace e2e;
@@ -52,15 +52,6 @@ std::vector<Tone> tones(const std::vector<short>& s)
 
 bool have_sox() { return ::access("/usr/bin/sox", X_OK) == 0; }
 
-// The library by the name the program loads it.
-bool have_sound_library()
-{
-    void* lib = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
-    if (lib != nullptr)
-        ::dlclose(lib);
-    return lib != nullptr;
-}
-
 }  // namespace
 
 TEST(Tone, FailureToneReachesTheSoundCard)
@@ -73,10 +64,9 @@ TEST(Tone, FailureToneReachesTheSoundCard)
     const fs::path sound = kw.root.path / "sound";
     fs::create_directory(sound);
     fs::permissions(sound, fs::perms::all);
-    const fs::path wav = sound / "tone.wav";
-    write_file(sound / "asound.conf", "pcm.null { type null }\npcm.!default { type file slave.pcm \"null\" file \"" +
-                                          wav.string() + "\" format \"wav\" }\n");
-    const Result r = kw({}, {.env = {"ALSA_CONFIG_PATH=" + (sound / "asound.conf").string()}, .as_nobody = true});
+    const SoundFile card(sound);
+    const fs::path& wav = card.wav;
+    const Result r = kw({}, {.env = {card.env}, .as_nobody = true});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     ASSERT_TRUE(fs::exists(wav));

@@ -417,18 +417,24 @@ struct SampleSort {
         return {std::min(n, t * each), std::min(n, (t + 1) * each)};
     }
 
-    void count_buckets(std::size_t t, std::size_t size)
+    // Calls f(index, c) for every entry of slice t of size but the leaders, c being the slice's counts.
+    template <class F>
+    void for_slice(std::size_t t, std::size_t size, const F& f)
     {
         const auto [from, to] = slice(t, size);
         std::size_t* const c = &counts[t * buckets];
-        for (std::size_t i = from; i < to; ++i) {
-            const auto index = static_cast<std::uint32_t>(i);
-            if (leaders.is(index))
-                continue;
+        for (std::size_t i = from; i < to; ++i)
+            if (const auto index = static_cast<std::uint32_t>(i); !leaders.is(index))
+                f(index, c);
+    }
+
+    void count_buckets(std::size_t t, std::size_t size)
+    {
+        for_slice(t, size, [this](std::uint32_t index, std::size_t* c) {
             const std::size_t b = cuts.bucket_of(snap.name_of(index)) + (snap.is_directory(index) ? 0 : cuts_per_group);
-            bucket[i] = static_cast<std::uint8_t>(b);
+            bucket[index] = static_cast<std::uint8_t>(b);
             ++c[b];
-        }
+        });
     }
 
     // Once every slice is counted, on one thread: where each slice's entries of each bucket go, the
@@ -454,16 +460,11 @@ struct SampleSort {
     // The entries of slice t to their places, in the order they lie in memory, with their keys.
     void scatter(std::size_t t, std::size_t size)
     {
-        const auto [from, to] = slice(t, size);
-        std::size_t* const c = &counts[t * buckets];
-        for (std::size_t i = from; i < to; ++i) {
-            const auto index = static_cast<std::uint32_t>(i);
-            if (leaders.is(index))
-                continue;
-            const std::size_t at = c[bucket[i]]++;
+        for_slice(t, size, [this](std::uint32_t index, std::size_t* c) {
+            const std::size_t at = c[bucket[index]]++;
             order[at] = index;
-            keys[at] = key_at(snap.name_of(index), depths[bucket[i]]);
-        }
+            keys[at] = key_at(snap.name_of(index), depths[bucket[index]]);
+        });
     }
 
     // Buckets taken one at a time by whichever thread is free, each sorted in place.
