@@ -366,15 +366,15 @@ TEST(PagedByRows, WideNamesWrapAsTheTerminalWrapsThem)
         int rows, cols;
         std::string tail;  // of every name, after its letter
     } screens[] = {
-        {10, 40, repeat(cjk, 9) + "b" + repeat(cjk, 20) + "c"},
-        {25, 80, "b" + repeat(cjk, 30) + std::string(79, 'x')},
+        {10, 40, repeat(cjk, 9).append("b").append(repeat(cjk, 20)).append("c")},
+        {25, 80, std::string("b").append(repeat(cjk, 30)).append(79, 'x')},
     };
     const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     Installed kw;
     for (const auto& s : screens) {
         TempDir dir;
         for (const char letter : letters)
-            write_file(dir.path / (letter + s.tail), "");
+            write_file(dir.path / std::string(1, letter).append(s.tail), "");
         Terminal term(kw.exe, {dir.path.string()}, s.rows, s.cols, {.env = {"LC_ALL=C.UTF-8"}, .utf8 = true});
         const std::string where = std::to_string(s.rows) + "x" + std::to_string(s.cols);
         std::vector<int> seen(letters.size());
@@ -391,7 +391,8 @@ TEST(PagedByRows, WideNamesWrapAsTheTerminalWrapsThem)
             for (int r = 0; r < s.rows; ++r) {
                 const std::string row = term.row(r);
                 for (std::size_t i = 0; i < letters.size(); ++i)
-                    seen[i] += row.find("___A_  " + (letters[i] + s.tail.substr(0, 3))) != std::string::npos;
+                    seen[i] += row.find(std::string("___A_  ").append(1, letters[i]).append(s.tail, 0, 3)) !=
+                               std::string::npos;
             }
             if (!prompt_shown)
                 break;
