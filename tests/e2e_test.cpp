@@ -329,3 +329,29 @@ TEST(EndToEnd, SizesOfAnyLengthStayInLine)
               "        DIR  ____D  .\n        DIR  ____D  ..\n        DIR  ____D  sub\n"
               "21474836480  ___A_  huge.img\n          2  ___A_  small.txt\n");
 }
+
+TEST(EndToEnd, TypesTheConfigurationAddsAndPrograms)
+{
+    // A type beyond the table's, and programs by their execute bit where their extension gives no color.
+    const std::string with_python = config + "*.PY#\nbright cyan\n";
+    const Installed kw(KW_BIN, "kw", &with_python);
+    const e2e::TempDir d;
+    const struct {
+        const char* name;
+        bool executable;
+        std::string color;
+    } rows[] = {
+        {"Makefile", false, nul_color}, {"notes.txt", true, txt_color},         {"run", true, exe_color},
+        {"run.sh", true, exe_color},    {"tool.py", false, "\x1b[1;36;96;40m"}, {"tool.PY", true, "\x1b[1;36;96;40m"},
+    };
+    for (const auto& r : rows) {
+        e2e::write_file(d.path / r.name, "");
+        fs::permissions(d.path / r.name,
+                        r.executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+    }
+    const Result listed = kw({d.path.string()});
+    EXPECT_EQ(listed.status, 0);
+    for (const auto& r : rows)
+        EXPECT_NE(listed.out.find(lines::file("0", r.name, r.color)), std::string::npos) << r.name << "\n"
+                                                                                         << listed.out;
+}

@@ -162,6 +162,50 @@ TEST_F(Listing, TypeByExtension)
     }
 }
 
+TEST_F(Listing, TypesTheConfigurationAddsAndExecutables)
+{
+    config::Colors c;
+    c.type(".EXE") = "exe";
+    c.added[".PY"] = "py";
+    c.added[".ABCDEFGHIJKLMNOP"] = "sixteen";
+    c.added[".C++"] = "c++";
+    c.added[".MD"] = "";  // a type without a color
+    const struct {
+        const char* name;
+        bool executable;
+        const char* color;  // nullptr: none
+    } rows[] = {
+        {"tool.py", false, "py"},
+        {"Tool.Py", true, "py"},  // its own color before that of executables
+        {"x.abcdefghijklmnop", false, "sixteen"},
+        {"x.abcdefghijklmnopq", false, nullptr},
+        {"x.c++", false, "c++"},
+        {"x.pyc", false, nullptr},
+        {"run", true, "exe"},       // no extension
+        {"run.bin", true, "exe"},   // an extension of no type
+        {"notes.md", true, "exe"},  // a type without a color
+        {"notes.md", false, ""},
+        {"run.bin", false, nullptr},
+    };
+    for (const auto& r : rows) {
+        const std::string* color = listing::type_color(r.name, c, r.executable);
+        if (r.color == nullptr)
+            EXPECT_EQ(color, nullptr) << r.name;
+        else if (color == nullptr)
+            ADD_FAILURE() << r.name << " has no color";
+        else
+            EXPECT_EQ(*color, r.color) << r.name << (r.executable ? " executable" : "");
+    }
+    // Names without a dot have a type (*.#), whose color a program does not take.
+    c.type("    ") = "nul";
+    EXPECT_EQ(*listing::type_color("run", c, true), "exe");
+    EXPECT_EQ(*listing::type_color("notes", c, false), "nul");
+    // Without a color for executables there is nothing to take.
+    c.type(".EXE") = "";
+    EXPECT_EQ(*listing::type_color("run", c, true), "nul");
+    EXPECT_EQ(listing::type_color("run.bin", c, true), nullptr);
+}
+
 TEST_F(Listing, NameColors)
 {
     snap().add("dir.c", dir, 0, 0);

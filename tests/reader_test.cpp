@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -80,9 +81,33 @@ const Case cases[] = {
     {"English file read by kv: cyan only", lang::german, "*.LOG#\nbright cyan\n", ".LOG", "\x1b[0;36;40m"},
     {"English file read by kv: other words", lang::german, "*.LOG#\nbright green\n", ".LOG", ""},
     {"German file read by kw", lang::english, "*.LOG#\nhellcyan\n", ".LOG", "\x1b[0;36;40m"},
+
+    // Types the file adds, beyond the table's, by the same rules.
+    {"a type of its own", lang::english, "*.PY#  Python\nbright yellow\n", ".PY", "\x1b[1;33;93;40m"},
+    {"an added type twice: the later wins", lang::english, "*.PY#\nred\n*.PY#\nblue\n", ".PY", "\x1b[0;34;40m"},
+    {"like the table's EXE, a type of its own", lang::english, "*.EXEX#\nred\n", ".EXEX", "\x1b[0;31;40m"},
+    {"... which leaves EXE alone", lang::english, "*.EXEX#\nred\n", ".EXE", ""},
+    {"16 characters", lang::english, "*.ABCDEFGHIJKLMNOP#\nred\n", ".ABCDEFGHIJKLMNOP", "\x1b[0;31;40m"},
+    {"17 characters are no key", lang::english, "*.ABCDEFGHIJKLMNOPQ#\nred\n", ".ABCDEFGHIJKLMNOPQ", ""},
+    {"lower case is no key", lang::english, "*.py#\nred\n", ".PY", ""},
+    {"digits and signs", lang::english, "*.7Z#\nred\n*.C++#\nblue\n", ".7Z", "\x1b[0;31;40m"},
+    {"the table's key first in a line", lang::english, "*.PY# or *.EXE#\nred\n", ".PY", ""},
+    {"an added type recolored by its pattern", lang::english, "*.PY#\nred\nsee *.PY files\nblue\n", ".PY",
+     "\x1b[0;34;40m"},
 };
 
-const std::string& color_of(const Colors& c, std::string_view slot) { return slot == "DIR" ? c.dir : c.type(slot); }
+// The color of "DIR", of a type of the table, or of a type the file adds ("" when it adds none).
+const std::string& color_of(const Colors& c, std::string_view slot)
+{
+    static const std::string none;
+    if (slot == "DIR")
+        return c.dir;
+    if (std::any_of(config::file_types.begin(), config::file_types.end(),
+                    [&](const config::FileType& t) { return t.extension == slot; }))
+        return c.type(slot);
+    const auto it = c.added.find(slot);
+    return it != c.added.end() ? it->second : none;
+}
 
 }  // namespace
 
@@ -135,7 +160,17 @@ TEST_F(Reader, SampleFilesColorEverything)
         EXPECT_EQ(c.type(".EXE"), "\x1b[1;32;92;40m") << name;
         EXPECT_EQ(c.type(".TXT"), "\x1b[1;37;97;40m") << name;
         EXPECT_EQ(c.type("    "), "\x1b[0;37;40m") << name;
+        // The common types of a Linux system, each with a color, the same in both editions.
+        for (const char* ext :
+             {".PY",  ".SH",  ".SO",  ".MD",  ".JSON", ".XML", ".YML", ".YAML", ".TOML", ".JS", ".TS",  ".CSS", ".JPG",
+              ".PNG", ".GIF", ".SVG", ".PDF", ".MP3",  ".MP4", ".XZ",  ".ZST",  ".BZ2",  ".7Z", ".DEB", ".ISO"}) {
+            const auto it = c.added.find(std::string_view{ext});
+            ASSERT_NE(it, c.added.end()) << name << " " << ext;
+            EXPECT_TRUE(it->second.size() == 10u || it->second.size() == 13u) << name << " " << ext;
+        }
+        EXPECT_EQ(c.added.at(".SO"), "\x1b[0;31;40m") << name;
     }
+    EXPECT_EQ(config::read(sample("kw.ini"), lang::english).added, config::read(sample("kv.ini"), lang::german).added);
 }
 
 TEST_F(Reader, NoFileIsNoColors)

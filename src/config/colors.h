@@ -5,8 +5,10 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace config {
 
@@ -32,9 +34,21 @@ inline constexpr std::array<FileType, 37> file_types{{
     {"*.DAT#", ".DAT"}, {"*.TXT#", ".TXT"},
 }};
 
+// A key of the configuration file for a type beyond file_types: "*.", 1 to 16 capitals, digits, "_",
+// "-" or "+", and "#".
+inline constexpr std::size_t max_added_extension = 16;
+
+// Extensions looked up by a view of their text, without making a string of it.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct Colors {
     std::string dir;                                   // directory lines
     std::array<std::string, file_types.size()> types;  // file names, by their type's place in file_types
+    // The types the file adds, by their extension in capitals with its dot (".PY").
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> added;
 
     // The color of the type with this extension as file_types writes it (".EXE", "    ").
     std::string& type(std::string_view extension) { return types.at(index_of(extension)); }

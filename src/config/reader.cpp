@@ -1,5 +1,6 @@
 #include "config/reader.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -62,6 +63,24 @@ int first_match(std::string_view line, const std::array<std::string_view, N>& wo
     return -1;
 }
 
+// The extension with its dot (".PY") of the first key in line of the form "*.EXT#" for a type beyond
+// file_types; nullopt when there is none.
+std::optional<std::string_view> added_extension(std::string_view line)
+{
+    const auto allowed = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '+';
+    };
+    for (std::size_t at = line.find("*."); at != std::string_view::npos; at = line.find("*.", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < line.size() && allowed(line[end]))
+            ++end;
+        const std::size_t length = end - (at + 2);
+        if (end < line.size() && line[end] == '#' && length >= 1 && length <= max_added_extension)
+            return line.substr(at + 1, length + 1);
+    }
+    return std::nullopt;
+}
+
 // A CR in front of a LF is dropped, as a text-mode stream does.
 std::string text_mode(std::string_view raw)
 {
@@ -96,24 +115,30 @@ Colors read(std::string_view raw, const lang::Catalog& cat)
     }
 
     Stream types{text};
-    std::size_t current = file_types.size();  // the current type pattern; none before the first key
-    std::string_view color;                   // the current color
+    std::string* current = nullptr;  // the current type's color; none before the first key
+    std::string pattern;             // the current type's key without its "#"
+    std::string_view color;          // the current color
     while (!types.eof) {
         types.read(key);
         types.read(value);
-        for (std::size_t i = 0; i < file_types.size(); ++i)
-            if (contains(key, file_types[i].key)) {
-                current = i;
-                break;
-            }
-        if (current == file_types.size())
+        const auto fixed =
+            std::find_if(file_types.begin(), file_types.end(), [&](const FileType& t) { return contains(key, t.key); });
+        if (fixed != file_types.end()) {
+            current = &colors.types[static_cast<std::size_t>(fixed - file_types.begin())];
+            pattern = fixed->pattern();
+        } else if (const std::optional<std::string_view> ext = added_extension(key)) {
+            // A type of the file's own, matched by the same rules as those of the table.
+            current = &colors.added[std::string{*ext}];
+            pattern.assign("*").append(*ext);
+        }
+        if (current == nullptr)
             continue;
-        if (contains(key, file_types[current].pattern())) {
+        if (contains(key, pattern)) {
             const int word = first_match(value, cat.type_words);
             if (word >= 0)
                 color = type_colors[static_cast<std::size_t>(word)];
         }
-        colors.types[current] = color;
+        current->assign(color);
     }
     return colors;
 }

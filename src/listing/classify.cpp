@@ -70,17 +70,39 @@ static_assert(std::all_of(config::file_types.begin(), config::file_types.end(),
                           [](const config::FileType& t) { return in_capitals(t.extension) != 0; }),
               "every type's extension fits its number");
 
+// The place of executables' type in file_types.
+constexpr std::size_t exe_type =
+    static_cast<std::size_t>(std::find_if(config::file_types.begin(), config::file_types.end(),
+                                          [](const config::FileType& t) { return t.extension == ".EXE"; }) -
+                             config::file_types.begin());
+static_assert(exe_type < config::file_types.size());
+
+// The color of a name's extension among the types of the table, then among those the file adds.
+const std::string* extension_color(std::string_view name, const config::Colors& colors)
+{
+    const std::string_view ext = extension(name);
+    if (const std::uint64_t number = in_capitals(ext); number != 0)
+        for (std::size_t p = place_of(number); type_table[p].ext != 0; p = (p + 1) % type_places)
+            if (type_table[p].ext == number)
+                return &colors.types[type_table[p].type];
+    if (colors.added.empty() || ext.size() > config::max_added_extension + 1)
+        return nullptr;
+    char capitals[config::max_added_extension + 1] = {};
+    std::transform(ext.begin(), ext.end(), capitals, ascii_upper);
+    const auto it = colors.added.find(std::string_view{capitals, ext.size()});
+    return it != colors.added.end() ? &it->second : nullptr;
+}
+
 }  // namespace
 
-const std::string* type_color(std::string_view name, const config::Colors& colors)
+const std::string* type_color(std::string_view name, const config::Colors& colors, bool executable)
 {
-    const std::uint64_t ext = in_capitals(extension(name));
-    if (ext == 0)
-        return nullptr;
-    for (std::size_t p = place_of(ext); type_table[p].ext != 0; p = (p + 1) % type_places)
-        if (type_table[p].ext == ext)
-            return &colors.types[type_table[p].type];
-    return nullptr;
+    const std::string* own = extension_color(name, colors);
+    // A name without a dot has no extension, so *.# is no color of its own for a program.
+    const bool has_own = own != nullptr && !own->empty() && name.find('.') != std::string_view::npos;
+    if (executable && !has_own && !colors.types[exe_type].empty())
+        return &colors.types[exe_type];
+    return own;
 }
 
 }  // namespace listing

@@ -15,7 +15,9 @@ std::array<char, 5> flags(std::uint8_t attrs);
 // The extension of a name: from its last "." on, or four blanks when it has none.
 std::string_view extension(std::string_view name);
 
-// The color of a file by its extension, compared in capitals; nullptr for any other type.
-const std::string* type_color(std::string_view name, const config::Colors& colors);
+// The color of a file by its extension, compared in capitals, among the table's types and those the
+// configuration adds; an executable file without an extension, or whose extension has no color, takes
+// that of executables (.EXE); nullptr for any other type.
+const std::string* type_color(std::string_view name, const config::Colors& colors, bool executable = false);
 
 }  // namespace listing

@@ -116,7 +116,7 @@ void file_line(Columns& to, const Layout& layout, const platform::Entry& e)
     to.flags(e.attrs);
     to.color(palette::plain);
     to.text(gap);
-    const std::string* color = type_color(e.name, job.colors);
+    const std::string* color = type_color(e.name, job.colors, (e.attrs & platform::attr_executable) != 0);
     to.color(color != nullptr ? std::string_view{*color} : std::string_view{palette::plain});
     to.name(e.name);
     to.color(palette::plain);

@@ -22,6 +22,9 @@ inline constexpr std::uint8_t attr_hidden = 0x02;
 inline constexpr std::uint8_t attr_system = 0x04;
 inline constexpr std::uint8_t attr_directory = 0x10;
 inline constexpr std::uint8_t attr_archive = 0x20;
+// Not a flag of the listing's: a regular file that may be run (an execute bit of its mode), which
+// takes the color of executables when its extension gives it none.
+inline constexpr std::uint8_t attr_executable = 0x40;
 
 // What the listing learns of one entry.
 struct Entry {

@@ -1,6 +1,6 @@
 // The configuration reader fed any bytes, in both editions. Besides not crashing, every color it
-// reads must be whole: the directory color one complete color sequence, every type color empty or
-// one complete color sequence.
+// reads must be whole: the directory color one complete color sequence, every type color (also of
+// the types the file adds) empty or one complete color sequence.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& type : colors.types)
             if (!type.empty() && !is_color(type))
                 std::abort();
+        // A type the file adds: ".", 1 to 16 capitals, digits, "_", "-" or "+", and a whole color.
+        for (const auto& [ext, color] : colors.added) {
+            if (ext.size() < 2 || ext.size() > 1 + config::max_added_extension || ext[0] != '.')
+                std::abort();
+            for (const char c : ext.substr(1))
+                if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '+'))
+                    std::abort();
+            if (!color.empty() && !is_color(color))
+                std::abort();
+        }
     }
     return 0;
 }

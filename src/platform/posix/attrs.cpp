@@ -17,6 +17,8 @@ std::uint8_t attrs_of(unsigned mode, std::string_view name)
         a |= attr_system;
     if (S_ISREG(mode))
         a |= attr_archive;
+    if (S_ISREG(mode) && (mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
+        a |= attr_executable;
     if (S_ISDIR(mode))
         a |= attr_directory;
     return a;

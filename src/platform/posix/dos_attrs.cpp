@@ -211,6 +211,8 @@ std::optional<std::uint32_t> query_dos(DosSource source, int dir_fd, const char*
 
 std::uint8_t with_dos_bits(std::uint8_t attrs, std::uint32_t dos)
 {
+    // Where a disk keeps DOS bits its execute bits are made up (FAT and NTFS give every file all of
+    // them, Samba may keep the archive bit there): only the file type stays.
     std::uint8_t a = attrs & attr_directory;
     if (dos & dos_readonly)
         a |= attr_readonly;
