@@ -70,11 +70,42 @@ TEST_F(Driver, CommandLine)
         {{"--color", "a", "--color=never", "-d"}, "C:", "a", true, false},
         {{"--color=auto"}, "C:\\home", "C:\\home", false, true},
     };
+    fake::state().drive_letters = true;  // the program's own rules, as on Windows
     for (const auto& r : rows) {
         const driver::Request req = driver::decide(driver::sort_out(r.args), r.current);
         std::string line;
         for (auto a : r.args)
             line += " [" + std::string{a} + "]";
+        EXPECT_EQ(req.dir, r.dir) << line;
+        EXPECT_EQ(req.with_dates, r.with_dates) << line;
+        EXPECT_EQ(req.here, r.here) << line;
+    }
+}
+
+TEST_F(Driver, CommandLineOnLinux)
+{
+    // Paths as typed: no backslashes, no drive forms, no drive D; one last slash goes.
+    const struct {
+        std::vector<std::string_view> args;
+        const char* dir;
+        bool with_dates;
+        bool here;
+    } rows[] = {
+        {{}, "/home/me", false, true},
+        {{"-d"}, "/home/me", true, true},
+        {{"/usr/share/"}, "/usr/share", false, false},
+        {{"/"}, "/", false, false},
+        {{"//"}, "/", false, false},
+        {{"src/", "-d"}, "src", true, false},
+        {{"-d", "src/"}, "src", true, false},
+        {{"C:\\OS2\\"}, "C:\\OS2\\", false, false},
+        {{"D:"}, "D:", false, false},
+        {{"back\\slash"}, "back\\slash", false, false},
+        {{""}, "/home/me", false, true},
+    };
+    for (const auto& r : rows) {
+        const driver::Request req = driver::decide(driver::sort_out(r.args), "/home/me");
+        const std::string line = r.args.empty() ? "" : std::string{r.args[0]};
         EXPECT_EQ(req.dir, r.dir) << line;
         EXPECT_EQ(req.with_dates, r.with_dates) << line;
         EXPECT_EQ(req.here, r.here) << line;

@@ -46,13 +46,6 @@ struct Fixture {
     }
 };
 
-std::string backslashed(const fs::path& p)
-{
-    std::string s = p.string();
-    std::replace(s.begin(), s.end(), '/', '\\');
-    return s;
-}
-
 }  // namespace
 
 TEST(EndToEnd, ListsEveryKindOfEntry)
@@ -74,26 +67,23 @@ TEST(EndToEnd, EveryFormOfTheDirectoryWordListsTheSameFolder)
         std::vector<std::string> args;
         fs::path cwd;
     } rows[] = {
-        {{abs}, "/"},
-        {{abs + "/"}, "/"},
-        {{"C:" + backslashed(abs)}, "/"},
-        {{"c:" + abs}, "/"},
-        {{backslashed(abs) + "\\"}, "/"},
-        {{"C:"}, abs},
-        {{"."}, abs},
-        {{}, abs},
+        {{abs}, "/"}, {{abs + "/"}, "/"}, {{"."}, abs}, {{"./"}, abs}, {{}, abs}, {{""}, abs},
     };
     for (const auto& row : rows) {
         const Result r = kw(row.args, {.cwd = row.cwd});
         EXPECT_EQ(r.status, 0) << (row.args.empty() ? "" : row.args[0]);
         EXPECT_EQ(r.out, clear + Fixture::listing() + reset) << (row.args.empty() ? "" : row.args[0]);
     }
+    // A Linux name is a name: no drive letters, and a backslash is a letter of it.
     const e2e::TempDir other;
-    fs::create_directory(other.path / "a:b");  // a colon does not make a drive unless it is C
-    e2e::write_file(other.path / "a:b" / "inside.txt", "");
-    const Result colon = kw({"a:b"}, {.cwd = other.path});
-    EXPECT_EQ(colon.out, clear + lines::dir(dir_color, ".") + lines::dir(dir_color, "..") +
-                             lines::file("0", "inside.txt", txt_color) + reset);
+    for (const char* name : {"a:b", "C:", "back\\slash"}) {
+        fs::create_directory(other.path / name);
+        e2e::write_file(other.path / name / "inside.txt", "");
+        const Result named = kw({name}, {.cwd = other.path});
+        EXPECT_EQ(named.out, clear + lines::dir(dir_color, ".") + lines::dir(dir_color, "..") +
+                                 lines::file("0", "inside.txt", txt_color) + reset)
+            << name;
+    }
 }
 
 TEST(EndToEnd, EmptyDirectoryShowsItselfAndItsParent)
@@ -174,10 +164,9 @@ TEST(EndToEnd, DirectoryThatCannotBeListed)
         std::string word;
         std::string shown;
     } rows[] = {
-        {"nowhere", "nowhere"},
-        {"d:\\", "d:\\"},  // no drive but C
-        {"readme.txt", "readme.txt"},
-        {"/no/such/", "\\no\\such"},
+        {"nowhere", "nowhere"},    {"d:\\", "d:\\"},  // no drives here
+        {"C:\\usr", "C:\\usr"},    {"readme.txt", "readme.txt"},
+        {"/no/such/", "/no/such"},  // the path as typed, without its last slash
     };
     for (const auto& row : rows) {
         const Result r = kw({row.word}, {.cwd = fx.dir.path});

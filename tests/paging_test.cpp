@@ -38,12 +38,7 @@ struct Pages {
             return "       DIR  ____D  d" + two(n - 2);
         return "         0  ___A_  f" + two(n - 12);
     }
-    std::string header() const
-    {
-        std::string d = dir.path.string();
-        std::replace(d.begin(), d.end(), '/', '\\');
-        return "(Continuing C:" + d + ")";
-    }
+    std::string header() const { return "(Continuing " + dir.path.string() + ")"; }
 };
 
 struct Paged : ::testing::Test {
@@ -269,12 +264,8 @@ struct LongNames {
             }
         }
     }
-    // The header shows the directory word with backslashes; followed by -d, the word as typed.
-    std::string header(bool with_dates = false) const
-    {
-        const std::string word = dir.path.string();
-        return "(Continuing " + (with_dates ? word : std::regex_replace(word, std::regex("/"), "\\")) + ")";
-    }
+    // The header shows the directory word as typed.
+    std::string header() const { return "(Continuing " + dir.path.string() + ")"; }
 };
 
 // The screen as one text, every row padded to the width: a line that wraps is one piece of it.
@@ -310,7 +301,7 @@ TEST(PagedByRows, EveryEntryOfEveryPageIsOnTheScreenWhileThePromptWaits)
                 }
                 const std::string screen = screen_text(term, rows, cols);
                 if (page > 1) {
-                    EXPECT_EQ(screen.find(names.header(with_dates)), 0u) << where << " page " << page;
+                    EXPECT_EQ(screen.find(names.header()), 0u) << where << " page " << page;
                 }
                 const std::size_t first = next;
                 while (next < names.lines.size() && screen.find(names.lines[next]) != std::string::npos)
@@ -384,9 +375,7 @@ TEST(PagedByRows, WideNamesWrapAsTheTerminalWrapsThem)
                 ASSERT_EQ(term.wait_exit(), 0) << where;
             }
             if (page > 1) {
-                EXPECT_EQ(term.row(0),
-                          "(Continuing " + std::regex_replace(dir.path.string(), std::regex("/"), "\\") + ")")
-                    << where << " page " << page;
+                EXPECT_EQ(term.row(0), "(Continuing " + dir.path.string() + ")") << where << " page " << page;
             }
             for (int r = 0; r < s.rows; ++r) {
                 const std::string row = term.row(r);

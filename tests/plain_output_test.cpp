@@ -77,7 +77,7 @@ TEST(PlainOutput, FailuresOnStandardErrorAtOnceWithoutATone)
         std::vector<std::string> args;
         std::string err_starts;
     } rows[] = {
-        {kw, {"/nonexistent"}, "kw: A drive or a directory  \\nonexistent  does not exist here\nor it does exist"},
+        {kw, {"/nonexistent"}, "kw: A drive or a directory  /nonexistent  does not exist here\nor it does exist"},
         {bare, {}, "kw: The files  kw.exe  and  kw.ini  are not located in the same directory\n  Looked for:  "},
         {kv, {"/nonexistent"}, "kv: "},
     };

@@ -42,23 +42,15 @@ void write(const fs::path& p, std::size_t size) { std::ofstream(p) << std::strin
 
 }  // namespace
 
-TEST(Path, DriveFormToNative)
+TEST(Path, LinuxPathsAreTheWordsTyped)
 {
-    const struct {
-        const char* text;
-        const char* native;
-    } rows[] = {
-        {"C:\\usr", "/usr"}, {"c:\\usr\\bin", "/usr/bin"},
-        {"C:", "."},         {"c:", "."},
-        {"C:usr", "usr"},    {"/usr", "/usr"},
-        {"\\usr", "/usr"},   {"src", "src"},
-        {"a:b", "a:b"},      {"d:\\", "d:/"},
-        {"", "."},           {"\\", "/"},
-    };
-    for (const auto& r : rows)
-        EXPECT_EQ(native_path(r.text), r.native) << r.text;
-    EXPECT_EQ(drive_form("/work/bin/kw"), "C:\\work\\bin\\kw");
-    EXPECT_EQ(drive_form("/"), "C:");
+    // No drive letters and no backslashes: a name is a name.
+    for (const char* text : {"/usr", "src", "C:\\usr", "C:", "a:b", "back\\slash", "/"})
+        EXPECT_EQ(native_path(text), text);
+    EXPECT_EQ(native_path(""), ".");
+    EXPECT_EQ(drive_form("/work/bin/kw"), "/work/bin/kw");
+    EXPECT_EQ(drive_form("/"), "/");
+    EXPECT_FALSE(drive_letters());
 }
 
 TEST(Attrs, FromModeAndName)

@@ -185,12 +185,18 @@ Request decide(const Words& words, std::string_view current)
     const std::vector<std::string_view>& args = words.list;
     // "-d" counts as the date word only where it is not a name given after "--".
     const auto dates = [&](std::size_t i) { return i < words.literal_from && args[i] == "-d"; };
+    // With drive letters the program's own rules: slashes as backslashes, drive D's root; elsewhere a
+    // path is the path typed. One separator at the end goes, unless it is the root.
+    const bool drives = platform::drive_letters();
+    const char separator = drives ? '\\' : '/';
+    const auto trimmed = [separator](std::string dir) {
+        if (dir.size() > 1 && dir.back() == separator)
+            dir.pop_back();
+        return dir;
+    };
     Request r;
-    if (!args.empty()) {
-        r.dir = with_backslashes(args[0]);
-        if (r.dir.size() > 1 && r.dir.back() == '\\')  // a lone backslash stays: the root
-            r.dir.pop_back();
-    }
+    if (!args.empty())
+        r.dir = trimmed(drives ? with_backslashes(args[0]) : std::string{args[0]});
     if (args.empty()) {
         r.dir = current;
         r.here = true;
@@ -202,6 +208,8 @@ Request decide(const Words& words, std::string_view current)
         // Meant: beside "-d" the directory word is taken exactly as typed, slashes and all; "-d"
         // first is how options are written here.
         r.dir = dates(1) ? args[0] : args[1];
+        if (!drives)
+            r.dir = trimmed(r.dir);
         r.with_dates = true;
     }
     if (r.dir.empty()) {  // an empty word names the current directory
@@ -209,7 +217,7 @@ Request decide(const Words& words, std::string_view current)
         r.here = true;
     }
     // Meant: only drive D gets its root back; "C:" stays the current directory of drive C.
-    if (r.dir == "D:" || r.dir == "d:")
+    if (drives && (r.dir == "D:" || r.dir == "d:"))
         r.dir = "d:\\";
     return r;
 }

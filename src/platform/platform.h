@@ -12,14 +12,18 @@
 
 namespace platform {
 
-// Paths come in the system's own form ("/usr/bin/kw"); the user's words may use drive form
-// ("C:\usr\bin"), which open_dir understands.
+// Paths come in the system's own form ("/usr/bin/kw", "C:\Tools\kw.exe"), and the user's words name
+// them so: on a system of drive letters with backslashes, drive forms and drive D's root as the
+// program has always taken them, elsewhere as typed.
 
+// Whether this system names paths with drive letters (Windows).
+bool drive_letters();
 // The running program's own file, with every link resolved; empty when it cannot be found.
 std::string executable_path();
 // The current directory; "/" when it cannot be found.
 std::string current_directory();
-// A path as the user's words name it: "C:" for the root, "C:\usr\bin" for /usr/bin.
+// A path as the user's words name it: on a system of drive letters "C:" for a drive's root, else
+// the path itself.
 std::string drive_form(std::string_view native);
 
 // True when the locale's character set (LC_CTYPE, from the environment) is UTF-8.

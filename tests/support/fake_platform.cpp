@@ -36,6 +36,7 @@ std::string current_directory() { return current.cwd; }
 
 // drive_form is the POSIX layer's own (src/platform/posix/path.cpp, linked into the unit tests).
 
+bool drive_letters() { return current.drive_letters; }
 bool utf8_locale() { return current.utf8; }
 
 int char_width(char32_t c)

@@ -33,7 +33,8 @@ struct State {
     int write_error = 0;           // the errno every write to standard output fails with; 0: none
     std::size_t out_at_sound = 0;  // how much output had been written when the first sound began
     platform::ScreenSize screen{80, 25};
-    bool terminal = true;  // standard output is a terminal
+    bool terminal = true;        // standard output is a terminal
+    bool drive_letters = false;  // paths are named as on Windows
     unsigned processors = 1;
     std::deque<platform::ScreenSize> resizes;  // the sizes the screen has at the next measurements
     bool utf8 = false;                         // the locale's character set is UTF-8

@@ -1,4 +1,4 @@
-// How texts in drive form ("C:\usr\bin") name files on this system, where drive C is the root.
+// How the user's words name files on this system.
 #pragma once
 
 #include "internal.h"
@@ -8,8 +8,7 @@
 
 namespace platform::detail {
 
-// "C:" or "c:" in front is dropped (nothing after it names the current directory), every backslash
-// becomes a slash. Any other drive letter does not exist: such a text is an ordinary relative path.
+// The path a text names: the text itself, "." for an empty one.
 std::string native_path(std::string_view text);
 
 }  // namespace platform::detail

@@ -80,6 +80,8 @@ ScreenSize screen_size()
     return {ws.ws_col, ws.ws_row};
 }
 
+bool drive_letters() { return false; }
+
 bool output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 bool is_directory(std::string_view dir)

@@ -50,6 +50,8 @@ std::string current_directory()
     return cwd.empty() ? "C:\\" : detail::to_cp850(cwd);
 }
 
+bool drive_letters() { return true; }
+
 std::string drive_form(std::string_view native)
 {
     // Paths here are in drive form already; only a drive's root loses its backslash ("C:\" is "C:").
