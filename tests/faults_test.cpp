@@ -114,8 +114,7 @@ TEST(Faults, OutOfMemoryIsAFailureInTheProgramsOwnWords)
     const Installed kw;
     const Result full = kw({d.path.string()});
     ASSERT_EQ(full.status, 0);
-    std::string shown = d.path.string();  // the directory word as messages show it
-    std::replace(shown.begin(), shown.end(), '/', '\\');
+    const std::string shown = d.path.string();  // the directory word as messages show it: as typed
     int failed = 0, listed = 0;
     for (unsigned long mib = 8; mib <= 64; mib += 4) {
         const unsigned long limit = mib << 20;
