@@ -372,7 +372,7 @@ TEST(PagedByRows, WideNamesWrapAsTheTerminalWrapsThem)
         for (int page = 1;; ++page) {
             const bool prompt_shown = term.wait_for(prompt, page, 5s) && term.wait_raw();
             if (!prompt_shown) {
-                ASSERT_EQ(term.wait_exit(), 0) << where;
+                ASSERT_EQ(term.wait_exit(), 0) << where << "\n" << term.output();
             }
             if (page > 1) {
                 EXPECT_EQ(term.row(0), "(Continuing " + dir.path.string() + ")") << where << " page " << page;

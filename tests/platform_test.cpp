@@ -42,6 +42,40 @@ void write(const fs::path& p, std::size_t size) { std::ofstream(p) << std::strin
 
 }  // namespace
 
+TEST(Charset, FromTheLocale)
+{
+    // Latin-1 has the letters of code page 850 but not its box characters: those become "?".
+    const struct {
+        const char* locale;
+        TextCharset::Kind kind;
+    } rows[] = {
+        {"C", TextCharset::utf8},
+        {"POSIX", TextCharset::utf8},
+        {"C.UTF-8", TextCharset::utf8},
+        {"de_DE.IBM850", TextCharset::cp850},
+        {"de_DE.ISO-8859-1", TextCharset::other},
+    };
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("LOCPATH", KW_LOCPATH, 1);
+    for (const auto& r : rows) {
+        ::setenv("LC_ALL", r.locale, 1);
+        const TextCharset set = text_charset();
+        EXPECT_EQ(set.kind, r.kind) << r.locale;
+        if (r.kind == TextCharset::other) {
+            EXPECT_EQ(set.upper[0x84 - 0x80], '\xE4') << "a umlaut";
+            EXPECT_EQ(set.upper[0xE1 - 0x80], '\xDF') << "sharp s";
+            EXPECT_EQ(set.upper[0xC4 - 0x80], '?') << "a box line";
+        }
+    }
+    if (old != nullptr)
+        ::setenv("LC_ALL", saved.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    ::unsetenv("LOCPATH");
+    ::setlocale(LC_CTYPE, "");
+}
+
 TEST(Path, LinuxPathsAreTheWordsTyped)
 {
     // No drive letters and no backslashes: a name is a name.

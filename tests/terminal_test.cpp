@@ -39,14 +39,31 @@ TEST(Charset, GermanTextsFollowTheLocale)
     EXPECT_EQ(missing.wait_exit(), 1);
     EXPECT_GE(row_with(missing, 25, "kann nicht geöffnet werden."), 0);
 
-    // The bytes: UTF-8 there, code page 850 in every other locale.
-    const Result u = kv({"-h"}, {.env = {utf8}});
-    EXPECT_NE(u.out.find("ge\xC3\xA4ndert"), std::string::npos);
-    EXPECT_EQ(u.out.find("ge\x84ndert"), std::string::npos);
-    for (const char* locale : {"LC_ALL=C", "LC_ALL=POSIX"}) {
-        const Result c = kv({"-h"}, {.env = {locale}});
-        EXPECT_NE(c.out.find("ge\x84ndert"), std::string::npos) << locale;
-        EXPECT_EQ(c.out.find("\xC3\xA4"), std::string::npos) << locale;
+    // The bytes: UTF-8 there and in the C and POSIX locales, which sit on UTF-8 terminals today; code
+    // page 850 in a locale of that code page (the tests' own); in another 8-bit set, that set's.
+    const struct {
+        const char* locale;
+        std::string changed, opened;  // "geändert" in the help, "geöffnet" in a message on standard error
+    } bytes[] = {
+        {"LC_ALL=C.UTF-8", "ge\xC3\xA4ndert",
+         "ge\xC3\xB6"
+         "ffnet"},
+        {"LC_ALL=C", "ge\xC3\xA4ndert",
+         "ge\xC3\xB6"
+         "ffnet"},
+        {"LC_ALL=POSIX", "ge\xC3\xA4ndert",
+         "ge\xC3\xB6"
+         "ffnet"},
+        {"LC_ALL=de_DE.IBM850", "ge\x84ndert",
+         "ge\x94"
+         "ffnet"},
+        {"LC_ALL=de_DE.ISO-8859-1", "ge\xE4ndert",
+         "ge\xF6"
+         "ffnet"},
+    };
+    for (const auto& b : bytes) {
+        EXPECT_NE(kv({"-h"}, {.env = {b.locale}}).out.find(b.changed), std::string::npos) << b.locale;
+        EXPECT_NE(kv({"fehlt"}, {.env = {b.locale}}, true).err.find(b.opened), std::string::npos) << b.locale;
     }
 }
 

@@ -66,9 +66,13 @@ void put_byte(char c)
     buffer[used++] = c;
 }
 
-// A code page 850 byte from 0x80 up, as UTF-8 (two or three bytes).
+// A code page 850 byte from 0x80 up, as UTF-8 (two or three bytes) or as the other set has it.
 void put_transcoded(unsigned char byte)
 {
+    if (current.charset == Charset::other) {
+        put_byte(current.upper[byte - 0x80u]);
+        return;
+    }
     const char32_t code = charset::cp850_upper[byte - 0x80u];
     if (code < 0x800) {
         put_byte(static_cast<char>(0xC0 | code >> 6));
@@ -166,7 +170,7 @@ void put(std::string_view text)
 
 void put(char c)
 {
-    if (current.charset == Charset::utf8 && static_cast<unsigned char>(c) >= 0x80)
+    if (current.charset != Charset::cp850 && static_cast<unsigned char>(c) >= 0x80)
         put_transcoded(static_cast<unsigned char>(c));
     else
         put_byte(c);
@@ -215,7 +219,7 @@ void put_printable(std::string_view text)
 
 std::size_t printable_width(std::string_view text)
 {
-    if (current.charset == Charset::cp850)
+    if (current.charset != Charset::utf8)
         return text.size();  // one column a byte
     std::size_t width = 0;
     for (std::size_t i = 0; i < text.size();) {
@@ -254,7 +258,7 @@ void Rows::character(std::size_t width)
 
 void advance_printable(Rows& at, std::string_view text)
 {
-    if (current.charset == Charset::cp850) {
+    if (current.charset != Charset::utf8) {
         at.cells(text.size());  // one column a byte
         return;
     }

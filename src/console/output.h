@@ -1,6 +1,7 @@
 // The one buffered path to standard output. Every text the program writes goes through here.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@ namespace out {
 enum class Charset {
     cp850,  // every byte as it is: the console code page the program's texts are written in
     utf8,   // the program's texts transcoded from code page 850; names checked as UTF-8
+    other,  // an 8-bit set: the texts' letters beyond ASCII through Mode::upper; names a byte a column
 };
 
 struct Mode {
@@ -20,6 +22,8 @@ struct Mode {
     // with their tone. False: plain lines for a pipe or a file, failures on standard error.
     bool screen = true;
     std::string_view name = "kw";  // the program's name, in front of a report on standard error
+    // For Charset::other: the byte of each code page 850 character from 0x80 up.
+    std::array<char, 128> upper{};
 };
 
 // Set once at the start of a run, before anything is written.

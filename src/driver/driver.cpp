@@ -77,7 +77,9 @@ out::Mode output_mode(const lang::Catalog& cat, Color color)
     const std::optional<std::string> no_color = platform::environment("NO_COLOR");
     const bool screen = color == Color::always || platform::output_is_terminal();
     const bool colors = screen && color != Color::never && (!no_color || no_color->empty());
-    return {platform::utf8_locale() ? out::Charset::utf8 : out::Charset::cp850, colors, screen, cat.name};
+    const platform::TextCharset set = platform::text_charset();
+    constexpr out::Charset charsets[] = {out::Charset::utf8, out::Charset::cp850, out::Charset::other};
+    return {charsets[set.kind], colors, screen, cat.name, set.upper};
 }
 
 // An option word this program does not know: said on standard error, as command-line tools do, with

@@ -3,6 +3,7 @@
 // tests link a scripted implementation in place of the real one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,9 +27,17 @@ std::string current_directory();
 // the path itself.
 std::string drive_form(std::string_view native);
 
-// True when the locale's character set (LC_CTYPE, from the environment) is UTF-8.
-bool utf8_locale();
-// The screen columns a character takes in that locale: 0, 1 or 2.
+// The character set the terminal's texts are written in, from the locale (LC_CTYPE, from the
+// environment): UTF-8 in a UTF-8 locale and in the C and POSIX locales, which today almost always sit
+// on a UTF-8 terminal; code page 850 in an IBM850 or CP850 locale; any other set as itself.
+struct TextCharset {
+    enum Kind { utf8, cp850, other } kind = utf8;
+    // For other: the byte of each character of code page 850 from 0x80 up in that set, "?" for one
+    // it lacks.
+    std::array<char, 128> upper{};
+};
+TextCharset text_charset();
+// The screen columns a character takes on a UTF-8 terminal: 0, 1 or 2.
 int char_width(char32_t c);
 // The value of an environment variable; nullopt when it is not set.
 std::optional<std::string> environment(const char* name);

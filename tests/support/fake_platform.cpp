@@ -37,7 +37,12 @@ std::string current_directory() { return current.cwd; }
 // drive_form is the POSIX layer's own (src/platform/posix/path.cpp, linked into the unit tests).
 
 bool drive_letters() { return current.drive_letters; }
-bool utf8_locale() { return current.utf8; }
+TextCharset text_charset()
+{
+    TextCharset set;
+    set.kind = current.utf8 ? TextCharset::utf8 : TextCharset::cp850;
+    return set;
+}
 
 int char_width(char32_t c)
 {

@@ -40,6 +40,7 @@ struct Installed {
     {
         if (!plain)
             args.insert(args.begin(), "--color=always");
+        opts.env.insert(opts.env.begin(), cp850_locale.begin(), cp850_locale.end());  // the test's own come after
         return run(exe, args, opts);
     }
 };

@@ -13,6 +13,8 @@
 
 namespace e2e {
 
+const std::vector<std::string> cp850_locale{"LOCPATH=" KW_LOCPATH, "LC_ALL=de_DE.IBM850"};
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -63,8 +65,8 @@ bool change_directory(const fs::path& dir)
 
 void exec_program(const fs::path& exe, const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
-    // The same start for every test, whatever the environment it runs in: texts as code page 850
-    // bytes, colors on. A test that wants otherwise says so in env.
+    // The same start for every test, whatever the environment it runs in: the C locale, colors on.
+    // The programs' runs add cp850_locale; a test that wants otherwise says so in env.
     ::setenv("LC_ALL", "C", 1);
     ::unsetenv("NO_COLOR");
     ::unsetenv("XDG_CONFIG_HOME");  // no configuration of the user's own

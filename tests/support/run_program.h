@@ -37,6 +37,10 @@ Result run(const std::filesystem::path& exe, const std::vector<std::string>& arg
 [[noreturn]] void exec_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
                                const std::vector<std::string>& env);
 
+// The environment of a code page 850 locale, made for the tests, in which the programs write their
+// texts in the bytes they were written in.
+extern const std::vector<std::string> cp850_locale;
+
 using support::TempDir;
 
 void write_file(const std::filesystem::path& p, const std::string& content);

@@ -43,7 +43,9 @@ bool write_all(int fd, const void* data, std::size_t size)
         ::signal(sig, SIG_DFL);
     for (int sig : opts.ignored)
         ::signal(sig, SIG_IGN);
-    exec_program(exe, args, opts.env);
+    std::vector<std::string> env = cp850_locale;  // the test's own settings come after
+    env.insert(env.end(), opts.env.begin(), opts.env.end());
+    exec_program(exe, args, env);
 }
 
 // The session leader: runs the program as a foreground job of its own, as a shell with job control

@@ -4,6 +4,7 @@
 #include "internal.h"
 
 #include <dirent.h>
+#include <iconv.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -44,6 +45,24 @@ private:
 };
 
 // A directory stream; closing it closes the descriptor it was opened on.
+// A conversion between two character sets (iconv); false when the system has none.
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
+    ~Iconv()
+    {
+        if (*this)
+            ::iconv_close(cd_);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    explicit operator bool() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
 class DirStream {
 public:
     DirStream() = default;

@@ -72,7 +72,20 @@ RangeRead::RangeRead(int dir_fd, unsigned readers)
     running_ = readers;
     try {
         for (std::size_t r = 0; r < readers; ++r)
-            threads_.emplace_back([this, r](std::stop_token stop) { read_range(r, fds_[r].get(), stop); });
+            threads_.emplace_back([this, r](std::stop_token stop) {
+                // A thread may not throw: what it throws goes to the reading thread, through next().
+                std::exception_ptr failure;
+                try {
+                    read_range(r, fds_[r].get(), stop);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                std::lock_guard lock(m_);
+                if (failure && !failed_)
+                    failed_ = failure;
+                --running_;
+                filled_.notify_one();
+            });
     } catch (const std::system_error&) {
         // A range without its reader would be lost: the ones started are stopped, and the
         // directory is read by one thread after all.
@@ -138,9 +151,6 @@ void RangeRead::read_range(std::size_t r, int fd, std::stop_token stop)
         }
         give(b, b->at < b->filled);
     }
-    std::lock_guard lock(m_);
-    --running_;
-    filled_.notify_one();
 }
 
 void RangeRead::give(Buffer* b, bool full)
@@ -169,7 +179,9 @@ const char* RangeRead::next()
             current_ = nullptr;
         }
         std::unique_lock lock(m_);
-        filled_.wait(lock, [this] { return !full_.empty() || running_ == 0; });
+        filled_.wait(lock, [this] { return !full_.empty() || running_ == 0 || failed_; });
+        if (failed_)
+            std::rethrow_exception(failed_);
         if (full_.empty())
             break;
         current_ = full_.front();

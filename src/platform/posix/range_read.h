@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -35,7 +36,8 @@ public:
 
     bool started() const { return !threads_.empty(); }
     // The next name, in no particular order; nullptr once every range is read. A range that cannot
-    // be read further ends there, as a directory does for a single reader.
+    // be read further ends there, as a directory does for a single reader. What a reader threw
+    // (memory that ran out) is thrown here.
     // Precondition: started(), and one thread calls it.
     const char* next();
 
@@ -63,6 +65,7 @@ private:
     std::condition_variable filled_;     // a buffer was filled, or a reader ended
     std::deque<Buffer*> free_, full_;
     std::size_t running_ = 0;       // readers not yet ended
+    std::exception_ptr failed_;     // what the first reader that failed threw
     Buffer* current_ = nullptr;     // the buffer next() takes names from
     std::size_t firsts_given_ = 0;  // ranges whose first entry next() has looked at
     std::vector<Fd> fds_;           // the readers' descriptors, in range order

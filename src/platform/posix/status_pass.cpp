@@ -123,7 +123,16 @@ void StatusPass::grow()
     if (!wanted)
         return;
     try {
-        workers_.emplace_back([this](std::stop_token stop) { work(stop); });
+        workers_.emplace_back([this](std::stop_token stop) {
+            // A thread may not throw: what it throws (memory that ran out) finish() throws.
+            try {
+                work(stop);
+            } catch (...) {
+                const std::lock_guard lock(m_);
+                if (!failed_)
+                    failed_ = std::current_exception();
+            }
+        });
     } catch (const std::system_error&) {  // no thread to be had: the others and finish() do the rest
         return;
     }
@@ -212,23 +221,30 @@ void StatusPass::finish()
     }
     // No worker runs, so none can start another.
     std::vector<std::jthread> ended = std::exchange(workers_, {});
+    const std::exception_ptr failed = failed_;
     lock.unlock();
     for (std::jthread& w : ended)
         w.join();
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 void StatusPass::work(std::stop_token stop)
 {
     std::unique_lock lock(m_);
-    // Destroyed before the lock is let go: the worker is counted out in the step that ends it.
+    // Destroyed before the lock is let go: the worker is counted out in the step that ends it, also
+    // when a query throws while the lock is let go.
     struct Ending {
         StatusPass& pass;
+        std::unique_lock<std::mutex>& lock;
         ~Ending()
         {
+            if (!lock.owns_lock())
+                lock.lock();
             --pass.running_;
             pass.ended_.notify_all();
         }
-    } ending{*this};
+    } ending{*this, lock};
     while (!stop.stop_requested()) {  // stopped: the listing is being given up
         // Workers started while queries were slow are more than fast ones need: they would only take
         // the processors from each other and from the reading. fast_workers() is at least 1, so the

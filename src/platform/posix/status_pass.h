@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -50,7 +51,7 @@ public:
     // added only after finish() has returned.
     void added(Block& block);
     // Queries what is left, beside the workers, and waits until every entry has its status and every
-    // worker has ended.
+    // worker has ended; then throws what a worker threw, if one did.
     void finish();
     // Workers started and not yet ended.
     std::size_t running();
@@ -91,6 +92,7 @@ private:
     // which it decides to end, so that it is exact wherever it is read.
     std::size_t running_ = 0;
     std::atomic<unsigned> started_{0};  // workers started, read without the lock
+    std::exception_ptr failed_;         // what the first worker that failed threw
     bool reading_ = true;
     // Declared last: on every way out the workers are stopped and joined before the rest goes.
     std::vector<std::jthread> workers_;

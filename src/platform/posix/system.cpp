@@ -1,6 +1,8 @@
 // The platform services on Linux and other POSIX systems.
 #include <fcntl.h>
+#include <iconv.h>
 #include <langinfo.h>
+#include <locale.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <thread>
 
+#include "charset/cp850.h"
 #include "handles.h"
 #include "path.h"
 #include "platform/platform.h"
@@ -52,15 +55,70 @@ std::string current_directory()
     return text;
 }
 
-bool utf8_locale()
+namespace {
+
+// The UTF-8 bytes of a character below U+10000 into to; their count.
+std::size_t utf8_of(char16_t c, char* to)
 {
-    ::setlocale(LC_CTYPE, "");
-    return std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+    if (c < 0x80) {
+        to[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        to[0] = static_cast<char>(0xC0 | c >> 6);
+        to[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    to[0] = static_cast<char>(0xE0 | c >> 12);
+    to[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    to[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+}
+
+}  // namespace
+
+TextCharset text_charset()
+{
+    const char* locale = ::setlocale(LC_CTYPE, "");
+    const std::string_view codeset = ::nl_langinfo(CODESET);
+    TextCharset set;
+    if (codeset == "UTF-8" || locale == nullptr || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0)
+        return set;
+    if (codeset == "IBM850" || codeset == "CP850") {
+        set.kind = TextCharset::cp850;
+        return set;
+    }
+    set.kind = TextCharset::other;
+    set.upper.fill('?');
+    const detail::Iconv to{std::string{codeset}.c_str(), "UTF-8"};
+    if (!to)
+        return set;  // a set the system cannot convert to: "?" for every letter beyond ASCII
+    for (std::size_t i = 0; i < set.upper.size(); ++i) {
+        char utf8[3];
+        const std::size_t n = utf8_of(charset::cp850_upper[i], utf8);
+        char* in = utf8;
+        std::size_t in_left = n;
+        char out[4];
+        char* at = out;
+        std::size_t out_left = sizeof out;
+        if (::iconv(to.get(), &in, &in_left, &at, &out_left) != static_cast<std::size_t>(-1) && at - out == 1)
+            set.upper[i] = out[0];
+        ::iconv(to.get(), nullptr, nullptr, nullptr, nullptr);  // a fresh start for the next
+    }
+    return set;
 }
 
 int char_width(char32_t c)
 {
+    // The widths of a UTF-8 terminal whatever the locale: the C locale knows none beyond ASCII, so
+    // there they come from C.UTF-8 (made once, and only there).
+    static const locale_t utf8 = std::string_view{::nl_langinfo(CODESET)} == "UTF-8"
+                                     ? static_cast<locale_t>(nullptr)
+                                     : ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    const locale_t before = utf8 != static_cast<locale_t>(nullptr) ? ::uselocale(utf8) : nullptr;
     const int w = ::wcwidth(static_cast<wchar_t>(c));
+    if (before != static_cast<locale_t>(nullptr))
+        ::uselocale(before);
     return w < 0 ? 1 : w;  // a character the locale does not know takes a column of its own
 }
 

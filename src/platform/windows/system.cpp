@@ -65,7 +65,12 @@ std::string drive_form(std::string_view native)
 }
 
 // The console is given code page 850 (see prepare_console), whatever the locale is.
-bool utf8_locale() { return false; }
+TextCharset text_charset()
+{
+    TextCharset set;
+    set.kind = TextCharset::cp850;  // the console is set to code page 850 while the program writes
+    return set;
+}
 
 // Every character of code page 850 takes one column of the console.
 int char_width(char32_t) { return 1; }
