@@ -38,6 +38,12 @@ TEST(Charset, GermanTextsFollowTheLocale)
     Terminal missing(kv.exe, {"fehlt"}, 25, 80, {.env = {utf8}, .utf8 = true});
     EXPECT_EQ(missing.wait_exit(), 1);
     EXPECT_GE(row_with(missing, 25, "kann nicht geöffnet werden."), 0);
+    // So they do in the C and POSIX locales, which sit on such terminals too.
+    for (const char* locale : {"LC_ALL=C", "LC_ALL=POSIX"}) {
+        Terminal c(kv.exe, {"-h"}, 25, 80, {.env = {locale}, .utf8 = true});
+        EXPECT_EQ(c.wait_exit(), 1) << locale;
+        EXPECT_GE(row_with(c, 25, "der letzten Änderung"), 0) << locale;
+    }
 
     // The bytes: UTF-8 there and in the C and POSIX locales, which sit on UTF-8 terminals today; code
     // page 850 in a locale of that code page (the tests' own); in another 8-bit set, that set's.
