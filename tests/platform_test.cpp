@@ -437,6 +437,14 @@ std::vector<unsigned char> samba_value(int version, std::uint32_t attrib, const 
     return v;
 }
 
+// Version 3 with the valid flags clear, which Samba's own readers ignore.
+std::vector<unsigned char> samba_without_valid_flags()
+{
+    std::vector<unsigned char> v = samba_value(3, 0x07, "0x7");
+    std::fill(v.begin() + 8, v.begin() + 12, 0);  // after "0x7", NUL, version and level
+    return v;
+}
+
 std::optional<std::uint32_t> decode(DosSource source, const std::vector<unsigned char>& v)
 {
     return decode_dos(source, {v.data(), v.size()});
@@ -471,7 +479,10 @@ TEST(DosAttrs, EachSourcesFormat)
         {DosSource::ntfs3g, {0, 0, 0x07}, std::nullopt},
         {DosSource::cifs, host_u32(0x22), 0x22},
         {DosSource::cifs, {1, 2}, std::nullopt},
+        {DosSource::cifs, host_u32(0), std::nullopt},  // SMB1 with UNIX extensions: no bits to give
+        {DosSource::cifs, host_u32(0x80), 0x80},       // a plain file
         {DosSource::fat_ioctl, host_u32(0x21), 0x21},
+        {DosSource::fat_ioctl, host_u32(0), 0},
         {DosSource::samba, samba_value(0, 0, "0x23"), 0x23},
         {DosSource::samba, samba_value(1, 0x21, "0x21"), 0x21},
         {DosSource::samba, samba_value(2, 0x06, "0x6"), 0x06},
@@ -479,8 +490,10 @@ TEST(DosAttrs, EachSourcesFormat)
         {DosSource::samba, samba_value(4, 0x02, ""), 0x02},
         {DosSource::samba, samba_value(5, 0x01, ""), 0x01},
         {DosSource::samba, samba_value(0, 0, "0xzz"), std::nullopt},
-        {DosSource::samba, samba_value(6, 0x01, "0x1"), std::nullopt},                // no such version
-        {DosSource::samba, {'0', 'x', '1'}, std::nullopt},                            // no end to the text
+        {DosSource::samba, samba_value(6, 0x01, "0x1"), std::nullopt},  // no such version
+        {DosSource::samba, {'0', 'x', '1'}, 0x1},                       // Samba 3.0: no NUL
+        {DosSource::samba, {'0', 'x'}, std::nullopt},
+        {DosSource::samba, samba_without_valid_flags(), std::nullopt},                // the attribute not valid
         {DosSource::samba, first_bytes(samba_value(3, 1, "0x1"), 14), std::nullopt},  // cut before the attribute
     };
     for (std::size_t i = 0; i < std::size(rows); ++i)

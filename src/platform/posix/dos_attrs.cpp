@@ -86,16 +86,16 @@ std::optional<std::uint32_t> read_xattr(DosSource source, int dir_fd, const char
 std::uint32_t little_u32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24; }
 std::uint16_t little_u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
-// Samba's user.DOSATTRIB: a NUL-terminated "0x%x" text (all of it in the oldest form), then a u16
-// version and a u16 level, then, from a four-byte boundary, the version's fields. The attribute is
-// the first u32 of version 1 and the second of versions 2 to 5.
+// Samba's user.DOSATTRIB: a NUL-terminated "0x%x" text (all of it in the oldest form, which Samba
+// 3.0 wrote without the NUL), then a u16 version and a u16 level, then, from a four-byte boundary,
+// the version's fields. The attribute is the first u32 of version 1 and the second of versions 2 to
+// 5; from version 3 on the first holds the valid flags, and Samba reads the attribute only where its
+// flag (XATTR_DOSINFO_ATTRIB, 1) is set.
 std::optional<std::uint32_t> decode_samba(std::span<const unsigned char> v)
 {
     const auto* nul = static_cast<const unsigned char*>(std::memchr(v.data(), 0, v.size()));
-    if (nul == nullptr)
-        return std::nullopt;
-    const std::size_t text_end = static_cast<std::size_t>(nul - v.data()) + 1;
-    if (text_end == v.size()) {  // the oldest form: the text alone
+    const std::size_t text_end = nul != nullptr ? static_cast<std::size_t>(nul - v.data()) + 1 : v.size() + 1;
+    if (text_end >= v.size()) {  // the oldest form: the text alone
         unsigned value = 0;
         int used = 0;
         const std::string text{reinterpret_cast<const char*>(v.data()), text_end - 1};
@@ -114,6 +114,8 @@ std::optional<std::uint32_t> decode_samba(std::span<const unsigned char> v)
     const std::size_t field = version == 1 ? 0 : 1;
     if (at + 4 * (field + 1) > v.size())
         return std::nullopt;
+    if (version >= 3 && (little_u32(v.data() + at) & 1) == 0)
+        return std::nullopt;  // the attribute is not valid
     return little_u32(v.data() + at + 4 * field);
 }
 
@@ -183,6 +185,10 @@ std::optional<std::uint32_t> decode_dos(DosSource source, std::span<const unsign
             return std::nullopt;
         std::uint32_t value;
         std::memcpy(&value, v.data(), 4);  // host order
+        // No SMB dialect gives an entry no bits at all (a plain file has 0x80, a directory 0x10);
+        // SMB1 with UNIX extensions answers 0 for every entry: the mode knows better.
+        if (source == DosSource::cifs && value == 0)
+            return std::nullopt;
         return value;
     }
     case DosSource::samba:
