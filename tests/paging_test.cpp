@@ -198,7 +198,7 @@ TEST_F(Paged, StopAndContinueDuringTheWait)
     start(5);
     ASSERT_TRUE(at_prompt());
     ::kill(term->pid(), SIGTSTP);
-    ASSERT_TRUE(term->wait_state('T'));
+    ASSERT_TRUE(term->wait_stopped());
     expect_restored();  // the shell gets its terminal back as it was
 
     ::kill(term->pid(), SIGCONT);
@@ -227,7 +227,7 @@ TEST_F(Paged, SignalKeysKeepTheirMeaning)
     start(5);
     ASSERT_TRUE(at_prompt());
     term->type("\x1a");
-    ASSERT_TRUE(term->wait_state('T'));
+    ASSERT_TRUE(term->wait_stopped());
     expect_restored();
     ::kill(term->pid(), SIGCONT);
     ASSERT_TRUE(at_prompt(2));

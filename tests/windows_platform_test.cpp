@@ -6,7 +6,6 @@
 #include <winioctl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -123,22 +122,21 @@ void press(WORD vk, wchar_t c, DWORD state = 0)
     EXPECT_TRUE(::WriteConsoleInputW(in.get(), records, 2, &n));
 }
 
-std::atomic<int> own_ctrl_c{0};  // the Ctrl+C events this process has received
+// Set when this process has received a Ctrl+C event; waited for, it is cleared again.
+const HANDLE own_ctrl_c = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
-// Ctrl+C typed on this process's console; this process does not end by it. Returns how many this
-// process had received before.
-int press_ctrl_c()
+// Ctrl+C typed on this process's console; this process does not end by it.
+void press_ctrl_c()
 {
     static const BOOL kept = ::SetConsoleCtrlHandler(
         [](DWORD) -> BOOL {
-            ++own_ctrl_c;
+            ::SetEvent(own_ctrl_c);
             return TRUE;
         },
         TRUE);
     EXPECT_TRUE(kept);
-    const int before = own_ctrl_c;
+    ::ResetEvent(own_ctrl_c);
     press('C', 3, LEFT_CTRL_PRESSED);
-    return before;
 }
 
 struct Ran {
@@ -247,12 +245,10 @@ Ran run_program(const std::wstring& program, const std::wstring& args, bool catc
                ::WaitForSingleObject(process.get(), 10) == WAIT_TIMEOUT) {
         }
         run.code_page_meanwhile = ::GetConsoleOutputCP();
-        const int before = press_ctrl_c();
+        press_ctrl_c();
         // The event reaches every process of the console, this one too, on a thread of its own and in
         // its own time: it is waited for, so that it cannot meet a handler this process sets up later.
-        const ULONGLONG until = ::GetTickCount64() + program_time_ms;
-        while (own_ctrl_c == before && ::GetTickCount64() < until)
-            ::Sleep(1);
+        ::WaitForSingleObject(own_ctrl_c, program_time_ms);
     }
     if (::WaitForSingleObject(process.get(), program_time_ms) == WAIT_TIMEOUT) {
         ::TerminateProcess(process.get(), 99);

@@ -6,14 +6,13 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
-#include <thread>
 
 namespace e2e {
 
@@ -49,9 +48,10 @@ bool write_all(int fd, const void* data, std::size_t size)
 }
 
 // The session leader: runs the program as a foreground job of its own, as a shell with job control
-// does, so that a stop signal really stops it; then reports its end as its own exit status.
+// does, so that a stop signal really stops it; writes a byte to stops whenever it stops; then reports
+// its end as its own exit status.
 [[noreturn]] void job_control(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                              const TerminalOptions& opts, int report)
+                              const TerminalOptions& opts, int report, int stops)
 {
     int go[2];
     if (::pipe(go) != 0)
@@ -81,6 +81,8 @@ bool write_all(int fd, const void* data, std::size_t size)
         int status = 0;
         if (::waitpid(program, &status, WUNTRACED) < 0)
             _exit(124);
+        if (WIFSTOPPED(status))
+            write_all(stops, "T", 1);
         if (WIFEXITED(status))
             _exit(WEXITSTATUS(status));
         if (WIFSIGNALED(status))
@@ -108,8 +110,8 @@ Terminal::Terminal(const std::filesystem::path& exe, const std::vector<std::stri
             throw std::runtime_error("cannot type ahead");
         keys.remove_prefix(static_cast<std::size_t>(n));
     }
-    int report[2];
-    if (::pipe(report) != 0)
+    int report[2], stops[2];
+    if (::pipe(report) != 0 || ::pipe2(stops, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
 
     child_ = ::fork();
@@ -131,10 +133,16 @@ Terminal::Terminal(const std::filesystem::path& exe, const std::vector<std::stri
                 _exit(123);
             start(exe, args, opts);
         }
-        job_control(exe, args, opts, report[1]);
+        job_control(exe, args, opts, report[1], stops[1]);
     }
     ::close(slave);
     ::close(report[1]);
+    ::close(stops[1]);
+    stops_ = stops[0];
+    // The session leader's end, waited for by poll() beside the terminal's output.
+    exited_ = static_cast<int>(::syscall(SYS_pidfd_open, child_, 0));
+    if (exited_ < 0)
+        throw std::runtime_error("pidfd_open");
     pid_t program = 0;
     if (::read(report[0], &program, sizeof program) != sizeof program)
         throw std::runtime_error("no program started");
@@ -157,6 +165,9 @@ Terminal::~Terminal()
     }
     if (master_ >= 0)
         ::close(master_);
+    for (const int fd : {stops_, exited_})
+        if (fd >= 0)
+            ::close(fd);
     if (vt_ != nullptr)
         vterm_free(vt_);
 }
@@ -216,35 +227,45 @@ bool Terminal::wait_raw(std::chrono::milliseconds timeout)
     return true;
 }
 
+// Waits until one of fd and the terminal's output is ready, reading that output meanwhile; false on
+// timeout.
+bool Terminal::wait_beside_output(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p[2] = {{fd, POLLIN, 0}, {hung_up_ ? -1 : master_, POLLIN, 0}};
+        if (::poll(p, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            return false;
+        if (p[1].revents != 0)
+            pump(0ms);
+        if (p[0].revents != 0)
+            return true;
+    }
+}
+
 int Terminal::wait_exit(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (status_ < 0 && std::chrono::steady_clock::now() < deadline) {
+    if (status_ < 0 && wait_beside_output(exited_, deadline)) {
         int ws = 0;
-        const pid_t done = ::waitpid(child_, &ws, WNOHANG);
-        if (done == child_) {
+        if (::waitpid(child_, &ws, 0) == child_)
             status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-            break;
-        }
-        if (hung_up_ || !pump(20ms))
-            std::this_thread::sleep_for(5ms);
     }
     // Once every process has closed the terminal, all the program wrote has been read.
     while (status_ >= 0 && !hung_up_ && std::chrono::steady_clock::now() < deadline)
-        pump(20ms);
+        pump(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
     return status_;
 }
 
-bool Terminal::wait_state(char letter, std::chrono::milliseconds timeout)
+bool Terminal::wait_stopped(std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (state() != letter) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        if (hung_up_ || !pump(5ms))
-            std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    if (!wait_beside_output(stops_, std::chrono::steady_clock::now() + timeout))
+        return false;
+    char c;
+    return ::read(stops_, &c, 1) == 1;
 }
 
 std::string Terminal::row(int r) const
@@ -309,14 +330,6 @@ struct termios Terminal::mode() const
     struct termios t {};
     ::tcgetattr(master_, &t);  // a pseudo-terminal's master reports the mode of its slave
     return t;
-}
-
-char Terminal::state() const
-{
-    std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto paren = all.rfind(')');
-    return paren == std::string::npos || paren + 2 >= all.size() ? '?' : all[paren + 2];
 }
 
 bool same_mode(const struct termios& a, const struct termios& b)

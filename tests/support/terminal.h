@@ -48,8 +48,9 @@ public:
     // Waits for the program to end and reads all it wrote: its exit status, or 128 + the signal that
     // ended it; -1 on timeout.
     int wait_exit(std::chrono::milliseconds timeout = 10s);
-    // Waits until the program's process state is the letter given (see state()); false on timeout.
-    bool wait_state(char letter, std::chrono::milliseconds timeout = 10s);
+    // Waits until the program has stopped (a stop signal), once for every stop; false on timeout.
+    // Only where the program has a controlling terminal, in a job of its own.
+    bool wait_stopped(std::chrono::milliseconds timeout = 10s);
 
     // The text of one screen row as UTF-8, without trailing blanks.
     std::string row(int r) const;
@@ -65,11 +66,10 @@ public:
     // The mode the terminal had before the program started.
     const struct termios& initial_mode() const { return initial_; }
     pid_t pid() const { return program_; }
-    // The program's process state letter from /proc ('S' sleeping, 'T' stopped, ...).
-    char state() const;
 
 private:
     bool pump(std::chrono::milliseconds timeout);
+    bool wait_beside_output(int fd, std::chrono::steady_clock::time_point deadline);
 
     int master_ = -1;
     pid_t child_ = -1;    // the session leader that keeps the terminal and reports the program's end
@@ -79,6 +79,8 @@ private:
     std::string output_;
     struct termios initial_ {};
     int status_ = -1;
+    int stops_ = -1;   // a byte for every stop of the program
+    int exited_ = -1;  // the session leader's pidfd: readable once it has ended
     bool hung_up_ = false;
 };
 
