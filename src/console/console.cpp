@@ -108,8 +108,6 @@ void fail(Failure how)
     out::quit(1);
 }
 
-namespace detail {
-
 void report(std::string_view text)
 {
     // What was written so far goes first: the lines listed before the failure stay in their order.
@@ -125,8 +123,6 @@ void report(std::string_view text)
     platform::write_err(text);
     platform::write_err("\n");
 }
-
-}  // namespace detail
 
 void trim_blanks(std::string& text)
 {

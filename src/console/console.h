@@ -40,11 +40,9 @@ enum class Failure {
 // The one way a run fails: the message already written is shown, the tone sounds, the process ends.
 [[noreturn]] void fail(Failure how = Failure::status);
 
-namespace detail {
-// A failure's message, written as the run's mode has it, on standard error: the program's name,
-// the text without the blank lines and blanks around it.
+// A message, written as the run's mode has it, on standard error: the program's name, then the text
+// without the blank lines and blanks around it. What standard output holds so far goes first.
 void report(std::string_view text);
-}  // namespace detail
 
 // A failure whose message message() writes with the put functions: on the screen, then the tone and
 // exit status 1; in a run that draws no screen, on standard error after the program's name, and the
@@ -61,7 +59,7 @@ template <class Message>
         const out::Holding holding(text);
         message();
     }
-    detail::report(text.bytes);
+    report(text.bytes);
     out::quit(1);
 }
 

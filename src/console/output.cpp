@@ -132,6 +132,23 @@ Char next_char(std::string_view s)
     return {1, b, b >= 0x20 && b != 0x7F};
 }
 
+// Calls cell(width) for every character put_printable(text) writes, in order: a column a byte where
+// the output is no UTF-8, a "?" a byte for what is not shown.
+template <class Cell>
+void each_width(std::string_view text, const Cell& cell)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const Char c = next_char(text.substr(i));
+        if (c.shown && current.charset == Charset::utf8) {
+            cell(static_cast<std::size_t>(platform::char_width(c.code)));
+        } else {
+            for (std::size_t k = 0; k < c.len; ++k)
+                cell(1);
+        }
+        i += c.len;
+    }
+}
+
 }  // namespace
 
 void set_mode(const Mode& mode)
@@ -219,14 +236,8 @@ void put_printable(std::string_view text)
 
 std::size_t printable_width(std::string_view text)
 {
-    if (current.charset != Charset::utf8)
-        return text.size();  // one column a byte
     std::size_t width = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const Char c = next_char(text.substr(i));
-        width += c.shown ? static_cast<std::size_t>(platform::char_width(c.code)) : c.len;
-        i += c.len;
-    }
+    each_width(text, [&width](std::size_t w) { width += w; });
     return width;
 }
 
@@ -258,18 +269,7 @@ void Rows::character(std::size_t width)
 
 void advance_printable(Rows& at, std::string_view text)
 {
-    if (current.charset != Charset::utf8) {
-        at.cells(text.size());  // one column a byte
-        return;
-    }
-    for (std::size_t i = 0; i < text.size();) {
-        const Char c = next_char(text.substr(i));
-        if (c.shown)
-            at.character(static_cast<std::size_t>(platform::char_width(c.code)));
-        else
-            at.cells(c.len);  // a "?" a byte
-        i += c.len;
-    }
+    each_width(text, [&at](std::size_t w) { at.character(w); });
 }
 
 void put_number(std::uint64_t n, std::size_t width)

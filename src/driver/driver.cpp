@@ -67,7 +67,11 @@ constexpr struct {
 
 // The words the help screen and the table of arguments know; any other that looks like an option
 // and names no directory is refused.
-constexpr std::string_view known_words[] = {"-d", "-h", "-?", "--help", "--version"};
+bool known_word(std::string_view a)
+{
+    return a == "-d" || a == "--version" ||
+           std::any_of(std::begin(help_words), std::end(help_words), [a](const auto& h) { return h.word == a; });
+}
 
 // How this run writes: texts in the locale's character set; the console's picture on a terminal, or
 // wherever --color=always asks for it, byte for byte as on a terminal; colors in it unless
@@ -94,7 +98,7 @@ out::Mode output_mode(const lang::Catalog& cat, Color color)
         out::put('\n');
         out::put(cat.try_help);
     }
-    console::detail::report(text.bytes);
+    console::report(text.bytes);
     out::quit(1);
 }
 
@@ -174,9 +178,7 @@ std::optional<std::string_view> unknown_option(const Words& words)
         return words.bad;
     for (std::size_t i = 0; i < words.literal_from; ++i) {
         const std::string_view a = words.list[i];
-        if (a.size() > 1 && a[0] == '-' &&
-            std::find(std::begin(known_words), std::end(known_words), a) == std::end(known_words) &&
-            !platform::is_directory(a))
+        if (a.size() > 1 && a[0] == '-' && !known_word(a) && !platform::is_directory(a))
             return a;
     }
     return std::nullopt;

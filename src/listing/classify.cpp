@@ -77,10 +77,10 @@ constexpr std::size_t exe_type =
                              config::file_types.begin());
 static_assert(exe_type < config::file_types.size());
 
-// The color of a name's extension among the types of the table, then among those the file adds.
-const std::string* extension_color(std::string_view name, const config::Colors& colors)
+// The color of an extension (as extension() gives it) among the types of the table, then among
+// those the file adds.
+const std::string* extension_color(std::string_view ext, const config::Colors& colors)
 {
-    const std::string_view ext = extension(name);
     if (const std::uint64_t number = in_capitals(ext); number != 0)
         for (std::size_t p = place_of(number); type_table[p].ext != 0; p = (p + 1) % type_places)
             if (type_table[p].ext == number)
@@ -97,9 +97,10 @@ const std::string* extension_color(std::string_view name, const config::Colors& 
 
 const std::string* type_color(std::string_view name, const config::Colors& colors, bool executable)
 {
-    const std::string* own = extension_color(name, colors);
-    // A name without a dot has no extension, so *.# is no color of its own for a program.
-    const bool has_own = own != nullptr && !own->empty() && name.find('.') != std::string_view::npos;
+    const std::string_view ext = extension(name);
+    const std::string* own = extension_color(ext, colors);
+    // A name without a dot (*.#, four blanks) has no extension, so no color of its own for a program.
+    const bool has_own = own != nullptr && !own->empty() && ext.front() == '.';
     if (executable && !has_own && !colors.types[exe_type].empty())
         return &colors.types[exe_type];
     return own;

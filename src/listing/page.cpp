@@ -61,10 +61,9 @@ bool turn(Page& page, const Listing& job)
 
 int rows_of(const Page& page, std::size_t width)
 {
-    const auto cols = static_cast<std::size_t>(page.screen.cols);
-    if (cols == 0 || width <= cols)
-        return 1;
-    return static_cast<int>((width + cols - 1) / cols);
+    out::Rows at{static_cast<std::size_t>(std::max(page.screen.cols, 0))};
+    at.cells(width);
+    return at.rows;
 }
 
 bool make_room(Page& page, int rows, const Listing& job)

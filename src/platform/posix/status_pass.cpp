@@ -18,12 +18,6 @@
 
 namespace platform::detail {
 
-namespace {
-
-constexpr std::size_t timed_step = tuning::timed_step;
-
-}  // namespace
-
 void query_status(int dir_fd, Block& block, const char* names, std::size_t from, std::size_t to, DosSource source,
                   SambaProbe* samba, std::size_t first)
 {
@@ -150,7 +144,7 @@ std::optional<StatusPass::Piece> StatusPass::take()
         p.to = p.from + 1;
     else if (!reading_)  // the last pieces are shared out, so that all end at about the same time
         p.to = p.from + static_cast<std::uint32_t>(std::min<std::size_t>(
-                            p.to - p.from, std::max(timed_step, waiting_entries_ / (2 * (running_ + 1)))));
+                            p.to - p.from, std::max(tuning::timed_step, waiting_entries_ / (2 * (running_ + 1)))));
     front.from = p.to;
     front.first += p.to - p.from;
     if (front.from == front.to)
@@ -163,7 +157,7 @@ void StatusPass::query(Piece p)
 {
     using clock = std::chrono::steady_clock;
     while (p.from < p.to) {
-        const std::uint32_t to = std::min<std::uint32_t>(p.to, p.from + timed_step);
+        const std::uint32_t to = std::min<std::uint32_t>(p.to, p.from + tuning::timed_step);
         // Each half of the step is timed, and the step counts by the faster: a worker that loses its
         // processor for a while slows one half, a share both.
         const std::uint32_t half = p.from + (to - p.from + 1) / 2;
