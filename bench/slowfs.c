@@ -2,7 +2,10 @@
  * directory and waits a given time in every status query, as a network file system does. The kernel
  * caches nothing, so every lookup and every getattr reaches this program and waits.
  *
- * slowfs SOURCE MOUNTPOINT [-o delay_us=N] [FUSE options, e.g. -o max_threads=128 -f]
+ * With fail_after=N a directory's reading fails with EIO after its first N entries, as a share that
+ * goes away does.
+ *
+ * slowfs SOURCE MOUNTPOINT [-o delay_us=N] [-o fail_after=N] [FUSE options, e.g. -o max_threads=128 -f]
  * Build: cc -O2 -o slowfs slowfs.c $(pkg-config --cflags --libs fuse3)   (Debian: libfuse3-dev)
  * Unmount: fusermount3 -u MOUNTPOINT */
 #define FUSE_USE_VERSION 35
@@ -22,10 +25,13 @@
 static struct {
     char *source;
     unsigned delay_us;
-} options = {NULL, 1000};
+    unsigned fail_after; /* 0: never */
+} options = {NULL, 1000, 0};
 static int source_fd = -1; /* the mirrored directory */
 
-static const struct fuse_opt option_table[] = {{"delay_us=%u", offsetof(typeof(options), delay_us), 0}, FUSE_OPT_END};
+static const struct fuse_opt option_table[] = {{"delay_us=%u", offsetof(typeof(options), delay_us), 0},
+                                               {"fail_after=%u", offsetof(typeof(options), fail_after), 0},
+                                               FUSE_OPT_END};
 
 static void wait_a_while(void)
 {
@@ -73,7 +79,10 @@ static int slow_readlink(const char *path, char *buf, size_t size)
 static int slow_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t offset, struct fuse_file_info *fi,
                         enum fuse_readdir_flags flags)
 {
-    (void)offset, (void)fi, (void)flags;
+    (void)fi, (void)flags;
+    /* Failing part-way needs the kernel to ask again at an offset: the entries are then numbered. */
+    if (options.fail_after > 0 && offset >= (off_t)options.fail_after)
+        return -EIO;
     int fd = openat(source_fd, relative(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -errno;
@@ -82,9 +91,18 @@ static int slow_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t
         close(fd);
         return -ENOMEM;
     }
-    for (struct dirent *e; (e = readdir(dir)) != NULL;)
-        if (fill(buf, e->d_name, NULL, 0, 0) != 0)
+    off_t i = 0;
+    for (struct dirent *e; (e = readdir(dir)) != NULL; ++i) {
+        if (options.fail_after == 0) {
+            if (fill(buf, e->d_name, NULL, 0, 0) != 0)
+                break;
+            continue;
+        }
+        if (i < offset)
+            continue;
+        if (i >= (off_t)options.fail_after || fill(buf, e->d_name, NULL, i + 1, 0) != 0)
             break;
+    }
     closedir(dir);
     return 0;
 }
@@ -127,7 +145,7 @@ static const struct fuse_operations operations = {
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: slowfs SOURCE MOUNTPOINT [-o delay_us=N] [FUSE options]\n");
+        fprintf(stderr, "usage: slowfs SOURCE MOUNTPOINT [-o delay_us=N] [-o fail_after=N] [FUSE options]\n");
         return 2;
     }
     source_fd = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -14,6 +14,7 @@ std::vector<std::string_view> texts(const lang::Catalog& c)
     all.insert(all.end(), c.looked_for.begin(), c.looked_for.end());
     all.insert(all.end(), c.no_dir.begin(), c.no_dir.end());
     all.insert(all.end(), c.no_memory.begin(), c.no_memory.end());
+    all.insert(all.end(), c.cut_short.begin(), c.cut_short.end());
     for (const lang::Fragment& f : c.help)
         all.push_back(f.text);
     return all;

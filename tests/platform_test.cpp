@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,8 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
+#include <thread>
 #include <utility>
 
 #include "attrs.h"
@@ -39,6 +42,46 @@ namespace {
 using support::TempDir;
 
 void write(const fs::path& p, std::size_t size) { std::ofstream(p) << std::string(size, 'x'); }
+
+// Each name of an open directory with its position, as one reader from the start gives them: a
+// record's position is the one its predecessor gives.
+std::vector<std::pair<std::uint64_t, std::string>> positions(const fs::path& dir)
+{
+    const Fd fd{::open(dir.c_str(), O_RDONLY | O_DIRECTORY)};
+    std::vector<std::pair<std::uint64_t, std::string>> all;
+    alignas(8) char buf[32768];
+    std::uint64_t position = 0;
+    for (ssize_t n; (n = ::getdents64(fd.get(), buf, sizeof buf)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            all.emplace_back(position, e->d_name);
+            position = static_cast<std::uint64_t>(e->d_off);
+            at += e->d_reclen;
+        }
+    return all;
+}
+
+// Directory reads that fail with EIO from the given call on (counted over all threads), as a share
+// that goes away does, for as long as this lives.
+struct FailingReads {
+    static inline std::atomic<int> calls{0};
+    static inline int fail_from = 0;
+    explicit FailingReads(int from)
+    {
+        calls = 0;
+        fail_from = from;
+        read_records = [](int fd, void* buffer, std::size_t size) -> ssize_t {
+            if (++calls >= fail_from) {
+                errno = EIO;
+                return -1;
+            }
+            return ::getdents64(fd, buffer, size);
+        };
+    }
+    ~FailingReads() { read_records = ::getdents64; }
+    FailingReads(const FailingReads&) = delete;
+    FailingReads& operator=(const FailingReads&) = delete;
+};
 
 }  // namespace
 
@@ -201,6 +244,145 @@ TEST(RangeRead, EveryNameOnceHoweverManyRanges)
             EXPECT_EQ(got, expected) << n << " entries, " << readers << " readers";
         }
     }
+}
+
+TEST(RangeRead, EveryLastingNameOnceWhileOthersComeAndGo)
+{
+    // A sparse indexed directory: the blocks and the index of 20,000 names stay when the names go.
+    // The one name that lasts lies in the middle of range 2 of 7, range 1 is empty: the readers of
+    // both meet it first. Names whose positions lie just below it come and go meanwhile, so that the
+    // first names the two readers see differ.
+    TempDir d;
+    constexpr unsigned readers = 7;
+    for (int i = 0; i < 20000; ++i)
+        write(d.path / std::string("x").append(std::to_string(i)), 0);
+    {
+        const Fd fd{::open(d.path.c_str(), O_RDONLY | O_DIRECTORY)};
+        if (!RangeRead(fd.get(), 2).started())
+            GTEST_SKIP() << "the temporary directory is no hash-indexed ext4 directory, the only kind read in ranges";
+    }
+    const auto start = [](unsigned r) { return ((std::uint64_t{1} << 31) * r / readers) << 32; };
+    const std::uint64_t middle = start(2) + (start(3) - start(2)) / 2;
+    std::vector<std::pair<std::uint64_t, std::string>> all = positions(d.path);
+    std::sort(all.begin(), all.end());
+    const auto lasting = std::lower_bound(all.begin(), all.end(), std::pair{middle, std::string{}});
+    ASSERT_NE(lasting, all.end());
+    std::vector<std::string> churn;
+    for (const auto& [position, name] : all)
+        if (position >= start(2) && position < lasting->first && name != "." && name != "..")
+            churn.push_back(name);
+    ASSERT_GT(churn.size(), 100u);
+    for (const auto& [position, name] : all)
+        if (name != lasting->second && name != "." && name != "..")
+            fs::remove(d.path / name);
+
+    std::atomic<bool> done{false};
+    std::jthread churner([&] {
+        while (!done)
+            for (const std::string& name : churn) {
+                write(d.path / name, 0);
+                ::unlink((d.path / name).c_str());
+            }
+    });
+    int twice = 0, missing = 0;
+    for (int run = 0; run < 200; ++run) {
+        const Fd fd{::open(d.path.c_str(), O_RDONLY | O_DIRECTORY)};
+        RangeRead ranges(fd.get(), readers);
+        ASSERT_TRUE(ranges.started());
+        std::map<std::string, int> seen;
+        while (const char* name = ranges.next())
+            ++seen[name];
+        missing += seen[lasting->second] == 0 || seen["."] == 0 || seen[".."] == 0;
+        twice += std::any_of(seen.begin(), seen.end(), [](const auto& s) { return s.second > 1; });
+    }
+    done = true;
+    churner.join();
+    EXPECT_EQ(twice, 0) << "runs with a name twice, of 200";
+    EXPECT_EQ(missing, 0) << "runs without a lasting name, of 200";
+
+    // Churn all over: every other name comes and goes, the rest last, on every reader's edges.
+    TempDir all_over;
+    std::vector<std::string> lasting_names, coming;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string name = std::string("y").append(std::to_string(i));
+        (i % 2 == 0 ? lasting_names : coming).push_back(name);
+        write(all_over.path / name, 0);
+    }
+    done = false;
+    std::jthread second([&] {
+        while (!done)
+            for (const std::string& name : coming) {
+                ::unlink((all_over.path / name).c_str());
+                write(all_over.path / name, 0);
+            }
+    });
+    twice = missing = 0;
+    for (int run = 0; run < 50; ++run) {
+        const Fd fd{::open(all_over.path.c_str(), O_RDONLY | O_DIRECTORY)};
+        RangeRead ranges(fd.get(), 15);
+        ASSERT_TRUE(ranges.started());
+        std::map<std::string, int> seen;
+        while (const char* name = ranges.next())
+            ++seen[name];
+        missing += std::any_of(lasting_names.begin(), lasting_names.end(),
+                               [&seen](const std::string& name) { return seen[name] == 0; });
+        twice += std::any_of(seen.begin(), seen.end(), [](const auto& s) { return s.second > 1; });
+    }
+    done = true;
+    EXPECT_EQ(twice, 0) << "runs with a name twice, of 50, churn all over";
+    EXPECT_EQ(missing, 0) << "runs without a lasting name, of 50, churn all over";
+}
+
+TEST(Snapshot, ReadThatFailsPartWayKeepsWhatWasRead)
+{
+    // One reader for a small directory, ranges for a large one (on ext4, with two processors or
+    // more): either way the names read before the failure stay, each once, and the reason is said.
+    for (const int n : {1000, 20000}) {
+        TempDir d;
+        std::set<std::string> names{".", ".."};
+        for (int i = 0; i < n; ++i) {
+            // Long names: the records of the small one take two reads.
+            std::string name = std::string("n").append(std::to_string(i)).append("-");
+            name.append(150 - name.size(), 'x');
+            write(d.path / name, 0);
+            names.insert(name);
+        }
+        const auto whole = open_dir(drive_form(d.path.string()));
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(whole->size(), names.size());
+        EXPECT_EQ(whole->read_error(), "");
+        std::optional<Snapshot> snap;
+        {
+            const FailingReads failing(2);
+            snap = open_dir(drive_form(d.path.string()));
+        }
+        ASSERT_TRUE(snap) << n;
+        EXPECT_EQ(snap->read_error(), "Input/output error") << n;
+        EXPECT_GT(snap->size(), 0u) << n;
+        EXPECT_LT(snap->size(), names.size()) << n;
+        std::set<std::string> got;
+        for (std::size_t k = 0; k < snap->size(); ++k) {
+            const Entry e = snap->listed(k);
+            EXPECT_TRUE(names.count(std::string{e.name})) << e.name;
+            EXPECT_TRUE(got.insert(std::string{e.name}).second) << e.name << " twice";
+            EXPECT_EQ(e.error, 0) << e.name;
+        }
+    }
+    // The ranges themselves: a reader that fails ends its range, the others read theirs.
+    TempDir d;
+    for (int i = 0; i < 20000; ++i)
+        write(d.path / std::string("r").append(std::to_string(i)), 0);
+    const Fd fd{::open(d.path.c_str(), O_RDONLY | O_DIRECTORY)};
+    const FailingReads failing(6);
+    RangeRead ranges(fd.get(), 4);
+    if (!ranges.started())
+        GTEST_SKIP() << "the temporary directory is no hash-indexed ext4 directory, the only kind read in ranges";
+    std::set<std::string> got;
+    while (const char* name = ranges.next())
+        EXPECT_TRUE(got.insert(name).second) << name << " twice";
+    EXPECT_EQ(ranges.error(), EIO);
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LT(got.size(), 20002u);
 }
 
 TEST(Snapshot, StatusQueriesRunWhileMoreBlocksAreRead)

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -23,14 +24,20 @@ struct SlowShare {
     bool mounted = false;
     std::string why;  // why it could not be mounted
 
-    SlowShare(const fs::path& source, unsigned delay_us)
+    SlowShare(const fs::path& source, unsigned delay_us, std::vector<std::string> options = {})
     {
         if (::access("/dev/fuse", R_OK | W_OK) != 0) {
             why = "/dev/fuse cannot be used here";
             return;
         }
-        const Result r = run(KW_SLOWFS, {source.string(), mount.path.string(), "-o",
-                                         "delay_us=" + std::to_string(delay_us), "-o", "max_threads=128"});
+        std::vector<std::string> args{
+            source.string(),  mount.path.string(), "-o", "delay_us=" + std::to_string(delay_us), "-o",
+            "max_threads=128"};
+        for (std::string& o : options) {
+            args.push_back("-o");
+            args.push_back(std::move(o));
+        }
+        const Result r = run(KW_SLOWFS, args);
         mounted = r.status == 0;
         if (!mounted)
             why = "slowfs could not mount: " + r.err;
@@ -82,6 +89,62 @@ TEST(SlowShare, ListsWhatTheFolderItselfShows)
         EXPECT_EQ(shared.err, "");
         EXPECT_EQ(shared.out.size(), direct.out.size());
         EXPECT_TRUE(shared.out == direct.out) << "the listings through the share and of the folder differ";
+    }
+#endif
+}
+
+TEST(SlowShare, AFolderThatFailsPartWayIsAFailure)
+{
+#ifndef KW_SLOWFS
+    GTEST_SKIP() << "slowfs was not built: it needs libfuse3's development files (Debian: libfuse3-dev)";
+#else
+    // The share answers the first 30 entries, then every further read with EIO: the entries read are
+    // listed in order, then the reason, and the run fails, in either edition's words.
+    const TempDir source;
+    const fs::path d = source.path / "share";
+    fs::create_directories(d);
+    for (int i = 0; i < 200; ++i)
+        write_file(d / (std::string("f").append(std::to_string(1000 + i)).append(".txt")), "");
+    const SlowShare share(source.path, 0, {"fail_after=30"});
+    if (!share.mounted)
+        GTEST_SKIP() << share.why;
+    const std::string dir = (share.mount.path / "share").string();
+    const struct {
+        const char* program;
+        const char* name;
+        const std::string* ini;
+        const char* ini_name;
+        const char* before;
+        const char* after;
+    } rows[] = {
+        {KW_BIN, "kw", &config, "kw.ini", "The directory  ", "  could not be read to its end: Input/output error"},
+        {KV_BIN, "kv", &german_config, "kv.ini", "Das Verzeichnis  ",
+         "  konnte nicht bis zum Ende gelesen werden: Input/output error"},
+    };
+    for (const auto& r : rows) {
+        const Installed program(r.program, r.name, r.ini, r.ini_name);
+        const Result plain = program({dir}, {}, true);
+        EXPECT_EQ(plain.status, 1) << r.name;
+        EXPECT_EQ(plain.err,
+                  std::string(r.name).append(": ").append(r.before).append(dir).append(r.after).append("\n"));
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < plain.out.size();) {
+            const std::size_t end = plain.out.find('\n', at);
+            lines.push_back(plain.out.substr(at, end - at));
+            at = end == std::string::npos ? plain.out.size() : end + 1;
+        }
+        EXPECT_EQ(lines.size(), 30u) << r.name << ": the 30 entries read\n" << plain.out;
+        EXPECT_TRUE(std::is_sorted(lines.begin() + 2, lines.end(), [](const std::string& a, const std::string& b) {
+            return a.substr(a.find("f1")) < b.substr(b.find("f1"));
+        })) << plain.out;
+        // On the screen: the message after the lines, in its colors, and the failure's status.
+        const Result screen = program({dir});
+        EXPECT_EQ(screen.status, 1) << r.name;
+        EXPECT_EQ(screen.err, "");
+        const std::size_t at = screen.out.find(r.before);
+        EXPECT_NE(at, std::string::npos) << screen.out;
+        EXPECT_NE(screen.out.find(r.after, at), std::string::npos) << screen.out;
+        EXPECT_LT(screen.out.rfind(".txt"), at) << "the message after the lines";
     }
 #endif
 }

@@ -23,6 +23,7 @@ struct Catalog {
     std::array<std::string_view, 2> looked_for;    // the line after it: before the paths, between two
     std::array<std::string_view, 3> no_dir;        // message for a directory that cannot be opened
     std::array<std::string_view, 2> no_memory;     // message when memory runs out, around the directory
+    std::array<std::string_view, 2> cut_short;     // for a directory not read to its end, around it; the reason follows
     std::string_view prompt;                       // page prompt
     std::string_view continuing;                   // continuation header, before the directory text
     std::string_view unknown_option;               // before an option word the program does not know

@@ -52,6 +52,7 @@ const Catalog english{
     .looked_for = {"  Looked for:  ", "  and  "},
     .no_dir = {"A drive or a directory  ", "  does not exist here\n", "or it does exist and can not be opened.\n"},
     .no_memory = {"There is not enough memory to list  ", "\n"},
+    .cut_short = {"The directory  ", "  could not be read to its end: "},
     .prompt = "Press any key to continue or  ESC  to quit.  (Help: kw -h)",
     .continuing = "(Continuing ",
     .unknown_option = "unknown option ",

@@ -50,6 +50,7 @@ const Catalog german{
     .no_dir = {"Ein Verzeichnis  ", "  gibt es hier nicht,\n",
                "oder es existiert und kann nicht ge\224ffnet werden.\n"},
     .no_memory = {"Der Speicher reicht nicht, um  ", "  anzuzeigen.\n"},
+    .cut_short = {"Das Verzeichnis  ", "  konnte nicht bis zum Ende gelesen werden: "},
     .prompt = "Mit  ESC  beenden oder  weiter  mit irgendeiner Taste    (Hilfe: kv -h)",
     .continuing = "(Fortsetzung von ",
     .unknown_option = "unbekannte Option ",

@@ -160,6 +160,23 @@ void cannot_stat(const platform::Entry& e)
     });
 }
 
+// The directory ended early: what was read is listed, then the reason is said.
+[[noreturn]] void cut_short(const Listing& job, std::string_view reason)
+{
+    console::fail([&] {
+        out::put('\n');
+        out::put_color(palette::bright_red);
+        out::put(job.cat.cut_short[0]);
+        out::put_color(palette::bright_cyan);
+        out::put_printable(job.dir);
+        out::put_color(palette::bright_red);
+        out::put(job.cat.cut_short[1]);
+        out::put_printable(reason);
+        out::put('\n');
+        out::put_color(palette::plain);
+    });
+}
+
 // One line through the pager: the page turns before it when it would not fit, and after it when it is
 // full. Its rows are worked out only where there is a screen to page. False when the listing stops.
 template <class Rows, class Write>
@@ -224,6 +241,8 @@ void list_directory(const Listing& job)
             if (k < n)
                 cannot_stat(snap->listed(k));
         }
+        if (!snap->read_error().empty())
+            cut_short(job, snap->read_error());
         return;
     }
     // Nothing to page: pieces are made side by side and written in order.
@@ -245,6 +264,8 @@ void list_directory(const Listing& job)
                 k = lines_of(layout, *snap, dirs, k + 1, to, nullptr);
             }
         });
+    if (!snap->read_error().empty())
+        cut_short(job, snap->read_error());
 }
 
 }  // namespace listing

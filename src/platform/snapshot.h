@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/tuning.h"
@@ -112,6 +113,11 @@ public:
             __builtin_prefetch(&b.records[slot_of(index)]);
     }
 
+    // Why the directory could not be read to its end, in the system's words; empty when it was read
+    // whole. The entries read before the failure are all there.
+    std::string_view read_error() const { return read_error_; }
+    void set_read_error(std::string reason) { read_error_ = std::move(reason); }
+
     // The listing order: the indexes of all entries, each once, the first directories of them the
     // directories whose status is known. Precondition: order is such a permutation of [0, size()).
     void set_order(std::vector<std::uint32_t> order, std::size_t directories);
@@ -129,6 +135,7 @@ private:
     std::vector<std::uint32_t> order_;                       // indexes of the entries in listing order; empty: as added
     std::size_t directories_ = 0;                            // the directories at the front of order_
     std::array<std::uint32_t, 2> dots_{no_entry, no_entry};  // the indexes of "." and "..", when added
+    std::string read_error_;                                 // see read_error()
 };
 
 // Inline: the listing asks for every entry, a million times in a large directory.

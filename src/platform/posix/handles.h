@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,7 +45,6 @@ private:
     int fd_ = -1;
 };
 
-// A directory stream; closing it closes the descriptor it was opened on.
 // A conversion between two character sets (iconv); false when the system has none.
 class Iconv {
 public:
@@ -63,6 +63,7 @@ private:
     iconv_t cd_;
 };
 
+// A directory stream; closing it closes the descriptor it was opened on.
 class DirStream {
 public:
     DirStream() = default;
@@ -89,6 +90,21 @@ private:
     DIR* dir_ = nullptr;
 };
 
+// Reads the next records of an open directory into buffer, as getdents64 does: the bytes read, 0 at
+// the end, -1 with errno on a failure. The tests put a call in its place that fails part-way, as a
+// share does; it is set only while no directory is being read.
+extern ssize_t (*read_records)(int fd, void* buffer, std::size_t size);
+
+// Reads records, again where a signal interrupted the call.
+inline ssize_t read_records_again(int fd, void* buffer, std::size_t size)
+{
+    ssize_t n;
+    do
+        n = read_records(fd, buffer, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
 // The names of an open directory, read many at a time straight from the kernel: a directory of a
 // million entries is read in a few hundred calls, with no lock taken per name.
 class DirReader {
@@ -97,13 +113,16 @@ public:
     DirReader(const DirReader&) = delete;
     DirReader& operator=(const DirReader&) = delete;
 
-    // The next name; nullptr at the end, or when the directory cannot be read further.
+    // The next name; nullptr at the end, or when the directory cannot be read further: error() then
+    // says why.
     const char* next()
     {
         if (at_ == filled_) {
-            const ssize_t n = ::getdents64(fd_, buffer_.get(), size * sizeof(std::uint64_t));
-            if (n <= 0)
+            const ssize_t n = read_records_again(fd_, buffer_.get(), size * sizeof(std::uint64_t));
+            if (n <= 0) {
+                error_ = n < 0 ? errno : 0;
                 return nullptr;
+            }
             filled_ = static_cast<std::size_t>(n);
             at_ = 0;
         }
@@ -112,10 +131,14 @@ public:
         return e->d_name;
     }
 
+    // The errno of the read that failed; 0 while the reading goes on, and at the end.
+    int error() const { return error_; }
+
 private:
     // In words: aligned for the kernel's records.
     static constexpr std::size_t size = tuning::directory_buffer_bytes / sizeof(std::uint64_t);
     int fd_;
+    int error_ = 0;
     std::unique_ptr<std::uint64_t[]> buffer_ = std::make_unique_for_overwrite<std::uint64_t[]>(size);
     std::size_t filled_ = 0, at_ = 0;
 };

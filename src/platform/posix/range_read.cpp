@@ -80,6 +80,8 @@ RangeRead::RangeRead(int dir_fd, unsigned readers)
                 } catch (...) {
                     failure = std::current_exception();
                 }
+                // However it ended, the range before no longer waits for this one's start.
+                announce(r, UINT64_MAX);
                 std::lock_guard lock(m_);
                 if (failure && !failed_)
                     failed_ = failure;
@@ -113,38 +115,75 @@ RangeRead::Buffer* RangeRead::take_free(std::stop_token stop)
     return b;
 }
 
+void RangeRead::announce(std::size_t r, std::uint64_t known_from)
+{
+    std::lock_guard lock(m_);
+    Range& range = ranges_[r];
+    if (range.announced)
+        return;
+    range.announced = true;
+    range.known_from = known_from;
+    known_.notify_all();
+}
+
+std::optional<std::uint64_t> RangeRead::next_known_from(std::size_t r, std::stop_token stop)
+{
+    std::unique_lock lock(m_);
+    const Range& next = ranges_[r + 1];
+    if (!known_.wait(lock, stop, [&next] { return next.announced; }))
+        return std::nullopt;
+    return next.known_from;
+}
+
 void RangeRead::read_range(std::size_t r, int fd, std::stop_token stop)
 {
     Range& range = ranges_[r];
     // A position that cannot be sought (positions that are no hashes) has no entries to read: the
-    // reader of the first range then reads them all.
-    bool more = r == 0 || ::lseek(fd, static_cast<off_t>(range.start), SEEK_SET) >= 0;
-    // The position of the next record: the one before gives it. The first record after a seek is the
-    // first whose position is at or past the start; where it ends is told by next().
+    // readers of the ranges before then read them all.
+    if (r > 0 && ::lseek(fd, static_cast<off_t>(range.start), SEEK_SET) < 0)
+        return;
+    // The position of the next record: the one before gives it. The first reader starts where "."
+    // lies, at position 0; the first record after a seek is the first at or past the start, its
+    // position unknown, and is left out: the reader before reads it.
     std::uint64_t position = 0;
     bool first = r > 0;
-    while (more) {
+    // Past the end of the range: the records up to the next range's known_from are kept back.
+    std::optional<std::uint64_t> beyond_to;
+    for (bool more = true; more;) {
         Buffer* b = take_free(stop);
         if (b == nullptr)
             break;
-        const ssize_t n = ::getdents64(fd, b->words.get(), buffer_words * sizeof(std::uint64_t));
-        if (n <= 0) {  // the end, or a read error, which ends the range as it would end the directory
+        const ssize_t n = read_records_again(fd, b->words.get(), buffer_words * sizeof(std::uint64_t));
+        if (n <= 0) {
+            const int err = n < 0 ? errno : 0;
             give(b, false);
+            if (err != 0) {
+                const std::lock_guard lock(m_);
+                if (error_ == 0)
+                    error_ = err;
+            }
             break;
         }
         b->at = 0;
-        b->filled = static_cast<std::size_t>(n);
-        for (std::size_t at = 0; at < b->filled;) {
+        b->filled = beyond_to ? 0 : static_cast<std::size_t>(n);
+        for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
             const struct dirent64* e = record_at(b->words.get(), at);
             if (first) {
-                range.first = e->d_name;
-                range.has_first = true;
                 b->at = at + e->d_reclen;
                 first = false;
-            } else if (position >= range.end) {
-                b->filled = at;
-                more = false;
-                break;
+                announce(r, static_cast<std::uint64_t>(e->d_off));
+            } else if (r + 1 < ranges_.size() && position >= range.end) {
+                if (!beyond_to) {
+                    b->filled = at;
+                    beyond_to = next_known_from(r, stop);
+                    if (!beyond_to)
+                        beyond_to = 0;  // stopped: nothing more is kept
+                }
+                if (position >= *beyond_to) {
+                    more = false;
+                    break;
+                }
+                range.beyond.push_back({position, e->d_name});
             }
             position = static_cast<std::uint64_t>(e->d_off);
             at += e->d_reclen;
@@ -187,15 +226,26 @@ const char* RangeRead::next()
         current_ = full_.front();
         full_.pop_front();
     }
-    // Every range is read. The first entry a reader found is the first at or past its start; when it
-    // lies past the end too, it is the next range's first as well, and is that range's.
-    while (firsts_given_ + 1 < ranges_.size()) {
-        const std::size_t r = ++firsts_given_;
-        const Range& range = ranges_[r];
-        const bool also_next =
-            r + 1 < ranges_.size() && ranges_[r + 1].has_first && ranges_[r + 1].first == range.first;
-        if (range.has_first && !also_next)
-            return range.first.c_str();
+    return next_beyond();
+}
+
+const char* RangeRead::next_beyond()
+{
+    // Every range is read. What a range read past its end counts up to the smallest known_from of
+    // the ranges after it: so each position belongs to one range alone, however the readers' first
+    // records came to differ while names came and went.
+    if (beyond_bound_.empty()) {
+        beyond_bound_.assign(ranges_.size(), UINT64_MAX);
+        for (std::size_t r = ranges_.size() - 1; r > 0; --r)
+            beyond_bound_[r - 1] = std::min(beyond_bound_[r], ranges_[r].known_from);
+    }
+    for (; beyond_range_ < ranges_.size(); ++beyond_range_, beyond_at_ = 0) {
+        const std::vector<Beyond>& beyond = ranges_[beyond_range_].beyond;
+        while (beyond_at_ < beyond.size()) {
+            const Beyond& e = beyond[beyond_at_++];
+            if (e.position < beyond_bound_[beyond_range_])
+                return e.name.c_str();
+        }
     }
     return nullptr;
 }

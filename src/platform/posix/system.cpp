@@ -16,6 +16,7 @@
 #include <cstring>
 #include <cwchar>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "charset/cp850.h"
@@ -29,6 +30,12 @@
 #include "tty.h"
 
 namespace platform {
+
+namespace detail {
+
+ssize_t (*read_records)(int fd, void* buffer, std::size_t size) = ::getdents64;
+
+}  // namespace detail
 
 std::string executable_path()
 {
@@ -245,16 +252,21 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     std::optional<detail::RangeRead> ranges;
     if (cpus >= 2 && detail::large_enough_for_ranges(fd.get()))
         ranges.emplace(fd.get(), std::clamp(cpus / 2, 2u, tuning::max_range_readers));
+    int error = 0;  // of a read that failed part-way
     if (ranges && ranges->started()) {
         while (const char* name = ranges->next())
             status.added(snap.append(name));
+        error = ranges->error();
         ranges.reset();  // its buffers and threads are not needed for the sort
     } else {
         detail::DirReader reader{fd.get()};
         while (const char* name = reader.next())
             status.added(snap.append(name));
+        error = reader.error();
     }
     status.finish();
+    if (error != 0)
+        snap.set_read_error(std::generic_category().message(error));
     return snap;
 }
 

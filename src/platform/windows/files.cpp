@@ -13,6 +13,12 @@
 
 namespace platform {
 
+namespace detail {
+
+BOOL(WINAPI* find_next)(HANDLE find, WIN32_FIND_DATAW* data) = ::FindNextFileW;
+
+}  // namespace detail
+
 namespace {
 
 constexpr std::int64_t ticks_per_second = 10'000'000;          // a file time counts 100 ns
@@ -71,7 +77,11 @@ std::optional<Snapshot> open_dir(std::string_view dir)
     }
     do
         add_entry(snap, data);
-    while (::FindNextFileW(find.get(), &data));  // an error ends the listing like its last entry
+    while (detail::find_next(find.get(), &data));
+    // The end of the folder, or a failure part-way (a share gone): what was read is listed, and why it
+    // ended is said.
+    if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES)
+        snap.set_read_error(detail::error_text(error));
     return snap;
 }
 

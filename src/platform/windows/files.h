@@ -18,5 +18,8 @@ std::wstring long_form(const std::wstring& path);
 std::uint8_t attrs_of(DWORD attributes);
 // Seconds since 1970 of a file time, rounded down.
 std::int64_t unix_time(FILETIME t);
+// The call that finds a folder's next entry (FindNextFileW): the tests put one in its place that fails
+// part-way, as a share does; it is set only while no folder is being read.
+extern BOOL(WINAPI* find_next)(HANDLE find, WIN32_FIND_DATAW* data);
 
 }  // namespace platform::detail

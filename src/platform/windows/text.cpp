@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 #include "charset/cp850.h"
@@ -60,6 +61,19 @@ std::wstring from_cp850(std::string_view text)
         wide += static_cast<wchar_t>(b < 0x80 ? b : charset::cp850_upper[b - 0x80u]);
     }
     return wide;
+}
+
+std::string error_text(DWORD code)
+{
+    wchar_t* words = nullptr;
+    const DWORD n =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, code, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+    std::string text = n > 0 ? to_cp850({words, n}) : "error " + std::to_string(code);
+    ::LocalFree(words);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return text;
 }
 
 }  // namespace platform::detail

@@ -14,6 +14,9 @@ std::string to_cp850(std::wstring_view text);
 std::wstring from_cp850(std::string_view text);
 // The code page 850 byte of one character; '?' when it has none.
 char cp850_of(char32_t c);
+// The system's words for an error code (GetLastError), in code page 850, without the line break and
+// the full stop at their end.
+std::string error_text(DWORD code);
 
 // A wide text the system writes into a buffer it is given, grown until the text fits. query(buf,
 // size) returns the text's length when it fit, else the room needed or the truncated size (as
