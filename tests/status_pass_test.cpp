@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,4 +143,33 @@ TEST(StatusPass, SlowQueriesWaitSideBySideFastOnesKeepToTheProcessors)
     Share fast_share{[](std::size_t) { return fast; }, 50'000};
     EXPECT_TRUE(list(fast_share, 4).wrong.empty());
     EXPECT_LE(fast_share.most_in_flight, 5);
+}
+
+TEST(StatusPass, GivenUpWhileWorkersStartMoreEveryWorkerEndsFirst)
+{
+    // The reading thread gives up part-way (its memory ran out) while workers that found the share
+    // turned slow hand back what they took and start more of themselves: every worker must have ended
+    // before the pass and the snapshot go.
+    for (int round = 0; round < 20; ++round) {
+        Share share{[](std::size_t i) { return i < 500 ? fast : slow; }, 3'000};
+        std::atomic<int> after_end{0};
+        {
+            Snapshot snap;
+            try {
+                StatusPass pass([&share](Block& block, const char*, std::size_t from, std::size_t to,
+                                         std::size_t first) { share.query(block, from, to, first); },
+                                scripted_now, 16);
+                for (std::size_t i = 0; i < share.n; ++i) {
+                    if (i == 2'000)
+                        throw std::bad_alloc();
+                    pass.added(snap.append(std::string("e").append(std::to_string(i))));
+                }
+            } catch (const std::bad_alloc&) {
+                after_end = share.in_flight.load();
+            }
+        }
+        EXPECT_EQ(after_end, 0) << "queries still running once the pass was gone, round " << round;
+        for (std::size_t i = 2'000; i < share.n; ++i)
+            ASSERT_EQ(share.queried[i], 0) << i;
+    }
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -69,6 +70,20 @@ StatusPass::StatusPass(Query query, Clock clock, unsigned processors)
 {
 }
 
+StatusPass::~StatusPass()
+{
+    std::vector<std::jthread> workers;
+    {
+        // Under the lock, so that no worker is starting another meanwhile: grow() sees stopping_.
+        const std::lock_guard lock(m_);
+        stopping_ = true;
+        workers = std::move(workers_);
+    }
+    for (std::jthread& w : workers)
+        w.request_stop();
+    // Joined here, by the vector's end, with the lock free for them to count themselves out.
+}
+
 std::size_t StatusPass::running()
 {
     std::lock_guard lock(m_);
@@ -114,7 +129,7 @@ void StatusPass::grow()
     // all else waits, keeps a core of its own; all of them after.
     const bool wanted = slow() ? running_ < tuning::max_waiting_workers && waiting_entries_ > idle_
                                : running_ < fast_workers() && waiting_entries_ >= (idle_ + 1) * Block::capacity;
-    if (!wanted)
+    if (!wanted || stopping_.load(std::memory_order_relaxed))
         return;
     try {
         workers_.emplace_back([this](std::stop_token stop) {
@@ -128,6 +143,8 @@ void StatusPass::grow()
             }
         });
     } catch (const std::system_error&) {  // no thread to be had: the others and finish() do the rest
+        return;
+    } catch (const std::bad_alloc&) {  // nor the room to keep one
         return;
     }
     ++running_;  // before the new worker can take the lock to end
@@ -156,7 +173,7 @@ std::optional<StatusPass::Piece> StatusPass::take()
 void StatusPass::query(Piece p)
 {
     using clock = std::chrono::steady_clock;
-    while (p.from < p.to) {
+    while (p.from < p.to && !stopping_.load(std::memory_order_relaxed)) {
         const std::uint32_t to = std::min<std::uint32_t>(p.to, p.from + tuning::timed_step);
         // Each half of the step is timed, and the step counts by the faster: a worker that loses its
         // processor for a while slows one half, a share both.

@@ -45,6 +45,9 @@ public:
     StatusPass(Query query, Clock clock, unsigned processors);
     StatusPass(const StatusPass&) = delete;
     StatusPass& operator=(const StatusPass&) = delete;
+    // Without finish() (the reading was given up): the workers stop at their next step, none starts
+    // another, and all have ended when this returns.
+    ~StatusPass();
 
     // After every entry the reader adds, with the block it went into.
     // Precondition: block is the snapshot's newest, and the caller reads the statuses of the entries
@@ -94,6 +97,7 @@ private:
     std::atomic<unsigned> started_{0};  // workers started, read without the lock
     std::exception_ptr failed_;         // what the first worker that failed threw
     bool reading_ = true;
+    std::atomic<bool> stopping_{false};  // given up: no worker starts, each ends at its next step
     // Declared last: on every way out the workers are stopped and joined before the rest goes.
     std::vector<std::jthread> workers_;
 };
