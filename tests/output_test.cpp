@@ -18,6 +18,30 @@ std::string written_in(out::Charset charset, void (*write)(std::string_view), st
     return fake::state().out;
 }
 
+// put_printable(name) in mode writes shown, where each byte takes a column: the width functions
+// must say so too, also on a screen so narrow that the name wraps.
+void expect_shown(const out::Mode& mode, std::string_view name, std::string_view shown)
+{
+    fake::reset();
+    out::set_mode(mode);
+    out::put_printable(name);
+    out::flush();
+    EXPECT_EQ(fake::state().out, shown);
+    EXPECT_EQ(out::printable_width(name), shown.size()) << shown;
+    out::Rows name_rows{3}, shown_rows{3};
+    out::advance_printable(name_rows, name);
+    shown_rows.cells(shown.size());
+    EXPECT_EQ(name_rows.rows, shown_rows.rows) << shown;
+    EXPECT_EQ(name_rows.col, shown_rows.col) << shown;
+}
+
+// The UTF-8 bytes of a character from U+0800 to U+FFFF.
+std::string utf8_of(char32_t c)
+{
+    return {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+}
+
 }  // namespace
 
 TEST_F(Output, NamesCannotSteerTheTerminal)
@@ -39,6 +63,8 @@ TEST_F(Output, NamesCannotSteerTheTerminal)
          "csi\xC2\x9B"
          "2J"},  // U+009B, CSI
         {"c1\xC2\x80", "c1??", 4, "c1\xC2\x80"},
+        {"c1\xC2\x9F", "c1??", 4, "c1\xC2\x9F"},              // U+009F, the last C1 control
+        {"nbsp\xC2\xA0", "nbsp\xC2\xA0", 5, "nbsp\xC2\xA0"},  // U+00A0, the first letter after them
         {"lone\x9B", "lone?", 5, "lone\x9B"},
         {"\xFF\xFE", "??", 2, "\xFF\xFE"},
         {"overlong\xC0\xAF", "overlong??", 10, "overlong\xC0\xAF"},
@@ -56,6 +82,64 @@ TEST_F(Output, NamesCannotSteerTheTerminal)
         EXPECT_EQ(out::printable_width(r.name), r.utf8_width) << r.utf8;
         EXPECT_EQ(written_in(out::Charset::cp850, out::put_printable, r.name), r.cp850) << r.utf8;
         EXPECT_EQ(out::printable_width(r.name), r.cp850.size()) << r.utf8;  // a column a byte
+    }
+}
+
+TEST_F(Output, OtherSetsShowNoneOfTheirC1Controls)
+{
+    // In ISO 8859 every byte from 0x80 to 0x9F is a C1 control, which is what Mode has unless told
+    // otherwise; CP1252 has letters there and leaves five bytes undefined.
+    const out::Mode latin1{out::Charset::other, true};
+    out::Mode cp1252 = latin1;
+    cp1252.c1_controls.reset();
+    for (const unsigned b : {0x81u, 0x8Du, 0x8Fu, 0x90u, 0x9Du})
+        cp1252.c1_controls.set(b - 0x80);
+    const struct {
+        std::string_view name, latin1, cp1252;
+    } rows[] = {
+        {"raw_\x9b"
+         "31m",
+         "raw_?31m",
+         "raw_\x9b"
+         "31m"},  // CSI on an 8-bit terminal; an angle quote in CP1252
+        {"\x80"
+         "10",
+         "?10",
+         "\x80"
+         "10"},  // the euro sign in CP1252
+        {"\x81\x8D\x8F\x90\x9D", "?????", "?????"},
+        {"\x84\x9F", "??", "\x84\x9F"},
+        {"caf\xE9 \xA0\xFF", "caf\xE9 \xA0\xFF", "caf\xE9 \xA0\xFF"},  // the letters from 0xA0 up
+        {"csi\xC2\x9B"
+         "2J",
+         "csi\xC2?2J",
+         "csi\xC2\x9B"
+         "2J"},  // UTF-8's CSI is a letter and a control here
+        {"esc\x1b[2J\x7f", "esc?[2J?", "esc?[2J?"},
+    };
+    for (const auto& r : rows) {
+        expect_shown(latin1, r.name, r.latin1);
+        expect_shown(cp1252, r.name, r.cp1252);
+    }
+}
+
+TEST_F(Output, BidirectionalControlsAreNotShownInUtf8)
+{
+    const out::Mode utf8{out::Charset::utf8, true};
+    // The embeddings, overrides and isolates: one "?" a byte, as a C1 control; in code page 850 their
+    // bytes are letters.
+    constexpr char32_t hidden[] = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+    for (const char32_t c : hidden) {
+        const std::string name = "a" + utf8_of(c) + "b";
+        expect_shown(utf8, name, "a???b");
+        expect_shown({out::Charset::cp850, true}, name, name);
+    }
+    // Their neighbours are shown, a column each.
+    for (const char32_t c : {U'\x2029', U'\x202F', U'\x2065', U'\x206A'}) {
+        const std::string name = "a" + utf8_of(c) + "b";
+        EXPECT_EQ(written_in(out::Charset::utf8, out::put_printable, name), name)
+            << std::hex << static_cast<unsigned>(c);
+        EXPECT_EQ(out::printable_width(name), 3u) << std::hex << static_cast<unsigned>(c);
     }
 }
 

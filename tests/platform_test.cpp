@@ -83,6 +83,31 @@ struct FailingReads {
     FailingReads& operator=(const FailingReads&) = delete;
 };
 
+// The tests' own locales reachable through LOCPATH while one lives; LC_ALL and the locale as they
+// were afterwards.
+class TestLocales {
+public:
+    TestLocales() : had_(std::getenv("LC_ALL") != nullptr), saved_(had_ ? std::getenv("LC_ALL") : "")
+    {
+        ::setenv("LOCPATH", KW_LOCPATH, 1);
+    }
+    ~TestLocales()
+    {
+        if (had_)
+            ::setenv("LC_ALL", saved_.c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
+        ::unsetenv("LOCPATH");
+        ::setlocale(LC_CTYPE, "");
+    }
+    TestLocales(const TestLocales&) = delete;
+    TestLocales& operator=(const TestLocales&) = delete;
+
+private:
+    bool had_;
+    std::string saved_;
+};
+
 }  // namespace
 
 TEST(Charset, FromTheLocale)
@@ -98,9 +123,7 @@ TEST(Charset, FromTheLocale)
         {"de_DE.IBM850", TextCharset::cp850},
         {"de_DE.ISO-8859-1", TextCharset::other},
     };
-    const char* old = std::getenv("LC_ALL");
-    const std::string saved = old != nullptr ? old : "";
-    ::setenv("LOCPATH", KW_LOCPATH, 1);
+    const TestLocales locales;
     for (const auto& r : rows) {
         ::setenv("LC_ALL", r.locale, 1);
         const TextCharset set = text_charset();
@@ -111,12 +134,30 @@ TEST(Charset, FromTheLocale)
             EXPECT_EQ(set.upper[0xC4 - 0x80], '?') << "a box line";
         }
     }
-    if (old != nullptr)
-        ::setenv("LC_ALL", saved.c_str(), 1);
-    else
-        ::unsetenv("LC_ALL");
-    ::unsetenv("LOCPATH");
-    ::setlocale(LC_CTYPE, "");
+}
+
+TEST(Charset, C1ControlsOfTheLocalesSet)
+{
+    // A byte from 0x80 to 0x9F a character, "C" for one a name may not show: a C1 control in the set or
+    // a byte it does not define.
+    const struct {
+        const char* locale;
+        std::string_view controls;
+    } rows[] = {
+        {"de_DE.ISO-8859-1", "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC"},
+        {"de_DE.CP1252", ".C...........C.CC............C.."},  // the euro sign at 0x80, letters and quotes
+        {"ja_JP.EUC-JP", "CCCCCCCCCCCCCC..CCCCCCCCCCCCCCCC"},  // 0x8E and 0x8F begin a longer character
+    };
+    const TestLocales locales;
+    for (const auto& r : rows) {
+        ::setenv("LC_ALL", r.locale, 1);
+        const TextCharset set = text_charset();
+        ASSERT_EQ(set.kind, TextCharset::other) << r.locale << " (made by localedef at configure time)";
+        std::string controls;
+        for (std::size_t i = 0; i < set.c1_controls.size(); ++i)
+            controls += set.c1_controls[i] ? 'C' : '.';
+        EXPECT_EQ(controls, r.controls) << r.locale;
+    }
 }
 
 TEST(Path, LinuxPathsAreTheWordsTyped)

@@ -14,6 +14,7 @@ using namespace e2e;
 namespace {
 
 const std::string utf8 = "LC_ALL=C.UTF-8";
+const std::string latin1 = "LC_ALL=de_DE.ISO-8859-1";  // an 8-bit set whose C1 controls are bytes
 
 // The row of the screen that holds text, or -1.
 int row_with(const Terminal& term, int rows, const std::string& text)
@@ -76,49 +77,93 @@ TEST(Charset, GermanTextsFollowTheLocale)
 TEST(Names, CannotSteerTheTerminal)
 {
     const TempDir d;
-    // Name on disk, as UTF-8 output shows it, as code page 850 output shows it.
+    // Name on disk, as UTF-8 output shows it, as code page 850 output shows it, as Latin-1 output
+    // shows it.
     const struct {
-        std::string name, utf8, cp850;
+        std::string name, utf8, cp850, latin1;
     } rows[] = {
         {"csi\xC2\x9B"
          "31m",
          "csi??31m",
          "csi\xC2\x9B"
-         "31m"},  // U+009B, CSI, encoded
+         "31m",
+         "csi\xC2?31m"},  // U+009B, CSI, encoded
         {"lone\x9B"
          "2J",
          "lone?2J",
          "lone\x9B"
-         "2J"},  // CSI as a byte of its own
+         "2J",
+         "lone?2J"},  // CSI as a byte of its own
         {"osc\xC2\x9D"
          "0;t\x07",
          "osc??0;t?",
          "osc\xC2\x9D"
-         "0;t?"},
-        {"esc\x1b[2J", "esc?[2J", "esc?[2J"},
-        {"bad\xFF\xFE", "bad??", "bad\xFF\xFE"},
-        {"overlong\xC0\xAF", "overlong??", "overlong\xC0\xAF"},
-        {"surrogate\xED\xA0\x80", "surrogate???", "surrogate\xED\xA0\x80"},
-        {"cut\xE6\x97", "cut??", "cut\xE6\x97"},
-        {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
-        {"wide\xE6\x97\xA5", "wide\xE6\x97\xA5", "wide\xE6\x97\xA5"},
+         "0;t?",
+         "osc\xC2?0;t?"},
+        {"esc\x1b[2J", "esc?[2J", "esc?[2J", "esc?[2J"},
+        {"bad\xFF\xFE", "bad??", "bad\xFF\xFE", "bad\xFF\xFE"},
+        {"overlong\xC0\xAF", "overlong??", "overlong\xC0\xAF", "overlong\xC0\xAF"},
+        {"surrogate\xED\xA0\x80", "surrogate???", "surrogate\xED\xA0\x80", "surrogate\xED\xA0?"},
+        {"cut\xE6\x97", "cut??", "cut\xE6\x97", "cut\xE6?"},
+        {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {"wide\xE6\x97\xA5", "wide\xE6\x97\xA5", "wide\xE6\x97\xA5", "wide\xE6?\xA5"},
+        {"rlo\xE2\x80\xAE"
+         "fdp",
+         "rlo???fdp",
+         "rlo\xE2\x80\xAE"
+         "fdp",
+         "rlo\xE2?\xAE"
+         "fdp"},  // U+202E, the right-to-left override
     };
     for (const auto& r : rows)
         write_file(d.path / r.name, "");
     const Installed kw;
     const Result u = kw({d.path.string()}, {.env = {utf8}});
     const Result c = kw({d.path.string()});
+    const Result l = kw({d.path.string()}, {.env = {latin1}});
     for (const auto& r : rows) {
         EXPECT_NE(u.out.find(lines::file("0", r.utf8, nul_color)), std::string::npos) << r.utf8;
         EXPECT_NE(c.out.find(lines::file("0", r.cp850, nul_color)), std::string::npos) << r.cp850;
+        EXPECT_NE(l.out.find(lines::file("0", r.latin1, nul_color)), std::string::npos) << r.utf8;
     }
     // Nothing in the UTF-8 output is a C1 control, encoded or as a byte of its own; in code page 850
-    // output those bytes are letters and stay.
-    const std::regex encoded("\xC2[\x80-\x9F]"), alone("(^|[\\x00-\x7F])[\x80-\x9F]");
+    // output those bytes are letters and stay; in Latin-1 output each of them is a C1 control.
+    const std::regex encoded("\xC2[\x80-\x9F]"), alone("(^|[\\x00-\x7F])[\x80-\x9F]"), any("[\x80-\x9F]");
     EXPECT_FALSE(std::regex_search(u.out, encoded));
     EXPECT_FALSE(std::regex_search(u.out, alone));
     EXPECT_TRUE(std::regex_search(c.out, encoded));
     EXPECT_TRUE(std::regex_search(c.out, alone));
+    EXPECT_FALSE(std::regex_search(l.out, any));
+}
+
+TEST(Names, CannotChangeTheColorOfWhatFollowsOnTheScreen)
+{
+    // On an 8-bit terminal 0x9B is CSI, which would turn "tail" red; on a UTF-8 terminal the override
+    // would show "photo<RLO>gpj.exe" as "photoexe.jpg".
+    const struct {
+        std::string locale;
+        bool utf8;
+        std::string name, shown;
+        int color;  // the name's, to its last letter
+    } rows[] = {
+        {latin1, false,
+         "raw_\x9b"
+         "31mtail",
+         "raw_?31mtail", 8},
+        {utf8, true, "photo\xE2\x80\xAEgpj.exe", "photo???gpj.exe", 10},
+    };
+    const Installed kw;
+    for (const auto& r : rows) {
+        const TempDir d;
+        write_file(d.path / r.name, "");
+        Terminal list(kw.exe, {d.path.string()}, 25, 80, {.env = {r.locale}, .utf8 = r.utf8});
+        EXPECT_EQ(list.wait_exit(), 0) << r.locale;
+        const int row = row_with(list, 25, r.shown);
+        ASSERT_GE(row, 0) << r.shown << " in " << r.locale;
+        const auto col = static_cast<int>(list.row(row).find(r.shown));
+        EXPECT_EQ(list.fg_index(row, col), r.color) << r.shown;
+        EXPECT_EQ(list.fg_index(row, col + static_cast<int>(r.shown.size()) - 1), r.color) << r.shown;
+    }
 }
 
 TEST(Colors, BrightColorsAreBrightWhereBoldIsNot)

@@ -90,14 +90,25 @@ struct Char {
     bool shown;
 };
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+// The characters a name does not show in UTF-8 output: the C0 and C1 controls and DEL, which steer
+// the terminal, and the bidirectional embeddings, overrides and isolates, which reorder what follows
+// them so that a name can read as another.
+constexpr struct {
+    char32_t first, last;
+} unshown[] = {{0x00, 0x1F}, {0x7F, 0x9F}, {0x202A, 0x202E}, {0x2066, 0x2069}};
+
+bool hidden(char32_t c)
+{
+    return std::any_of(std::begin(unshown), std::end(unshown),
+                       [c](const auto& r) { return c >= r.first && c <= r.last; });
+}
 
 // The UTF-8 sequence at the start of s; a byte that does not begin a valid one stands alone.
 Char next_utf8(std::string_view s)
 {
     const auto b0 = static_cast<unsigned char>(s[0]);
     if (b0 < 0x80)
-        return {1, b0, !is_control(b0)};
+        return {1, b0, !hidden(b0)};
     std::size_t len = 0;
     char32_t code = 0, min = 0;
     if (b0 >= 0xC2 && b0 <= 0xDF) {
@@ -120,15 +131,18 @@ Char next_utf8(std::string_view s)
     // Overlong forms, surrogates and code points past U+10FFFF are not valid UTF-8.
     if (code < min || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
         return {1, 0, false};
-    return {len, code, !is_control(code)};
+    return {len, code, !hidden(code)};
 }
 
 Char next_char(std::string_view s)
 {
     if (current.charset == Charset::utf8)
         return next_utf8(s);
-    // In code page 850 the bytes from 0x80 up are letters and box characters.
+    // In code page 850 the bytes from 0x80 up are letters and box characters; another set says which
+    // of 0x80 to 0x9F are its C1 controls.
     const auto b = static_cast<unsigned char>(s[0]);
+    if (current.charset == Charset::other && b >= 0x80 && b <= 0x9F)
+        return {1, b, !current.c1_controls[b - 0x80u]};
     return {1, b, b >= 0x20 && b != 0x7F};
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +25,9 @@ struct Mode {
     std::string_view name = "kw";  // the program's name, in front of a report on standard error
     // For Charset::other: the byte of each code page 850 character from 0x80 up.
     std::array<char, 128> upper{};
+    // For Charset::other: bit b - 0x80 is set for each byte b from 0x80 to 0x9F that a name may not
+    // show, a C1 control in that set or no character of it.
+    std::bitset<32> c1_controls{0xFFFFFFFFu};
 };
 
 // Set once at the start of a run, before anything is written.
@@ -35,9 +39,14 @@ void put(std::string_view text);
 void put(char c);
 // A color sequence; nothing when colors are off.
 void put_color(std::string_view sequence);
-// Writes a name or a directory text so that it cannot steer the terminal: bytes below 0x20 and 0x7F
-// become "?"; in UTF-8 output so does every byte that is not part of a valid UTF-8 sequence or that
-// belongs to a C1 control (U+0080 to U+009F).
+// Writes a name or a directory text so that it cannot steer the terminal nor pass for another name;
+// what is not shown becomes one "?" per byte, each taking a column:
+// - in every set, bytes below 0x20 and 0x7F;
+// - in UTF-8 output, every byte that is not part of a valid UTF-8 sequence, and the bytes of the C1
+//   controls (U+0080 to U+009F) and of the bidirectional embeddings, overrides and isolates (U+202A
+//   to U+202E, U+2066 to U+2069), which can make a name read as another;
+// - in Charset::other, the bytes that Mode::c1_controls marks.
+// In code page 850 the bytes from 0x80 to 0x9F are letters and stay.
 void put_printable(std::string_view text);
 // The screen columns that put_printable(text) fills.
 std::size_t printable_width(std::string_view text);

@@ -83,7 +83,7 @@ out::Mode output_mode(const lang::Catalog& cat, Color color)
     const bool colors = screen && color != Color::never && (!no_color || no_color->empty());
     const platform::TextCharset set = platform::text_charset();
     constexpr out::Charset charsets[] = {out::Charset::utf8, out::Charset::cp850, out::Charset::other};
-    return {charsets[set.kind], colors, screen, cat.name, set.upper};
+    return {charsets[set.kind], colors, screen, cat.name, set.upper, set.c1_controls};
 }
 
 // An option word this program does not know: said on standard error, as command-line tools do, with

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ struct TextCharset {
     // For other: the byte of each character of code page 850 from 0x80 up in that set, "?" for one
     // it lacks.
     std::array<char, 128> upper{};
+    // For other: bit b - 0x80 is set for each byte b from 0x80 to 0x9F that a name may not show as it
+    // is, a C1 control in that set or a byte it has no character for. A byte that begins a character
+    // of several bytes is clear. All are set for a set the system cannot convert from.
+    std::bitset<32> c1_controls{0xFFFFFFFFu};
 };
 TextCharset text_charset();
 // The screen columns a character takes on a UTF-8 terminal: 0, 1 or 2.

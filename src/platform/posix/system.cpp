@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -82,6 +83,33 @@ std::size_t utf8_of(char16_t c, char* to)
     return 3;
 }
 
+// The bytes from 0x80 to 0x9F that a name in codeset may not show, each converted on its own: one
+// that becomes a C1 control (U+0080 to U+009F) would steer an 8-bit terminal, and one the set does
+// not define would be shown as the terminal guesses. One that begins a longer character is a letter's
+// first byte and stays.
+std::bitset<32> c1_controls_of(const std::string& codeset)
+{
+    std::bitset<32> controls;
+    controls.set();
+    const detail::Iconv from{"UTF-8", codeset.c_str()};
+    if (!from)
+        return controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        char byte = static_cast<char>(0x80 + i);
+        char* in = &byte;
+        std::size_t in_left = 1;
+        char out[16];
+        char* at = out;
+        std::size_t out_left = sizeof out;
+        if (::iconv(from.get(), &in, &in_left, &at, &out_left) != static_cast<std::size_t>(-1))
+            controls[i] = at - out >= 2 && out[0] == '\xC2' && static_cast<unsigned char>(out[1]) <= 0x9F;
+        else
+            controls[i] = errno != EINVAL;
+        ::iconv(from.get(), nullptr, nullptr, nullptr, nullptr);  // a fresh start for the next
+    }
+    return controls;
+}
+
 }  // namespace
 
 TextCharset text_charset()
@@ -96,6 +124,7 @@ TextCharset text_charset()
         return set;
     }
     set.kind = TextCharset::other;
+    set.c1_controls = c1_controls_of(std::string{codeset});
     set.upper.fill('?');
     const detail::Iconv to{std::string{codeset}.c_str(), "UTF-8"};
     if (!to)
