@@ -2,10 +2,12 @@
  * directory and waits a given time in every status query, as a network file system does. The kernel
  * caches nothing, so every lookup and every getattr reaches this program and waits.
  *
+ * With slow_match=TEXT only the paths that contain TEXT wait: a mix of slow and fast entries.
  * With fail_after=N a directory's reading fails with EIO after its first N entries, as a share that
  * goes away does.
  *
- * slowfs SOURCE MOUNTPOINT [-o delay_us=N] [-o fail_after=N] [FUSE options, e.g. -o max_threads=128 -f]
+ * slowfs SOURCE MOUNTPOINT [-o delay_us=N] [-o fail_after=N] [-o slow_match=TEXT]
+ *        [FUSE options, e.g. -o max_threads=128 -f]
  * Build: cc -O2 -o slowfs slowfs.c $(pkg-config --cflags --libs fuse3)   (Debian: libfuse3-dev)
  * Unmount: fusermount3 -u MOUNTPOINT */
 #define FUSE_USE_VERSION 35
@@ -26,11 +28,13 @@ static struct {
     char *source;
     unsigned delay_us;
     unsigned fail_after; /* 0: never */
-} options = {NULL, 1000, 0};
+    char *slow_match;    /* NULL: every path waits */
+} options = {NULL, 1000, 0, NULL};
 static int source_fd = -1; /* the mirrored directory */
 
 static const struct fuse_opt option_table[] = {{"delay_us=%u", offsetof(typeof(options), delay_us), 0},
                                                {"fail_after=%u", offsetof(typeof(options), fail_after), 0},
+                                               {"slow_match=%s", offsetof(typeof(options), slow_match), 0},
                                                FUSE_OPT_END};
 
 static void wait_a_while(void)
@@ -63,7 +67,8 @@ static void *slow_init(struct fuse_conn_info *conn, struct fuse_config *cfg)
 static int slow_getattr(const char *path, struct stat *st, struct fuse_file_info *fi)
 {
     (void)fi;
-    wait_a_while();
+    if (options.slow_match == NULL || strstr(path, options.slow_match) != NULL)
+        wait_a_while();
     return fstatat(source_fd, relative(path), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -errno;
 }
 
@@ -145,7 +150,7 @@ static const struct fuse_operations operations = {
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: slowfs SOURCE MOUNTPOINT [-o delay_us=N] [-o fail_after=N] [FUSE options]\n");
+        fprintf(stderr, "usage: slowfs SOURCE MOUNTPOINT [-o delay_us=N] [-o fail_after=N] [-o slow_match=TEXT] [FUSE options]\n");
         return 2;
     }
     source_fd = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
