@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <optional>
 #include <random>
 #include <set>
@@ -62,16 +63,20 @@ std::vector<std::pair<std::uint64_t, std::string>> positions(const fs::path& dir
 }
 
 // Directory reads that fail with EIO from the given call on (counted over all threads), as a share
-// that goes away does, for as long as this lives.
+// that goes away does, or that run out of memory, for as long as this lives.
 struct FailingReads {
     static inline std::atomic<int> calls{0};
     static inline int fail_from = 0;
-    explicit FailingReads(int from)
+    static inline bool out_of_memory = false;
+    explicit FailingReads(int from, bool memory = false)
     {
         calls = 0;
         fail_from = from;
+        out_of_memory = memory;
         read_records = [](int fd, void* buffer, std::size_t size) -> ssize_t {
             if (++calls >= fail_from) {
+                if (out_of_memory)
+                    throw std::bad_alloc();
                 errno = EIO;
                 return -1;
             }
@@ -424,6 +429,30 @@ TEST(Snapshot, ReadThatFailsPartWayKeepsWhatWasRead)
     EXPECT_EQ(ranges.error(), EIO);
     EXPECT_GT(got.size(), 0u);
     EXPECT_LT(got.size(), 20002u);
+}
+
+TEST(Snapshot, MemoryThatRunsOutWhileReadingIsThrownToTheCaller)
+{
+    // In the reading thread, in one reader of ranges or in several: the caller gets bad_alloc, which
+    // ends the run in its own words, and no thread is left behind.
+    TempDir d;
+    for (int i = 0; i < 20000; ++i)
+        write(d.path / std::string("m").append(std::to_string(i)).append(std::string(100, 'x')), 0);
+    for (const int from : {1, 2, 3, 6, 12}) {
+        const FailingReads failing(from, true);
+        EXPECT_THROW(open_dir(drive_form(d.path.string())), std::bad_alloc) << from;
+        const Fd fd{::open(d.path.c_str(), O_RDONLY | O_DIRECTORY)};
+        RangeRead ranges(fd.get(), 4);
+        if (!ranges.started())
+            continue;  // no ranges on this file system
+        EXPECT_THROW(
+            {
+                while (ranges.next() != nullptr) {
+                }
+            },
+            std::bad_alloc)
+            << from;
+    }
 }
 
 TEST(Snapshot, StatusQueriesRunWhileMoreBlocksAreRead)

@@ -173,3 +173,33 @@ TEST(StatusPass, GivenUpWhileWorkersStartMoreEveryWorkerEndsFirst)
             ASSERT_EQ(share.queried[i], 0) << i;
     }
 }
+
+TEST(StatusPass, MemoryThatRunsOutInAWorkerIsThrownByFinish)
+{
+    // A query that cannot get memory, on a worker or on the reading thread: finish() throws it once
+    // every worker has ended.
+    for (const std::size_t at : {0ul, 1ul, 4'500ul, 9'999ul}) {
+        for (const bool slow_share : {false, true}) {
+            Share share{[slow_share](std::size_t) { return slow_share ? slow : fast; }, 10'000};
+            Snapshot snap;
+            StatusPass pass(
+                [&share, at](Block& block, const char*, std::size_t from, std::size_t to, std::size_t first) {
+                    if (at >= first && at < first + (to - from))
+                        throw std::bad_alloc();
+                    share.query(block, from, to, first);
+                },
+                scripted_now, 8);
+            bool thrown = false;
+            try {
+                for (std::size_t i = 0; i < share.n; ++i)
+                    pass.added(snap.append(std::string("e").append(std::to_string(i))));
+                pass.finish();
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            EXPECT_TRUE(thrown) << at << (slow_share ? " slow" : " fast");
+            EXPECT_EQ(pass.running(), 0u) << at;
+            EXPECT_EQ(share.in_flight, 0) << at;
+        }
+    }
+}

@@ -137,9 +137,7 @@ void StatusPass::grow()
             try {
                 work(stop);
             } catch (...) {
-                const std::lock_guard lock(m_);
-                if (!failed_)
-                    failed_ = std::current_exception();
+                failed(std::current_exception());
             }
         });
     } catch (const std::system_error&) {  // no thread to be had: the others and finish() do the rest
@@ -219,10 +217,15 @@ void StatusPass::finish()
     // The work is over when nothing waits and no worker runs: only a running worker (or this thread)
     // hands a piece back. Until then this thread works through the waiting pieces beside the workers.
     for (;;) {
-        if (const std::optional<Piece> p = take()) {
+        const std::optional<Piece> p = stopping_ ? std::nullopt : take();
+        if (p) {
             grow();
             lock.unlock();
-            query(*p);
+            try {
+                query(*p);
+            } catch (...) {
+                failed(std::current_exception());
+            }
             lock.lock();
         } else if (running_ > 0) {
             ended_.wait(lock);
@@ -238,6 +241,14 @@ void StatusPass::finish()
         w.join();
     if (failed)
         std::rethrow_exception(failed);
+}
+
+void StatusPass::failed(std::exception_ptr e)
+{
+    const std::lock_guard lock(m_);
+    if (!failed_)
+        failed_ = e;
+    stopping_ = true;  // the statuses are not needed any more
 }
 
 void StatusPass::work(std::stop_token stop)
@@ -256,7 +267,7 @@ void StatusPass::work(std::stop_token stop)
             pass.ended_.notify_all();
         }
     } ending{*this, lock};
-    while (!stop.stop_requested()) {  // stopped: the listing is being given up
+    while (!stop.stop_requested() && !stopping_) {  // stopped: the listing is being given up
         // Workers started while queries were slow are more than fast ones need: they would only take
         // the processors from each other and from the reading. fast_workers() is at least 1, so the
         // one that ends leaves another running to take what waits.

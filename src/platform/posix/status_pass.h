@@ -54,7 +54,8 @@ public:
     // added only after finish() has returned.
     void added(Block& block);
     // Queries what is left, beside the workers, and waits until every entry has its status and every
-    // worker has ended; then throws what a worker threw, if one did.
+    // worker has ended; then throws what a query threw (on a worker or here), if one did: the first
+    // failure stops the rest.
     void finish();
     // Workers started and not yet ended.
     std::size_t running();
@@ -75,6 +76,7 @@ private:
     std::optional<Piece> take();  // with m_ held
     void query(Piece p);
     void work(std::stop_token stop);
+    void failed(std::exception_ptr e);  // a query threw e: the first is kept, the rest stop
 
     Query query_;
     Clock clock_;
@@ -97,7 +99,7 @@ private:
     std::atomic<unsigned> started_{0};  // workers started, read without the lock
     std::exception_ptr failed_;         // what the first worker that failed threw
     bool reading_ = true;
-    std::atomic<bool> stopping_{false};  // given up: no worker starts, each ends at its next step
+    std::atomic<bool> stopping_{false};  // given up or failed: no worker starts, each ends at its next step
     // Declared last: on every way out the workers are stopped and joined before the rest goes.
     std::vector<std::jthread> workers_;
 };
