@@ -883,3 +883,20 @@ TEST(DosAttrs, SambasAttributeIsLookedForOnTheFirstEntriesOnly)
     ASSERT_EQ(::setxattr((d.path / read_order[early]).c_str(), "user.DOSATTRIB", rhs.data(), rhs.size(), 0), 0);
     EXPECT_EQ(count_rhs(), static_cast<int>(read_order.size() - 2100 + 1));
 }
+
+TEST(DosAttrs, AProbeGivenUpKeepsNoOneWaiting)
+{
+    // The statuses are given up (memory ran out) before the first entries are all done: a worker on a
+    // later entry, waiting to know whether to ask, goes on.
+    SambaProbe probe;
+    for (std::size_t i = 0; i < SambaProbe::first_entries / 2; ++i)
+        probe.done(i, false);
+    std::atomic<bool> answered{false};
+    std::thread later([&] {
+        probe.worth_asking(SambaProbe::first_entries + 5);
+        answered = true;
+    });
+    probe.give_up();
+    later.join();
+    EXPECT_TRUE(answered);
+}

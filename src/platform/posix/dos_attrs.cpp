@@ -125,7 +125,8 @@ bool SambaProbe::worth_asking(std::size_t index)
 {
     if (index < first_entries)
         return true;
-    // A later entry exists only when the first ones fill their blocks: they all come to be done.
+    // A later entry exists only when the first ones fill their blocks: they all come to be done, or
+    // the pass gives up.
     for (std::size_t d = decided.load(); d < first_entries; d = decided.load())
         decided.wait(d);
     return found.load();
@@ -137,6 +138,12 @@ void SambaProbe::done(std::size_t index, bool had_it)
         found.store(true);
     if (index < first_entries && decided.fetch_add(1) + 1 == first_entries)
         decided.notify_all();
+}
+
+void SambaProbe::give_up()
+{
+    decided.store(first_entries);
+    decided.notify_all();
 }
 
 DosSource dos_source(int dir_fd)

@@ -51,6 +51,8 @@ struct SambaProbe {
     // Precondition: the blocks of the first entries were taken before the block of index.
     bool worth_asking(std::size_t index);
     void done(std::size_t index, bool had_it);
+    // The first entries will not all be done (the statuses were given up): none waits for them now.
+    void give_up();
 };
 
 }  // namespace platform::detail

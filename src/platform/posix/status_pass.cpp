@@ -79,6 +79,7 @@ StatusPass::~StatusPass()
         stopping_ = true;
         workers = std::move(workers_);
     }
+    samba_.give_up();
     for (std::jthread& w : workers)
         w.request_stop();
     // Joined here, by the vector's end, with the lock free for them to count themselves out.
@@ -132,14 +133,7 @@ void StatusPass::grow()
     if (!wanted || stopping_.load(std::memory_order_relaxed))
         return;
     try {
-        workers_.emplace_back([this](std::stop_token stop) {
-            // A thread may not throw: what it throws (memory that ran out) finish() throws.
-            try {
-                work(stop);
-            } catch (...) {
-                failed(std::current_exception());
-            }
-        });
+        workers_.emplace_back([this](std::stop_token stop) { work(stop); });
     } catch (const std::system_error&) {  // no thread to be had: the others and finish() do the rest
         return;
     } catch (const std::bad_alloc&) {  // nor the room to keep one
@@ -224,7 +218,9 @@ void StatusPass::finish()
             try {
                 query(*p);
             } catch (...) {
+                lock.lock();
                 failed(std::current_exception());
+                continue;
             }
             lock.lock();
         } else if (running_ > 0) {
@@ -245,10 +241,10 @@ void StatusPass::finish()
 
 void StatusPass::failed(std::exception_ptr e)
 {
-    const std::lock_guard lock(m_);
     if (!failed_)
         failed_ = e;
     stopping_ = true;  // the statuses are not needed any more
+    samba_.give_up();
 }
 
 void StatusPass::work(std::stop_token stop)
@@ -275,7 +271,15 @@ void StatusPass::work(std::stop_token stop)
             return;
         if (const std::optional<Piece> p = take()) {
             lock.unlock();
-            query(*p);
+            // A thread may not throw: what a query throws (memory that ran out) finish() throws. It
+            // is kept before this worker is counted out, so that finish() cannot miss it.
+            try {
+                query(*p);
+            } catch (...) {
+                lock.lock();
+                failed(std::current_exception());
+                return;
+            }
             lock.lock();
             continue;
         }

@@ -76,7 +76,7 @@ private:
     std::optional<Piece> take();  // with m_ held
     void query(Piece p);
     void work(std::stop_token stop);
-    void failed(std::exception_ptr e);  // a query threw e: the first is kept, the rest stop
+    void failed(std::exception_ptr e);  // a query threw e: the first is kept, the rest stop; with m_ held
 
     Query query_;
     Clock clock_;
