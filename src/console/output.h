@@ -26,7 +26,8 @@ struct Mode {
     std::array<char, 128> upper{};
 };
 
-// Set once at the start of a run, before anything is written.
+// Set once at the start of a run, before anything is written. With colors, a signal that ends the run
+// at any moment from then on (Ctrl+C, Ctrl+\, SIGTERM) gives the terminal its own colors back.
 void set_mode(const Mode& mode);
 const Mode& mode();
 
