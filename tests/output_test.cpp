@@ -186,3 +186,12 @@ TEST_F(Output, ColorsOffWritesNoColorAndNoReset)
     out::put_color("\x1b[0;37;40m");
     EXPECT_EQ(out::color_reset(), "\x1b[0m\x1b[J");
 }
+
+TEST_F(Output, ASignalThatEndsTheRunGivesTheColorsBackOnlyWhereThereAreColors)
+{
+    // From the mode on, before any color is written; the colors alone, not the rest of the screen.
+    out::set_mode({out::Charset::cp850, true});
+    EXPECT_EQ(fake::state().interrupt_bytes, "\x1b[0m");
+    out::set_mode({out::Charset::cp850, false});
+    EXPECT_EQ(fake::state().interrupt_bytes, "");
+}

@@ -212,6 +212,28 @@ TEST_F(Paged, StopAndContinueDuringTheWait)
     expect_restored();
 }
 
+TEST_F(Paged, AContinueAsAWaitEndsLeavesTheTerminalAsItWas)
+{
+    // A SIGCONT that meets a wait while it gives the terminal back must not put raw mode back: the
+    // next prompt would keep raw mode as the mode to restore, and the run would end raw. After each
+    // key the signal comes again and again, until the terminal is back or the next page is there.
+    start(5);
+    int prompts = 0;
+    while (at_prompt(prompts + 1)) {
+        ++prompts;
+        term->type(" ");
+        const auto deadline = std::chrono::steady_clock::now() + 10s;  // should the run end without a page
+        do
+            ::kill(term->pid(), SIGCONT);
+        while ((term->mode().c_lflag & ICANON) == 0 && !term->wait_for(pages.header(), prompts, 0ms) &&
+               std::chrono::steady_clock::now() < deadline);
+    }
+    EXPECT_EQ(term->wait_exit(), 0);
+    EXPECT_EQ(prompts, 25);  // 3 lines, then 2 a page: every page was turned
+    EXPECT_EQ(term->mode().c_lflag & (ECHO | ICANON), term->initial_mode().c_lflag & (ECHO | ICANON));
+    expect_restored();
+}
+
 TEST_F(Paged, SignalKeysKeepTheirMeaning)
 {
     // Ctrl+C and Ctrl+\ end the run by their signals, with the terminal as it was and its colors back.

@@ -1,8 +1,13 @@
 // kw and kv on today's terminals: texts in the locale's character set, names that cannot steer the
-// terminal, bright colors that are bright where bold is not, and NO_COLOR.
+// terminal, bright colors that are bright where bold is not, NO_COLOR, and the terminal's own colors
+// back however a run is ended.
 #include "support/terminal.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
 
 #include "support/installed.h"
 #include "support/lines.h"
@@ -246,4 +251,68 @@ TEST(Colors, NoColorMeansNone)
         EXPECT_TRUE(std::regex_search(empty.out, color));
         EXPECT_TRUE(empty.out.ends_with(reset));
     }
+}
+
+namespace {
+
+// The last bytes of a run's output, the escape character shown as \e.
+std::string last_bytes(const std::string& out)
+{
+    std::string shown;
+    for (const char c : out.substr(out.size() - std::min<std::size_t>(out.size(), 60)))
+        shown += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+    return shown;
+}
+
+}  // namespace
+
+TEST(Interrupt, TheColorsComeBackWheneverASignalEndsTheRun)
+{
+    // Ctrl+C, Ctrl+\ and SIGTERM end a run by their signals, and the terminal gets its own colors
+    // back first: during the failure tone, and in the middle of a page, while the terminal takes no
+    // more of it (its reader reads on only once the signal is sent).
+    const Installed kw;
+    const TempDir names;
+    for (int i = 0; i < 1000; ++i)
+        write_file(names.path / std::to_string(1000 + i).append(230, 'x'), "");
+    const std::string prompt = "Press any key";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int rows, cols;
+        std::string shown;  // on the screen by the time the signal comes
+    } runs[] = {
+        {"during the failure tone", {"/nonexistent"}, 25, 80, "or it does exist and can not be opened."},
+        // A page of some 300 KB: far more than the terminal and the program's buffer hold.
+        {"during a page", {names.path.string()}, 1000, 300, "___A_"},
+    };
+    const struct {
+        const char* key;  // nullptr: the signal is sent
+        int sig;
+    } ends[] = {{"\x03", SIGINT}, {"\x1c", SIGQUIT}, {nullptr, SIGTERM}};
+    for (const auto& run : runs)
+        for (const auto& end : ends) {
+            const std::string where = std::string(run.what) + ", signal " + std::to_string(end.sig);
+            Terminal term(kw.exe, run.args, run.rows, run.cols);
+            ASSERT_TRUE(term.wait_for(run.shown)) << where;
+            if (end.key != nullptr)
+                term.type(end.key);
+            else
+                ::kill(term.pid(), end.sig);
+            EXPECT_EQ(term.wait_exit(), 128 + end.sig) << where;
+            EXPECT_TRUE(term.output().ends_with("\x1b[0m")) << where << ": " << last_bytes(term.output());
+            EXPECT_EQ(term.output().find(prompt), std::string::npos) << where << ": ended at a prompt";
+        }
+}
+
+TEST(Interrupt, SignalsIgnoredFromTheStartStayIgnored)
+{
+    // Started as nohup starts a program: the signals do not end the run, which ends as it would have.
+    const Installed kw;
+    Terminal term(kw.exe, {"/nonexistent"}, 25, 80, {.ignored = {SIGINT, SIGQUIT, SIGTERM}});
+    ASSERT_TRUE(term.wait_for("or it does exist and can not be opened."));
+    for (const int sig : {SIGINT, SIGQUIT, SIGTERM})
+        ::kill(term.pid(), sig);
+    EXPECT_EQ(term.wait_exit(), 1);  // after the tone
+    EXPECT_TRUE(term.output().ends_with(reset)) << last_bytes(term.output());
 }

@@ -24,6 +24,9 @@ bool colored = false;   // a color sequence has been written
 bool gone = false;      // standard output went away with the terminal
 
 constexpr std::string_view reset_sequence = "\x1b[0m\x1b[J";
+// What a signal that ends the run writes: the colors alone, for the cursor may then be anywhere in
+// what the run drew (a frame's line), and clearing from there would cut it.
+constexpr std::string_view interrupt_reset = reset_sequence.substr(0, 4);
 
 // Where this thread's puts go instead of the buffer; nullptr: to the buffer.
 thread_local Held* holding = nullptr;
@@ -171,6 +174,7 @@ void set_mode(const Mode& mode)
     colored = false;
     write_error = 0;
     gone = false;
+    platform::write_on_interrupt(mode.colors ? interrupt_reset : std::string_view{});
 }
 
 const Mode& mode() { return current; }

@@ -30,7 +30,8 @@ struct Mode {
     std::bitset<32> c1_controls{0xFFFFFFFFu};
 };
 
-// Set once at the start of a run, before anything is written.
+// Set once at the start of a run, before anything is written. With colors, a signal that ends the run
+// at any moment from then on (Ctrl+C, Ctrl+\, SIGTERM) gives the terminal its own colors back.
 void set_mode(const Mode& mode);
 const Mode& mode();
 

@@ -76,6 +76,11 @@ inline constexpr int terminal_gone = -2;  // the terminal hung up: standard outp
 // written (the prompt, drawn anew). Both must stay valid while the wait lasts.
 int read_key(std::string_view restore, std::string_view again = {});
 
+// From now until the process ends, a signal that ends it from outside (Ctrl+C, Ctrl+\, a request to
+// terminate) writes bytes to standard output first, at whatever moment it comes; a key wait's own
+// restore bytes take their place while it waits. A later call replaces the bytes; empty ones write
+// nothing. They must stay valid.
+void write_on_interrupt(std::string_view bytes);
 // Writes all bytes to standard output; 0, or the errno of the write that failed.
 int write_out(std::string_view bytes);
 // Writes to standard error; errors there are ignored.

@@ -108,6 +108,8 @@ int read_key(std::string_view restore, std::string_view again)
     return key;
 }
 
+void write_on_interrupt(std::string_view bytes) { current.interrupt_bytes = bytes; }
+
 int write_out(std::string_view bytes)
 {
     if (current.write_error != 0)

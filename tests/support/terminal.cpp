@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -208,11 +209,11 @@ bool Terminal::wait_for(std::string_view text, int count, std::chrono::milliseco
             ++seen;
         if (seen >= count)
             return true;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || hung_up_)
+        const auto left = std::max(
+            0ms, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+        // Past the deadline, what has arrived meanwhile is still read.
+        if (hung_up_ || (!pump(left) && left.count() == 0))
             return false;
-        pump(left);
     }
 }
 

@@ -39,7 +39,8 @@ public:
     Terminal& operator=(const Terminal&) = delete;
 
     void type(std::string_view keys);
-    // Reads output until text has appeared count times in all output so far; false on timeout.
+    // Reads output until text has appeared count times in all output so far; false on timeout. With
+    // a timeout of 0, what has arrived by now counts.
     bool wait_for(std::string_view text, int count = 1, std::chrono::milliseconds timeout = 10s);
     // Waits until the program reads keys, with the terminal in raw mode; false on timeout. The
     // prompt is written before the terminal is switched, so a key typed as soon as the prompt is

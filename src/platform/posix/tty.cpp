@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -93,17 +94,50 @@ void on_cont(int)
     errno = saved_errno;
 }
 
-// A signal that the process was started with ignored stays ignored: nohup means it.
-void catch_signal(int sig, void (*handler)(int))
+// A signal that the process was started with ignored stays ignored: nohup means it. True when the
+// handler is in place; old, when given, receives the action it replaced.
+bool catch_signal(int sig, void (*handler)(int), struct sigaction* old = nullptr)
 {
     struct sigaction sa {};
-    caught[sig] = ::sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler != SIG_IGN;
-    if (!caught[sig])
-        return;
+    if (::sigaction(sig, nullptr, &sa) != 0 || sa.sa_handler == SIG_IGN)
+        return false;
     sa = {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    ::sigaction(sig, &sa, &old_actions[sig]);
+    return ::sigaction(sig, &sa, old) == 0;
+}
+
+// While one lives, the signals given do not interrupt this thread: they wait until it goes.
+class HeldSignals {
+public:
+    template <class Each>
+    explicit HeldSignals(Each each)
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        each([&set](int sig) { sigaddset(&set, sig); });
+        ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+// The signals by which the user or the system ends a run from outside, and what they write first.
+constexpr int interrupt_signals[] = {SIGINT, SIGQUIT, SIGTERM};
+std::string_view interrupt_bytes;
+bool interrupts_caught = false;
+
+void on_interrupt(int sig)
+{
+    if (!interrupt_bytes.empty()) {
+        [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, interrupt_bytes.data(), interrupt_bytes.size());
+    }
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
 }
 
 void release_signal(int sig)
@@ -162,9 +196,12 @@ public:
         raw_mode.c_cc[VMIN] = 1;
         raw_mode.c_cc[VTIME] = 0;
         tty_fd = fd;
-        for_each_fatal([](int sig) { catch_signal(sig, on_fatal); });
-        catch_signal(SIGTSTP, on_stop);
-        catch_signal(SIGCONT, on_cont);
+        const auto wait_catches = [](int sig, void (*handler)(int)) {
+            caught[sig] = catch_signal(sig, handler, &old_actions[sig]);
+        };
+        for_each_fatal([&](int sig) { wait_catches(sig, on_fatal); });
+        wait_catches(SIGTSTP, on_stop);
+        wait_catches(SIGCONT, on_cont);
         // TCSAFLUSH: what was typed before the prompt was on the screen does not answer it.
         ::tcsetattr(fd, TCSAFLUSH, &raw_mode);
     }
@@ -172,15 +209,38 @@ public:
     RawMode& operator=(const RawMode&) = delete;
     ~RawMode()
     {
-        ::tcsetattr(tty_fd, TCSANOW, &saved_mode);
+        // A handler of the wait that ran once the mode was back (on_cont, on_stop) would make the
+        // terminal raw again, for the next prompt to take as the mode to restore. So signals wait
+        // while the actions go back, then the mode; afterwards they meet the old actions.
+        const HeldSignals held{[](auto add) {
+            for_each_fatal(add);
+            add(SIGTSTP);
+            add(SIGCONT);
+        }};
         for_each_fatal(release_signal);
         release_signal(SIGTSTP);
         release_signal(SIGCONT);
+        ::tcsetattr(tty_fd, TCSANOW, &saved_mode);
         tty_fd = -1;
     }
 };
 
 }  // namespace
+
+void write_on_interrupt(std::string_view bytes)
+{
+    // Held meanwhile: a handler on this thread never sees the bytes half replaced.
+    const HeldSignals held{[](auto add) {
+        for (int sig : interrupt_signals)
+            add(sig);
+    }};
+    interrupt_bytes = bytes;
+    if (interrupts_caught || bytes.empty())
+        return;
+    interrupts_caught = true;
+    for (int sig : interrupt_signals)
+        catch_signal(sig, on_interrupt);
+}
 
 int read_key(std::string_view restore, std::string_view again)
 {

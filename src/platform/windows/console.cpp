@@ -26,10 +26,16 @@ std::atomic<bool> restored{false};
 // What a Ctrl+C at the prompt writes before the process goes: the colors given back. Set only while
 // read_key waits.
 std::atomic<const std::string_view*> restore_at_key{nullptr};
+// What a Ctrl+C anywhere else writes (write_on_interrupt).
+std::atomic<const std::string_view*> restore_at_interrupt{nullptr};
 
 BOOL WINAPI on_control(DWORD)
 {
-    if (const std::string_view* bytes = restore_at_key.exchange(nullptr); bytes != nullptr && !bytes->empty()) {
+    // Once only, the prompt's bytes before the others: a second event finds nothing left to write.
+    const std::string_view* at_key = restore_at_key.exchange(nullptr);
+    const std::string_view* at_interrupt = restore_at_interrupt.exchange(nullptr);
+    if (const std::string_view* bytes = at_key != nullptr ? at_key : at_interrupt;
+        bytes != nullptr && !bytes->empty()) {
         DWORD written = 0;
         ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), bytes->data(), static_cast<DWORD>(bytes->size()), &written,
                     nullptr);
@@ -88,6 +94,18 @@ bool output_is_terminal()
 {
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+void write_on_interrupt(std::string_view bytes)
+{
+    // A copy the handler may read even as this call returns; the bytes themselves stay valid.
+    static std::string_view interrupt_bytes;
+    restore_at_interrupt = nullptr;
+    if (bytes.empty())
+        return;
+    detail::prepare_console();  // so that the handler that writes them is in place
+    interrupt_bytes = bytes;
+    restore_at_interrupt = &interrupt_bytes;
 }
 
 // A console program is not stopped and continued, so the prompt is never drawn again; keys typed
