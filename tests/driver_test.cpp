@@ -39,9 +39,10 @@ TEST_F(Driver, CommandLine)
         {{}, "C:\\home\\me", "C:\\home\\me", false, true},
         {{}, "D:", "d:\\", false, true},
         {{"-d"}, "C:\\home", "C:\\home", true, true},
-        {{"C:\\"}, "C:", "C:", false, false},
+        {{"C:\\"}, "C:\\home", "C:\\", false, false},  // a drive's root is its root
+        {{"c:/"}, "C:\\home", "c:\\", false, false},
         {{"C:\\OS2\\"}, "C:", "C:\\OS2", false, false},
-        {{"D:\\"}, "C:", "d:\\", false, false},
+        {{"D:\\"}, "C:", "D:\\", false, false},
         {{"D:"}, "C:", "d:\\", false, false},
         {{"d:"}, "C:", "d:\\", false, false},
         {{"D:", "-d"}, "C:", "d:\\", true, false},

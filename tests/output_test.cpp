@@ -195,3 +195,40 @@ TEST_F(Output, ASignalThatEndsTheRunGivesTheColorsBackOnlyWhereThereAreColors)
     out::set_mode({out::Charset::cp850, false});
     EXPECT_EQ(fake::state().interrupt_bytes, "");
 }
+
+TEST_F(Output, Utf8NamesInCodePage850)
+{
+    // The names and paths of a system whose own are UTF-16, held as UTF-8, on a console of code
+    // page 850: each letter its byte there, "?" for one it lacks, a column each; what UTF-8 output
+    // does not show is not shown here either.
+    out::Mode mode{out::Charset::cp850, true};
+    mode.utf8_names = true;
+    const struct {
+        std::string_view name, shown;
+    } rows[] = {
+        {"readme.txt", "readme.txt"},
+        {"B\xc3\xbc"
+         "cher",
+         "B\x81"
+         "cher"},
+        {"\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f", "\x8e\x99\x9a\xe1"},  // ÄÖÜß
+        {"\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97", "\xc9\xcd\xbb"},  // box characters
+        {"price\xe2\x82\xac", "price?"},                           // no euro sign in code page 850
+        {"\xc5\x81\xc3\xb3"
+         "d\xc5\xba",
+         "?\xa2"
+         "d?"},                              // Łódź: Ł and ź are missing
+        {"\xe7\x9b\xae\xe5\xbd\x95", "??"},  // 目录: two letters, two columns here
+        {"x\xf0\x9f\x98\x80y", "x?y"},       // beyond the first plane: one letter
+        {"a\xed\xa0\x80"
+         "b",
+         "a???b"},                  // a lone surrogate of the system's: no UTF-8
+        {"tab\there", "tab?here"},  // controls stay hidden
+        {"r\xe2\x80\xae"
+         "l",
+         "r???l"},  // a right-to-left override
+        {"c1\xc2\x9b", "c1??"},
+    };
+    for (const auto& r : rows)
+        expect_shown(mode, r.name, r.shown);
+}

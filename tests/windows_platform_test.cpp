@@ -38,7 +38,7 @@ struct TempFolder {
         wide = std::wstring(base, n) + L"kw-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                std::to_wstring(++serial);
         EXPECT_TRUE(::CreateDirectoryW(wide.c_str(), nullptr)) << ::GetLastError();
-        path = to_cp850(wide);
+        path = to_utf8(wide);
     }
     ~TempFolder() { remove(L"\\\\?\\" + wide); }  // the \\?\ form removes folders past the path limit too
     TempFolder(const TempFolder&) = delete;
@@ -193,9 +193,11 @@ constexpr DWORD program_time_ms = 30000;  // then a program that has not ended i
 // STILL_ACTIVE is its status. With ctrl_c_at it is sent a Ctrl+C on the console once the console's
 // screen shows that text, which it must write.
 Ran run_program(const std::wstring& program, const std::wstring& args, bool catch_output,
-                const std::wstring& ctrl_c_at = {})
+                const std::wstring& ctrl_c_at = {}, const std::wstring& cwd = {})
 {
-    std::wstring command = L"\"" + build_folder() + L"\\" + program + L"\" " + args;
+    // A program of the build folder by its name, any other by its path.
+    const std::wstring path = program.find(L'\\') == std::wstring::npos ? build_folder() + L"\\" + program : program;
+    std::wstring command = L"\"" + path + L"\" " + args;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     Handle read_end, write_end, nul, console_in, console_out;
@@ -226,8 +228,9 @@ Ran run_program(const std::wstring& program, const std::wstring& args, bool catc
         si.hStdError = w;
     }
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        ADD_FAILURE() << "cannot start " << to_cp850(command) << ": " << ::GetLastError();
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                          cwd.empty() ? nullptr : cwd.c_str(), &si, &pi)) {
+        ADD_FAILURE() << "cannot start " << to_utf8(command) << ": " << ::GetLastError();
         return {};
     }
     const Handle process{pi.hProcess}, thread{pi.hThread};
@@ -261,7 +264,7 @@ Ran run_program(const std::wstring& program, const std::wstring& args, bool catc
 
 }  // namespace
 
-TEST(Cp850, NamesFromUtf16)
+TEST(Utf8, NamesKeepEveryLetter)
 {
     const struct {
         std::wstring wide;
@@ -269,28 +272,42 @@ TEST(Cp850, NamesFromUtf16)
     } rows[] = {
         {L"readme.txt", "readme.txt"},
         {L"B\u00fccher",
-         "B\x81"
-         "cher"},                                           // ü
-        {L"\u00c4\u00d6\u00dc\u00df", "\x8e\x99\x9a\xe1"},  // ÄÖÜß
-        {L"\u2554\u2550\u2557", "\xc9\xcd\xbb"},            // box characters
-        {L"price\u20ac", "price?"},                         // no euro sign in code page 850
-        {L"\u0142\u00f3d\u017a",
-         "?\xa2"
-         "d?"},                                                // Polish: ł and ź are missing, ó is there
-        {L"x\U0001F600y", "x?y"},                              // a surrogate pair is one character
-        {std::wstring(L"a") + wchar_t(0xD800) + L"b", "a?b"},  // a lone surrogate
+         "B\xc3\xbc"
+         "cher"},
+        {L"\u0141\u00f3d\u017a",
+         "\xc5\x81\xc3\xb3"
+         "d\xc5\xba"},                                  // Łódź
+        {L"\u76ee\u5f55", "\xe7\x9b\xae\xe5\xbd\x95"},  // 目录
+        {L"x\U0001F600y", "x\xf0\x9f\x98\x80y"},        // a surrogate pair is one character
+        {std::wstring(L"a") + wchar_t(0xD800) + L"b",
+         "a\xed\xa0\x80"
+         "b"},  // a lone surrogate comes back too
+        {std::wstring(L"z") + wchar_t(0xDC01), "z\xed\xb0\x81"},
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(to_cp850(row.wide), row.bytes) << row.bytes;
+    for (const auto& row : rows) {
+        EXPECT_EQ(to_utf8(row.wide), row.bytes) << row.bytes;
+        EXPECT_EQ(from_utf8(row.bytes), row.wide) << row.bytes;
+    }
+    EXPECT_EQ(from_utf8("a\xff"), L"a\uFFFD");  // no name of the system's: one character of its own
 }
 
-TEST(Cp850, EveryByteComesBack)
+TEST(Paths, CommandWordsAsCmdPartsThem)
 {
-    std::string all;
-    for (int b = 1; b < 256; ++b)
-        all += static_cast<char>(b);
-    EXPECT_EQ(to_cp850(from_cp850(all)), all);
-    EXPECT_EQ(from_cp850("\x81\xe1"), L"\u00fc\u00df");
+    const struct {
+        const wchar_t* line;
+        std::vector<std::wstring> words;
+    } rows[] = {
+        {L"kw", {L"kw"}},
+        {L"\"C:\\Program Files\\kw.exe\" -d", {L"C:\\Program Files\\kw.exe", L"-d"}},
+        {L"kw \"C:\\t\\with space\\\"", {L"kw", L"C:\\t\\with space\\"}},
+        {L"kw \"C:\\x y\\\" -d", {L"kw", L"C:\\x y\\", L"-d"}},
+        {L"kw  C:\\a\\b\\   -d  ", {L"kw", L"C:\\a\\b\\", L"-d"}},
+        {L"kw C:\\\"x y\"\\z", {L"kw", L"C:\\x y\\z"}},
+        {L"kw \"\"", {L"kw", L""}},
+        {L"kw\t-d", {L"kw", L"-d"}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(command_words(row.line), row.words) << to_utf8(row.line);
 }
 
 TEST(Paths, DriveFormOfTheCurrentDirectory)
@@ -346,7 +363,7 @@ TEST(Snapshot, RealAttributeBits)
     const struct {
         const wchar_t* name;
         DWORD attributes;
-        const char* cp850;
+        const char* utf8;
         std::uint8_t attrs;
     } rows[] = {
         {L"plain.txt", FILE_ATTRIBUTE_NORMAL, "plain.txt", 0},
@@ -358,7 +375,7 @@ TEST(Snapshot, RealAttributeBits)
          "all.bin", attr_readonly | attr_hidden | attr_system | attr_archive},
         {L".dotted", FILE_ATTRIBUTE_ARCHIVE, ".dotted", attr_archive},  // a dot does not hide a file here
         {L"\u00dcbersicht.doc", FILE_ATTRIBUTE_ARCHIVE,
-         "\x9a"
+         "\xc3\x9c"
          "bersicht.doc",
          attr_archive},
     };
@@ -372,11 +389,11 @@ TEST(Snapshot, RealAttributeBits)
     const std::optional<Snapshot> snap = open_dir(dir.path);
     ASSERT_TRUE(snap);
     for (const auto& row : rows) {
-        const std::optional<Entry> e = find_entry(*snap, row.cp850);
-        ASSERT_TRUE(e) << row.cp850;
-        EXPECT_EQ(e->attrs & row.attrs, row.attrs) << row.cp850;
+        const std::optional<Entry> e = find_entry(*snap, row.utf8);
+        ASSERT_TRUE(e) << row.utf8;
+        EXPECT_EQ(e->attrs & row.attrs, row.attrs) << row.utf8;
         // Wine adds bits of its own: A on every file, H on a dot name. What the system says is listed.
-        EXPECT_EQ(e->attrs, attrs_of(::GetFileAttributesW(dir.file(row.name).c_str()))) << row.cp850;
+        EXPECT_EQ(e->attrs, attrs_of(::GetFileAttributesW(dir.file(row.name).c_str()))) << row.utf8;
         EXPECT_EQ(e->error, 0);
     }
     const std::optional<Entry> folder = find_entry(*snap, "folder");
@@ -528,7 +545,7 @@ TEST(Paths, LongForms)
         {L"\\\\?\\" + deep, L"\\\\?\\" + deep},  // already free of the limit
     };
     for (const auto& row : rows)
-        EXPECT_EQ(long_form(row.path), row.form) << to_cp850(row.path);
+        EXPECT_EQ(long_form(row.path), row.form) << to_utf8(row.path);
 }
 
 TEST(Snapshot, FoldersPastTheClassicPathLimit)
@@ -542,7 +559,7 @@ TEST(Snapshot, FoldersPastTheClassicPathLimit)
     }
     ASSERT_GT(deep.size(), std::size_t{MAX_PATH});
     make_file(L"\\\\?\\" + deep + L"\\deep.txt", "12345");
-    const std::optional<Snapshot> full = open_dir(to_cp850(deep));
+    const std::optional<Snapshot> full = open_dir(to_utf8(deep));
     ASSERT_TRUE(full);
     const std::optional<Entry> file = find_entry(*full, "deep.txt");
     ASSERT_TRUE(file);
@@ -551,7 +568,7 @@ TEST(Snapshot, FoldersPastTheClassicPathLimit)
     wchar_t saved[MAX_PATH];
     ::GetCurrentDirectoryW(MAX_PATH, saved);
     ASSERT_TRUE(::SetCurrentDirectoryW(dir.wide.c_str()));
-    const std::optional<Snapshot> relative = open_dir(to_cp850(level + L"\\" + level + L"\\" + level));
+    const std::optional<Snapshot> relative = open_dir(to_utf8(level + L"\\" + level + L"\\" + level));
     ::SetCurrentDirectoryW(saved);
     ASSERT_TRUE(relative);
     EXPECT_TRUE(find_entry(*relative, "deep.txt"));
@@ -563,7 +580,7 @@ TEST(TextFile, ReadsRegularFilesOnly)
     make_file(dir.file(L"kw.ini"), "VzFar\r\nGelb\r\n");
     EXPECT_EQ(read_text_file(dir.path + "\\kw.ini"), "VzFar\r\nGelb\r\n");
     make_file(dir.file(L"\u00e4.ini"), "x");
-    EXPECT_EQ(read_text_file(dir.path + "\\\x84.ini"), "x");  // the name in code page 850
+    EXPECT_EQ(read_text_file(dir.path + "\\\xc3\xa4.ini"), "x");  // the name in UTF-8
     EXPECT_FALSE(read_text_file(dir.path + "\\missing.ini"));
     EXPECT_FALSE(read_text_file(dir.path));  // a directory
     EXPECT_FALSE(read_text_file("NUL"));     // a device
@@ -716,8 +733,8 @@ TEST(Program, ListsAFolderWithItsAttributes)
     EXPECT_EQ(dated.status, 0u);
     EXPECT_NE(dated.out.find("15.07.2024   14:00:00"), std::string::npos) << dated.out;  // TZ=Europe/Berlin
 
-    // A folder named in letters beyond ASCII, as the user types it: the arguments arrive in code page
-    // 850 like every other text, and the header shows it in those bytes.
+    // A folder named in letters beyond ASCII, as the user types it: the words arrive whole, and the
+    // header shows it in code page 850.
     ASSERT_TRUE(::CreateDirectoryW(dir.file(L"\u00dcbersicht").c_str(), nullptr));
     make_file(dir.file(L"\u00dcbersicht\\inside.txt"));
     const Ran german = run_program(L"kv.exe", L"\"" + dir.file(L"\u00dcbersicht") + L"\"", true);
@@ -726,6 +743,69 @@ TEST(Program, ListsAFolderWithItsAttributes)
 
     const Ran missing = run_program(L"kv.exe", L"\"" + dir.wide + L"\\nowhere\"", true);
     EXPECT_EQ(missing.status, 1u);
+}
+
+TEST(Program, FoldersOfAnyNameAsProgramWordCurrentAndConfiguration)
+{
+    // Letters of code page 850, of other scripts and beyond the first plane: each folder is found as
+    // the program's own, as the word, as the current folder and as the user's configuration folder.
+    const TempFolder dir;
+    const std::wstring bin = build_folder();
+    for (const std::wstring name : {L"J\u00fcrgen", L"\u0141\u00f3d\u017a", L"\u76ee\u5f55", L"x\U0001F600"}) {
+        const std::wstring folder = dir.file(name);
+        const std::string shown = to_utf8(name);
+        ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+        make_file(folder + L"\\inside.txt");
+        ASSERT_TRUE(::CopyFileW((bin + L"\\kw.exe").c_str(), (folder + L"\\kw.exe").c_str(), FALSE));
+        ASSERT_TRUE(::CopyFileW((bin + L"\\kw.ini").c_str(), (folder + L"\\kw.ini").c_str(), FALSE));
+        const Ran own = run_program(folder + L"\\kw.exe", L"\"" + folder + L"\"", true);
+        EXPECT_EQ(own.status, 0u) << shown << ": " << own.out;
+        EXPECT_NE(own.out.find("inside.txt"), std::string::npos) << shown << ": " << own.out;
+        const Ran word = run_program(L"kw.exe", L"\"" + folder + L"\\\"", true);  // "C:\...\name\", as cmd passes it
+        EXPECT_EQ(word.status, 0u) << shown << ": " << word.out;
+        EXPECT_NE(word.out.find("inside.txt"), std::string::npos) << shown << ": " << word.out;
+        const Ran here = run_program(L"kw.exe", L"", true, {}, folder);
+        EXPECT_EQ(here.status, 0u) << shown << ": " << here.out;
+        EXPECT_NE(here.out.find("inside.txt"), std::string::npos) << shown << ": " << here.out;
+        // A program without a configuration beside it finds the user's, under that folder.
+        const std::wstring lonely = folder + L"\\bin";
+        ASSERT_TRUE(::CreateDirectoryW(lonely.c_str(), nullptr));
+        ASSERT_TRUE(::CopyFileW((bin + L"\\kw.exe").c_str(), (lonely + L"\\kw.exe").c_str(), FALSE));
+        EXPECT_EQ(run_program(lonely + L"\\kw.exe", L"\"" + folder + L"\"", true).status, 1u) << shown;
+        ASSERT_TRUE(::CreateDirectoryW((folder + L"\\kw").c_str(), nullptr));
+        ASSERT_TRUE(::CopyFileW((bin + L"\\kw.ini").c_str(), (folder + L"\\kw\\kw.ini").c_str(), FALSE));
+        ::SetEnvironmentVariableW(L"XDG_CONFIG_HOME", folder.c_str());
+        const Ran configured = run_program(lonely + L"\\kw.exe", L"\"" + folder + L"\"", true);
+        ::SetEnvironmentVariableW(L"XDG_CONFIG_HOME", nullptr);
+        EXPECT_EQ(configured.status, 0u) << shown << ": " << configured.out;
+        EXPECT_NE(configured.out.find("inside.txt"), std::string::npos) << shown;
+    }
+    // The header and the names in code page 850, "?" for a letter it lacks, never a wildcard.
+    const Ran polish = run_program(L"kw.exe", L"\"" + dir.wide + L"\"", true);
+    EXPECT_NE(polish.out.find("J\x81rgen"), std::string::npos) << polish.out;
+    EXPECT_NE(polish.out.find("?\xa2"
+                              "d?"),
+              std::string::npos)
+        << polish.out;
+}
+
+TEST(Program, ADrivesRootIsItsRoot)
+{
+    // "X:\" and "X:/" name the root; "X:" the drive's current folder (but for drive D).
+    const TempFolder dir;
+    make_file(dir.file(L"marker.txt"));
+    const std::wstring drive = dir.wide.substr(0, 2);
+    const std::string first = to_utf8(dir.wide.substr(3, dir.wide.find(L'\\', 3) - 3));
+    for (const std::wstring& root : {drive + L"\\", drive + L"/"}) {
+        const Ran r = run_program(L"kw.exe", root, true, {}, dir.wide);
+        EXPECT_EQ(r.status, 0u) << r.out;
+        EXPECT_EQ(r.out.find("marker.txt"), std::string::npos) << to_utf8(root) << ": the current folder listed";
+        EXPECT_NE(r.out.find(first), std::string::npos) << to_utf8(root) << ": " << r.out;
+    }
+    const Ran current = run_program(L"kw.exe", drive, true, {}, dir.wide);
+    if (drive != L"D:" && drive != L"d:") {
+        EXPECT_NE(current.out.find("marker.txt"), std::string::npos) << current.out;
+    }
 }
 
 namespace {

@@ -2,7 +2,9 @@
 // point of each byte from 0x80 up (the bytes below are ASCII).
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace charset {
 
@@ -24,5 +26,33 @@ inline constexpr std::array<char16_t, 128> cp850_upper{
     0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,  // F0
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
+
+namespace detail {
+
+// The bytes from 0x80 up by the character each stands for, sorted for a binary search.
+using Reverse = std::array<std::pair<char16_t, unsigned char>, 128>;
+
+constexpr Reverse make_reverse()
+{
+    Reverse r{};
+    for (std::size_t i = 0; i < r.size(); ++i)
+        r[i] = {cp850_upper[i], static_cast<unsigned char>(0x80 + i)};
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+inline constexpr Reverse reverse = make_reverse();
+
+}  // namespace detail
+
+// The code page 850 byte of one character; '?' when it has none.
+constexpr char cp850_of(char32_t c)
+{
+    if (c < 0x80)
+        return static_cast<char>(c);
+    const auto it = std::lower_bound(detail::reverse.begin(), detail::reverse.end(), c,
+                                     [](const auto& entry, char32_t code) { return entry.first < code; });
+    return it != detail::reverse.end() && it->first == c ? static_cast<char>(it->second) : '?';
+}
 
 }  // namespace charset

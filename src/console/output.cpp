@@ -139,7 +139,7 @@ Char next_utf8(std::string_view s)
 
 Char next_char(std::string_view s)
 {
-    if (current.charset == Charset::utf8)
+    if (current.charset == Charset::utf8 || current.utf8_names)
         return next_utf8(s);
     // In code page 850 the bytes from 0x80 up are letters and box characters; another set says which
     // of 0x80 to 0x9F are its C1 controls.
@@ -158,6 +158,8 @@ void each_width(std::string_view text, const Cell& cell)
         const Char c = next_char(text.substr(i));
         if (c.shown && current.charset == Charset::utf8) {
             cell(static_cast<std::size_t>(platform::char_width(c.code)));
+        } else if (c.shown && current.utf8_names) {
+            cell(1);  // its code page 850 byte, or "?"
         } else {
             for (std::size_t k = 0; k < c.len; ++k)
                 cell(1);
@@ -245,6 +247,10 @@ void put_printable(std::string_view text)
             put_bytes(text.substr(start, i - start));
             for (std::size_t k = 0; k < c.len; ++k)
                 put_byte('?');
+            start = i + c.len;
+        } else if (current.utf8_names && c.len > 1) {
+            put_bytes(text.substr(start, i - start));
+            put_byte(charset::cp850_of(c.code));
             start = i + c.len;
         }
         i += c.len;

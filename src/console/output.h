@@ -28,6 +28,9 @@ struct Mode {
     // For Charset::other: bit b - 0x80 is set for each byte b from 0x80 to 0x9F that a name may not
     // show, a C1 control in that set or no character of it.
     std::bitset<32> c1_controls{0xFFFFFFFFu};
+    // For Charset::cp850: names and paths are UTF-8 (the system's own, on Windows) and are written
+    // in code page 850, "?" for a character it lacks.
+    bool utf8_names = false;
 };
 
 // Set once at the start of a run, before anything is written. With colors, a signal that ends the run
@@ -46,7 +49,9 @@ void put_color(std::string_view sequence);
 // - in UTF-8 output, every byte that is not part of a valid UTF-8 sequence, and the bytes of the C1
 //   controls (U+0080 to U+009F) and of the bidirectional embeddings, overrides and isolates (U+202A
 //   to U+202E, U+2066 to U+2069), which can make a name read as another;
-// - in Charset::other, the bytes that Mode::c1_controls marks.
+// - in Charset::other, the bytes that Mode::c1_controls marks;
+// - with Mode::utf8_names, what UTF-8 output does not show; every other character takes one column
+//   and is its code page 850 byte, or "?" where code page 850 has none.
 // In code page 850 the bytes from 0x80 to 0x9F are letters and stay.
 void put_printable(std::string_view text);
 // The screen columns that put_printable(text) fills.

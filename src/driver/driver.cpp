@@ -1,7 +1,7 @@
 #include "driver/driver.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <initializer_list>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -36,21 +36,35 @@ constexpr struct {
     {"-h", 1}, {"-?", 1}, {"/?", 1}, {"--help", 0},  // as GNU programs end it
 };
 
+// Paths are joined and cut as texts of the system's own form, every letter kept: the separator is
+// "\\" with drive letters (where "/" separates too), else "/".
+bool is_separator(char c) { return c == '/' || (c == '\\' && platform::drive_letters()); }
+
+std::string joined(std::string dir, std::initializer_list<std::string_view> names)
+{
+    for (const std::string_view name : names) {
+        if (!dir.empty() && !is_separator(dir.back()))
+            dir += platform::drive_letters() ? '\\' : '/';
+        dir += name;
+    }
+    return dir;
+}
+
 // Where the configuration is looked for, in this order: the user's own (under XDG_CONFIG_HOME, or
 // else HOME/.config, in a folder kw for both editions), then the file beside the program's own file.
 std::vector<std::string> config_paths(const lang::Catalog& cat)
 {
-    namespace fs = std::filesystem;
     std::vector<std::string> paths;
     const std::optional<std::string> xdg = platform::environment("XDG_CONFIG_HOME");
     const std::optional<std::string> home = platform::environment("HOME");
     if (xdg && !xdg->empty())
-        paths.push_back((fs::path(*xdg) / "kw" / cat.config_name).string());
+        paths.push_back(joined(*xdg, {"kw", cat.config_name}));
     else if (home && !home->empty())
-        paths.push_back((fs::path(*home) / ".config" / "kw" / cat.config_name).string());
-    const fs::path program = platform::executable_path();
-    if (program.has_parent_path())
-        paths.push_back((program.parent_path() / cat.config_name).string());
+        paths.push_back(joined(*home, {".config", "kw", cat.config_name}));
+    const std::string program = platform::executable_path();
+    const auto last = std::find_if(program.rbegin(), program.rend(), is_separator);
+    if (last != program.rend())
+        paths.push_back(joined(std::string(program.begin(), last.base()), {cat.config_name}));
     return paths;
 }
 
@@ -83,7 +97,7 @@ out::Mode output_mode(const lang::Catalog& cat, Color color)
     const bool colors = screen && color != Color::never && (!no_color || no_color->empty());
     const platform::TextCharset set = platform::text_charset();
     constexpr out::Charset charsets[] = {out::Charset::utf8, out::Charset::cp850, out::Charset::other};
-    return {charsets[set.kind], colors, screen, cat.name, set.upper, set.c1_controls};
+    return {charsets[set.kind], colors, screen, cat.name, set.upper, set.c1_controls, set.utf8_names};
 }
 
 // An option word this program does not know: said on standard error, as command-line tools do, with
@@ -190,11 +204,13 @@ Request decide(const Words& words, std::string_view current)
     // "-d" counts as the date word only where it is not a name given after "--".
     const auto dates = [&](std::size_t i) { return i < words.literal_from && args[i] == "-d"; };
     // With drive letters the program's own rules: slashes as backslashes, drive D's root; elsewhere a
-    // path is the path typed. One separator at the end goes, unless it is the root.
+    // path is the path typed. One separator at the end goes, unless it is the root: "/", or a drive's
+    // ("C:\"; "C:" alone names the drive's current directory).
     const bool drives = platform::drive_letters();
     const char separator = drives ? '\\' : '/';
-    const auto trimmed = [separator](std::string dir) {
-        if (dir.size() > 1 && dir.back() == separator)
+    const auto trimmed = [separator, drives](std::string dir) {
+        const bool drive_root = drives && dir.size() == 3 && dir[1] == ':';
+        if (dir.size() > 1 && dir.back() == separator && !drive_root)
             dir.pop_back();
         return dir;
     };

@@ -33,6 +33,9 @@ std::string drive_form(std::string_view native);
 // on a UTF-8 terminal; code page 850 in an IBM850 or CP850 locale; any other set as itself.
 struct TextCharset {
     enum Kind { utf8, cp850, other } kind = utf8;
+    // The system's names and paths are UTF-8 whatever the terminal's set is (Windows, whose names
+    // are UTF-16): the terminal's set is then code page 850, and they are converted to it.
+    bool utf8_names = false;
     // For other: the byte of each character of code page 850 from 0x80 up in that set, "?" for one
     // it lacks.
     std::array<char, 128> upper{};

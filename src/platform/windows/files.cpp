@@ -33,7 +33,7 @@ bool is_folder(const std::wstring& path)
 void add_entry(Snapshot& snap, const WIN32_FIND_DATAW& data)
 {
     const std::uint64_t size = static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-    snap.add(detail::to_cp850(data.cFileName), detail::attrs_of(data.dwFileAttributes), size,
+    snap.add(detail::to_utf8(data.cFileName), detail::attrs_of(data.dwFileAttributes), size,
              detail::unix_time(data.ftLastWriteTime));
 }
 
@@ -41,7 +41,7 @@ void add_entry(Snapshot& snap, const WIN32_FIND_DATAW& data)
 
 std::optional<std::string> read_text_file(const std::string& path)
 {
-    const detail::Handle file{::CreateFileW(detail::from_cp850(path).c_str(), GENERIC_READ,
+    const detail::Handle file{::CreateFileW(detail::long_form(detail::from_utf8(path)).c_str(), GENERIC_READ,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
     // A device (NUL, CON) or a pipe is no text file; a directory does not open without backup semantics.
@@ -59,11 +59,11 @@ std::optional<std::string> read_text_file(const std::string& path)
     return text;
 }
 
-bool is_directory(std::string_view dir) { return is_folder(detail::long_form(detail::from_cp850(dir))); }
+bool is_directory(std::string_view dir) { return is_folder(detail::long_form(detail::from_utf8(dir))); }
 
 std::optional<Snapshot> open_dir(std::string_view dir)
 {
-    const std::wstring wide = detail::from_cp850(dir);
+    const std::wstring wide = detail::from_utf8(dir);
     const std::wstring pattern = detail::long_form(detail::search_pattern(wide));
     WIN32_FIND_DATAW data;
     detail::FindHandle find{::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,

@@ -1,4 +1,5 @@
-// The platform services on Windows: wide-character Win32 throughout, texts in code page 850.
+// The platform services on Windows: wide-character Win32 throughout, the program's texts in code
+// page 850, the system's names and paths in UTF-8.
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -39,7 +40,7 @@ int errno_of(DWORD error)
 
 std::string executable_path()
 {
-    return detail::to_cp850(
+    return detail::to_utf8(
         detail::queried([](wchar_t* buf, DWORD size) { return ::GetModuleFileNameW(nullptr, buf, size); }));
 }
 
@@ -47,7 +48,7 @@ std::string current_directory()
 {
     const std::wstring cwd =
         detail::queried([](wchar_t* buf, DWORD size) { return ::GetCurrentDirectoryW(size, buf); });
-    return cwd.empty() ? "C:\\" : detail::to_cp850(cwd);
+    return cwd.empty() ? "C:\\" : detail::to_utf8(cwd);
 }
 
 bool drive_letters() { return true; }
@@ -69,6 +70,7 @@ TextCharset text_charset()
 {
     TextCharset set;
     set.kind = TextCharset::cp850;  // the console is set to code page 850 while the program writes
+    set.utf8_names = true;
     return set;
 }
 
@@ -77,14 +79,14 @@ int char_width(char32_t) { return 1; }
 
 std::optional<std::string> environment(const char* name)
 {
-    const std::wstring wide_name = detail::from_cp850(name);
+    const std::wstring wide_name = detail::from_utf8(name);
     const DWORD size = ::GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
     if (size == 0)
         return std::nullopt;
     std::wstring value(size, L'\0');
     const DWORD n = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), size);
     value.resize(n < size ? n : 0);
-    return detail::to_cp850(value);
+    return detail::to_utf8(value);
 }
 
 int write_out(std::string_view bytes)

@@ -11,56 +11,100 @@ namespace platform::detail {
 
 namespace {
 
-// The bytes from 0x80 up by the character each stands for, sorted for a binary search.
-using Reverse = std::array<std::pair<char16_t, unsigned char>, 128>;
-
-constexpr Reverse make_reverse()
-{
-    Reverse r{};
-    for (std::size_t i = 0; i < r.size(); ++i)
-        r[i] = {charset::cp850_upper[i], static_cast<unsigned char>(0x80 + i)};
-    std::sort(r.begin(), r.end());
-    return r;
-}
-
-constexpr Reverse reverse = make_reverse();
-
 bool high_surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool low_surrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 
-char cp850_of(char32_t c)
-{
-    if (c < 0x80)
-        return static_cast<char>(c);
-    const auto it = std::lower_bound(reverse.begin(), reverse.end(), c,
-                                     [](const auto& entry, char32_t code) { return entry.first < code; });
-    return it != reverse.end() && it->first == c ? static_cast<char>(it->second) : '?';
-}
+char cp850_of(char32_t c) { return charset::cp850_of(c); }
 
-std::string to_cp850(std::wstring_view text)
+std::string to_utf8(std::wstring_view text)
 {
     std::string bytes;
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        // A pair of surrogates is one character beyond U+FFFF, which code page 850 never has.
-        if (high_surrogate(text[i]) && i + 1 < text.size() && low_surrogate(text[i + 1]))
+        char32_t c = text[i];
+        if (high_surrogate(text[i]) && i + 1 < text.size() && low_surrogate(text[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
             ++i;
-        bytes += cp850_of(static_cast<char32_t>(text[i]));
+        }
+        // A lone surrogate takes the three bytes of its code point: no valid UTF-8, but it comes back.
+        if (c < 0x80) {
+            bytes += static_cast<char>(c);
+        } else if (c < 0x800) {
+            bytes += static_cast<char>(0xC0 | c >> 6);
+            bytes += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            bytes += static_cast<char>(0xE0 | c >> 12);
+            bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            bytes += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xF0 | c >> 18);
+            bytes += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            bytes += static_cast<char>(0x80 | (c & 0x3F));
+        }
     }
     return bytes;
 }
 
-std::wstring from_cp850(std::string_view text)
+std::wstring from_utf8(std::string_view text)
 {
     std::wstring wide;
     wide.reserve(text.size());
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        wide += static_cast<wchar_t>(b < 0x80 ? b : charset::cp850_upper[b - 0x80u]);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        const std::size_t len = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+        bool whole = len > 0 && i + len <= text.size();
+        char32_t c = len == 1 ? b0 : len == 2 ? b0 & 0x1Fu : len == 3 ? b0 & 0x0Fu : b0 & 0x07u;
+        for (std::size_t k = 1; whole && k < len; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            whole = (b & 0xC0) == 0x80;
+            c = c << 6 | (b & 0x3Fu);
+        }
+        if (!whole || c > 0x10FFFF) {  // no name of the system's has it: a character of its own
+            wide += L'\uFFFD';
+            ++i;
+            continue;
+        }
+        if (c >= 0x10000) {
+            wide += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            wide += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            wide += static_cast<wchar_t>(c);
+        }
+        i += len;
     }
     return wide;
+}
+
+std::vector<std::wstring> command_words(std::wstring_view line)
+{
+    const auto blank = [&line](std::size_t i) { return line[i] == L' ' || line[i] == L'\t'; };
+    std::vector<std::wstring> words;
+    std::size_t i = 0;
+    std::wstring program;
+    for (bool quoted = false; i < line.size() && (quoted || !blank(i)); ++i) {
+        if (line[i] == L'"')
+            quoted = !quoted;
+        else
+            program += line[i];
+    }
+    words.push_back(program);
+    for (;;) {
+        while (i < line.size() && blank(i))
+            ++i;
+        if (i == line.size())
+            return words;
+        std::wstring word;
+        for (bool quoted = false; i < line.size() && (quoted || !blank(i)); ++i) {
+            if (line[i] == L'"')
+                quoted = !quoted;
+            else
+                word += line[i];
+        }
+        words.push_back(word);
+    }
 }
 
 std::string error_text(DWORD code)
@@ -69,7 +113,7 @@ std::string error_text(DWORD code)
     const DWORD n =
         ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                          nullptr, code, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
-    std::string text = n > 0 ? to_cp850({words, n}) : "error " + std::to_string(code);
+    std::string text = n > 0 ? to_utf8({words, n}) : "error " + std::to_string(code);
     ::LocalFree(words);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.' || text.back() == ' '))
         text.pop_back();

@@ -1,20 +1,26 @@
-// The program's texts are bytes of code page 850, the console's; the system's are UTF-16.
+// The program's texts are bytes of code page 850, the console's; the system's are UTF-16, and the
+// rest of the program holds them as UTF-8: names and paths keep every letter they have.
 #pragma once
 
 #include "internal.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::detail {
 
-// Every character code page 850 lacks becomes one "?"; so does a surrogate without its partner.
-std::string to_cp850(std::wstring_view text);
-// Every byte is a character of code page 850.
-std::wstring from_cp850(std::string_view text);
 // The code page 850 byte of one character; '?' when it has none.
 char cp850_of(char32_t c);
-// The system's words for an error code (GetLastError), in code page 850, without the line break and
+// UTF-16 as UTF-8, and back, without a loss: a lone surrogate (which a name may hold) takes the three
+// bytes of its code point.
+std::string to_utf8(std::wstring_view text);
+std::wstring from_utf8(std::string_view text);
+// The words of a command line as cmd takes them: blanks part them, a quote begins or ends a quoted
+// part and is dropped, a backslash is a letter (of a path): "C:\x y\" is C:\x y\, where the C runtime
+// would read an escaped quote. The first word is the program, up to its closing quote or a blank.
+std::vector<std::wstring> command_words(std::wstring_view line);
+// The system's words for an error code (GetLastError), in UTF-8, without the line break and
 // the full stop at their end.
 std::string error_text(DWORD code);
 
