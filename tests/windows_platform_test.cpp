@@ -501,6 +501,39 @@ TEST(Snapshot, FolderThatFailsPartWay)
     EXPECT_EQ(whole->read_error(), "");
 }
 
+TEST(Snapshot, LinksAreListedAsWhatTheyLeadTo)
+{
+    const TempFolder dir;
+    make_file(dir.file(L"target.txt"), "12345");
+    ASSERT_TRUE(::SetFileAttributesW(dir.file(L"target.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(::CreateDirectoryW(dir.file(L"folder").c_str(), nullptr));
+    constexpr DWORD unprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE, in developer mode
+    if (!::CreateSymbolicLinkW(dir.file(L"link.txt").c_str(), dir.file(L"target.txt").c_str(), unprivileged) &&
+        !::CreateSymbolicLinkW(dir.file(L"link.txt").c_str(), dir.file(L"target.txt").c_str(), 0))
+        GTEST_SKIP() << "no symbolic link can be made here: " << ::GetLastError();
+    ASSERT_TRUE(::CreateSymbolicLinkW(dir.file(L"to folder").c_str(), dir.file(L"folder").c_str(),
+                                      SYMBOLIC_LINK_FLAG_DIRECTORY | unprivileged) ||
+                ::CreateSymbolicLinkW(dir.file(L"to folder").c_str(), dir.file(L"folder").c_str(),
+                                      SYMBOLIC_LINK_FLAG_DIRECTORY));
+    ASSERT_TRUE(::CreateSymbolicLinkW(dir.file(L"dangling").c_str(), dir.file(L"nowhere").c_str(), unprivileged) ||
+                ::CreateSymbolicLinkW(dir.file(L"dangling").c_str(), dir.file(L"nowhere").c_str(), 0));
+    const DWORD link_attributes = ::GetFileAttributesW(dir.file(L"link.txt").c_str());
+    if (link_attributes == INVALID_FILE_ATTRIBUTES || (link_attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        GTEST_SKIP() << "CreateSymbolicLinkW said yes but made no link (Wine 8's is a stub); error "
+                     << ::GetLastError();
+    const std::optional<Snapshot> snap = open_dir(dir.path);
+    ASSERT_TRUE(snap);
+    const std::optional<Entry> target = find_entry(*snap, "target.txt"), link = find_entry(*snap, "link.txt"),
+                               to_folder = find_entry(*snap, "to folder"), dangling = find_entry(*snap, "dangling");
+    ASSERT_TRUE(target && link && to_folder && dangling);
+    EXPECT_EQ(link->size, 5u);
+    EXPECT_EQ(link->attrs, target->attrs);
+    EXPECT_EQ(link->mtime, target->mtime);
+    EXPECT_NE(to_folder->attrs & attr_directory, 0);
+    EXPECT_EQ(to_folder->size, 0u);
+    EXPECT_EQ(dangling->size, 0u) << "listed as itself";
+}
+
 TEST(Snapshot, DriveLettersAreReal)
 {
     const TempFolder dir;

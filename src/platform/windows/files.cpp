@@ -30,11 +30,36 @@ bool is_folder(const std::wstring& path)
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-void add_entry(Snapshot& snap, const WIN32_FIND_DATAW& data)
+std::uint64_t size_of(DWORD high, DWORD low) { return static_cast<std::uint64_t>(high) << 32 | low; }
+
+// A symbolic link or a junction: listed as what it leads to, as links are on Linux. Other reparse
+// points (a cloud file's placeholder, a deduplicated file) are files of their own.
+bool is_link(const WIN32_FIND_DATAW& data)
 {
-    const std::uint64_t size = static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-    snap.add(detail::to_utf8(data.cFileName), detail::attrs_of(data.dwFileAttributes), size,
-             detail::unix_time(data.ftLastWriteTime));
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
+// An entry of the folder whose names begin with prefix ("C:\os2\", "C:").
+void add_entry(Snapshot& snap, const WIN32_FIND_DATAW& data, const std::wstring& prefix)
+{
+    DWORD attributes = data.dwFileAttributes;
+    std::uint64_t size = size_of(data.nFileSizeHigh, data.nFileSizeLow);
+    FILETIME written = data.ftLastWriteTime;
+    if (is_link(data)) {
+        // Opening follows the link to its end; one that leads nowhere is listed as itself.
+        const detail::Handle target{::CreateFileW(detail::long_form(prefix + data.cFileName).c_str(),
+                                                  FILE_READ_ATTRIBUTES,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (target && ::GetFileInformationByHandle(target.get(), &info)) {
+            attributes = info.dwFileAttributes;
+            size = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : size_of(info.nFileSizeHigh, info.nFileSizeLow);
+            written = info.ftLastWriteTime;
+        }
+    }
+    snap.add(detail::to_utf8(data.cFileName), detail::attrs_of(attributes), size, detail::unix_time(written));
 }
 
 }  // namespace
@@ -75,8 +100,9 @@ std::optional<Snapshot> open_dir(std::string_view dir)
             return snap;
         return std::nullopt;
     }
+    const std::wstring prefix = pattern.substr(0, pattern.size() - 1);  // without the "*"
     do
-        add_entry(snap, data);
+        add_entry(snap, data, prefix);
     while (detail::find_next(find.get(), &data));
     // The end of the folder, or a failure part-way (a share gone): what was read is listed, and why it
     // ended is said.
