@@ -214,15 +214,7 @@ void StatusPass::finish()
         const std::optional<Piece> p = stopping_ ? std::nullopt : take();
         if (p) {
             grow();
-            lock.unlock();
-            try {
-                query(*p);
-            } catch (...) {
-                lock.lock();
-                failed(std::current_exception());
-                continue;
-            }
-            lock.lock();
+            queried_unlocked(*p, lock);
         } else if (running_ > 0) {
             ended_.wait(lock);
         } else {
@@ -237,6 +229,20 @@ void StatusPass::finish()
         w.join();
     if (failed)
         std::rethrow_exception(failed);
+}
+
+bool StatusPass::queried_unlocked(Piece p, std::unique_lock<std::mutex>& lock)
+{
+    lock.unlock();
+    try {
+        query(p);
+    } catch (...) {
+        lock.lock();
+        failed(std::current_exception());
+        return false;
+    }
+    lock.lock();
+    return true;
 }
 
 void StatusPass::failed(std::exception_ptr e)
@@ -270,17 +276,10 @@ void StatusPass::work(std::stop_token stop)
         if (!slow() && running_ > fast_workers())
             return;
         if (const std::optional<Piece> p = take()) {
-            lock.unlock();
             // A thread may not throw: what a query throws (memory that ran out) finish() throws. It
             // is kept before this worker is counted out, so that finish() cannot miss it.
-            try {
-                query(*p);
-            } catch (...) {
-                lock.lock();
-                failed(std::current_exception());
+            if (!queried_unlocked(*p, lock))
                 return;
-            }
-            lock.lock();
             continue;
         }
         if (!reading_)

@@ -76,6 +76,8 @@ private:
     std::optional<Piece> take();  // with m_ held
     void query(Piece p);
     void work(std::stop_token stop);
+    // Queries p with m_ let go meanwhile; false when a query threw, which failed() then keeps.
+    bool queried_unlocked(Piece p, std::unique_lock<std::mutex>& lock);
     void failed(std::exception_ptr e);  // a query threw e: the first is kept, the rest stop; with m_ held
 
     Query query_;

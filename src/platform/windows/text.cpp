@@ -82,16 +82,7 @@ std::vector<std::wstring> command_words(std::wstring_view line)
 {
     const auto blank = [&line](std::size_t i) { return line[i] == L' ' || line[i] == L'\t'; };
     std::vector<std::wstring> words;
-    std::size_t i = 0;
-    std::wstring program;
-    for (bool quoted = false; i < line.size() && (quoted || !blank(i)); ++i) {
-        if (line[i] == L'"')
-            quoted = !quoted;
-        else
-            program += line[i];
-    }
-    words.push_back(program);
-    for (;;) {
+    for (std::size_t i = 0;;) {
         while (i < line.size() && blank(i))
             ++i;
         if (i == line.size())

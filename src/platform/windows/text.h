@@ -18,7 +18,7 @@ std::string to_utf8(std::wstring_view text);
 std::wstring from_utf8(std::string_view text);
 // The words of a command line as cmd takes them: blanks part them, a quote begins or ends a quoted
 // part and is dropped, a backslash is a letter (of a path): "C:\x y\" is C:\x y\, where the C runtime
-// would read an escaped quote. The first word is the program, up to its closing quote or a blank.
+// would read an escaped quote. The first word is the program.
 std::vector<std::wstring> command_words(std::wstring_view line);
 // The system's words for an error code (GetLastError), in UTF-8, without the line break and
 // the full stop at their end.
