@@ -1,6 +1,8 @@
 /* Fills a new directory with n entries for the benchmark: about 2 % subdirectories, the rest files
- * with a dozen extensions or none, of varied sizes (sparse) and modification times. With a third word
- * "dosattrib" every file also carries Samba's user.DOSATTRIB (version 3, read-only and archive). */
+ * with a dozen extensions or none, of varied sizes (sparse) and modification times, ten minutes apart in
+ * the order of their names. With a third word "dosattrib" every file also carries Samba's
+ * user.DOSATTRIB (version 3, read-only and archive); with "spread" the modification times are spread
+ * over the thirty years from 1995 in no order, as in a folder that has grown over the years. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,8 +14,9 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 3 && !(argc == 4 && strcmp(argv[3], "dosattrib") == 0))
+    if (argc != 3 && !(argc == 4 && (strcmp(argv[3], "dosattrib") == 0 || strcmp(argv[3], "spread") == 0)))
         return 2;
+    const int dos = argc == 4 && strcmp(argv[3], "dosattrib") == 0, spread = argc == 4 && !dos;
     /* "0x21", version and level 3, then from a four-byte boundary valid flags and the attribute. */
     static const unsigned char dosattrib[] = {'0', 'x', '2', '1', 0, 0, 3, 0, 3, 0, 0, 0,
                                               0xff, 0xff, 0xff, 0xff, 0x21, 0, 0, 0};
@@ -36,9 +39,12 @@ int main(int argc, char **argv)
         int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd < 0 || ftruncate(fd, (i * 7919) % 5000000) != 0)
             return 1;
-        const struct timespec t[2] = {{1600000000 + i * 613, 0}, {1600000000 + i * 613, 0}};
+        /* Spread: a multiplicative hash of i over 30 years of seconds from 1995-01-01. */
+        const long long when = spread ? 788918400LL + (long long)(((unsigned long long)i * 2654435761u) % 946080000u)
+                                      : 1600000000LL + i * 613;
+        const struct timespec t[2] = {{when, 0}, {when, 0}};
         futimens(fd, t);
-        if (argc == 4 && fsetxattr(fd, "user.DOSATTRIB", dosattrib, sizeof dosattrib, 0) != 0)
+        if (dos && fsetxattr(fd, "user.DOSATTRIB", dosattrib, sizeof dosattrib, 0) != 0)
             return 1;
         close(fd);
     }

@@ -666,6 +666,38 @@ TEST(Time, LocalTimeAgreesWithTheCLibrary)
         GTEST_SKIP() << "no zone files (tzdata) for" << missing;
 }
 
+TEST(Time, ThreadsMeetingTheSameYearsAtOnceAgree)
+{
+    // Each year is learnt by the first thread that needs it while the others wait for it: many threads
+    // on stamps spread over 150 years, in a zone none has met yet, all agree with the C library.
+    const char* old = std::getenv("TZ");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    ::tzset();
+    std::vector<std::int64_t> stamps;
+    for (std::int64_t i = 0; i < 40'000; ++i)
+        stamps.push_back(-2'524'521'600 +
+                         static_cast<std::int64_t>((static_cast<std::uint64_t>(i) * 2'654'435'761u) % 4'733'510'400u));
+    std::vector<std::string> expected;
+    for (const std::int64_t t : stamps)
+        expected.push_back(library_text(t));
+    std::atomic<int> wrong{0};
+    {
+        std::vector<std::jthread> threads;
+        for (int k = 0; k < 8; ++k)
+            threads.emplace_back([&, k] {
+                for (std::size_t i = static_cast<std::size_t>(k); i < stamps.size(); i += 8)
+                    wrong += text_of(local_time(stamps[i])) != expected[i];
+            });
+    }
+    if (old != nullptr)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+    EXPECT_EQ(wrong, 0);
+}
+
 namespace {
 
 // Samba's user.DOSATTRIB of a version: the "0x%x" text, the u16 version and level, then from a

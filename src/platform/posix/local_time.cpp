@@ -1,17 +1,22 @@
 // The local time of a time stamp, as the date column shows it.
 //
 // The C library converts under one lock for the whole process, and the listing formats its lines on
-// several threads: a million dates would queue on that lock. So each thread keeps, for the days it has
-// met, the offset from UTC that holds all day, and works out the date and time from it itself; only the
-// days a zone changes its offset, and zones whose clock is not UTC plus an offset (leap seconds), go
-// through the C library for every stamp.
+// several threads: a million dates would queue on that lock. So the offset from UTC that holds all
+// day is learnt once for each day, a year at a time by whichever thread meets the year first, into a
+// table of the days from 1890 to 2099 that every thread reads without a lock; the date and time are
+// then worked out from it. Only the days a zone changes its offset, zones whose clock is not UTC plus an
+// offset (leap seconds), and stamps outside those years go through the C library for every stamp.
 #include "internal.h"
 
-#include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -20,9 +25,6 @@ namespace platform {
 namespace {
 
 constexpr std::int64_t seconds_per_day = 86'400;
-// Stamps farther from 1970 than this (about 300,000 years) take the C library's way, so that a day's
-// bounds and its offset never overflow.
-constexpr std::int64_t fast_range = 10'000'000'000'000;
 
 // A date and time of day; the year is not yet known to fit LocalTime's.
 struct Civil {
@@ -33,7 +35,7 @@ struct Civil {
     bool operator==(const Civil&) const = default;
 };
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
 
 // The date and time of day that s seconds after 1970-01-01 00:00 show on a clock that counts no leap
 // seconds (the days to dates by the proleptic Gregorian calendar, in eras of 400 years).
@@ -80,55 +82,125 @@ std::optional<LocalTime> converted(std::int64_t t)
     return shown(civil_of(tm));
 }
 
-// What one thread knows of a day (UTC) it has met.
+// What is known of a day (UTC).
 struct Day {
-    std::int64_t day = INT64_MIN;  // none yet
-    long offset = 0;               // seconds east of UTC, all day
-    bool whole = false;            // false: the offset changes that day, or the clock is not UTC plus it
+    long offset = 0;     // seconds east of UTC, all day
+    bool whole = false;  // false: the offset changes that day, or the clock is not UTC plus it
 };
 
-// A thread's days, by day number modulo their count, and the TZ setting they were learnt under.
-struct Days {
-    std::array<Day, 64> slots;
-    std::string tz;
-    bool tz_set = false;
-};
-
-// Whether the zone is UTC plus one offset all through the day that begins at lo, and which offset.
-Day learn(std::int64_t day)
+// A day in one word, so that threads share it without a lock: 0 before it is learnt; then bit 0, the
+// whole flag in bit 1, the offset in the upper half.
+std::uint64_t packed(const Day& d)
 {
-    const std::int64_t lo = day * seconds_per_day, hi = lo + seconds_per_day - 1;
-    const auto tlo = static_cast<std::time_t>(lo), thi = static_cast<std::time_t>(hi);
-    struct tm a {
-    }, b{};
-    Day d{day, 0, false};
-    if (::localtime_r(&tlo, &a) == nullptr || ::localtime_r(&thi, &b) == nullptr || a.tm_gmtoff != b.tm_gmtoff)
-        return d;
-    d.offset = a.tm_gmtoff;
-    d.whole = civil_of(lo + d.offset) == civil_of(a) && civil_of(hi + d.offset) == civil_of(b);
-    return d;
+    return std::uint64_t{static_cast<std::uint32_t>(static_cast<std::int32_t>(d.offset))} << 32 | (d.whole ? 2u : 0u) |
+           1u;
+}
+Day unpacked(std::uint64_t word)
+{
+    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 32)), (word & 2u) != 0};
+}
+
+// The days since 1970-01-01 of the first of January of a year (the inverse of civil_of's dates).
+constexpr std::int64_t first_of_january(std::int64_t year)
+{
+    const std::int64_t y = year - 1;  // the year before: March-based years begin in March
+    const std::int64_t era = floor_div(y, 400);
+    const std::int64_t year_of_era = y - era * 400;
+    const std::int64_t of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + 306;  // 306: March to January
+    return era * 146'097 + of_era - 719'468;
+}
+
+// The days of the table: the years from 1890 to 2099, whose days are learnt a year at a time.
+constexpr std::int64_t first_year = 1890, year_count = 210;
+constexpr std::int64_t first_day = first_of_january(first_year);
+constexpr std::int64_t day_count = first_of_january(first_year + year_count) - first_day;
+static_assert(first_of_january(1970) == 0 && first_of_january(2000) == 10'957 && first_day == -29'219);
+
+// The days learnt under one TZ setting (or under none: the system's zone).
+struct Zone {
+    bool tz_set;
+    std::string tz;
+    std::unique_ptr<std::atomic<std::uint64_t>[]> days {
+        new std::atomic<std::uint64_t>[static_cast<std::size_t>(day_count)] {}
+    };
+    // Each year's state: 0 not learnt, 1 being learnt by one thread, 2 learnt.
+    std::unique_ptr<std::atomic<int>[]> years { new std::atomic<int>[year_count] {} };
+
+    bool is(const char* setting) const { return tz_set == (setting != nullptr) && (!tz_set || tz == setting); }
+    void learn_year(std::int64_t year) const;
+};
+
+// One thread learns a year while the others that need it wait: a year takes one call of the C
+// library a day, where a day at a time on every thread would queue them all on its lock.
+void Zone::learn_year(std::int64_t year) const
+{
+    std::atomic<int>& state = years[static_cast<std::size_t>(year - first_year)];
+    int seen = 0;
+    if (!state.compare_exchange_strong(seen, 1, std::memory_order_acquire)) {
+        while ((seen = state.load(std::memory_order_acquire)) != 2)
+            state.wait(seen);
+        return;
+    }
+    // At each midnight (UTC) the offset and whether the clock is UTC plus it; a day is whole when both
+    // of its midnights agree (a change at midnight itself leaves the day before to the C library).
+    struct Midnight {
+        long offset;
+        bool plain;  // the clock shows UTC plus the offset
+        bool known;
+    };
+    const auto at = [](std::int64_t day) {
+        const auto t = static_cast<std::time_t>(day * seconds_per_day);
+        struct tm tm {};
+        if (::localtime_r(&t, &tm) == nullptr)
+            return Midnight{0, false, false};
+        return Midnight{tm.tm_gmtoff, civil_of(t + tm.tm_gmtoff) == civil_of(tm), true};
+    };
+    const std::int64_t from = first_of_january(year), to = first_of_january(year + 1);
+    Midnight start = at(from);
+    for (std::int64_t day = from; day < to; ++day) {
+        const Midnight end = at(day + 1);
+        const bool whole = start.known && end.known && start.plain && end.plain && start.offset == end.offset;
+        days[static_cast<std::size_t>(day - first_day)].store(packed({start.offset, whole}), std::memory_order_relaxed);
+        start = end;
+    }
+    state.store(2, std::memory_order_release);
+    state.notify_all();
+}
+
+std::atomic<const Zone*> current_zone{nullptr};  // the zone of the TZ setting last seen
+std::mutex zones_lock;                           // held while a zone is made
+// Every zone made, kept to the end: a thread may still read one TZ has changed from meanwhile.
+std::vector<std::unique_ptr<Zone>> zones;
+
+const Zone& zone_of_now()
+{
+    const char* tz = std::getenv("TZ");
+    if (const Zone* z = current_zone.load(std::memory_order_acquire); z != nullptr && z->is(tz))
+        return *z;
+    const std::lock_guard lock(zones_lock);
+    if (const Zone* z = current_zone.load(std::memory_order_acquire); z != nullptr && z->is(tz))
+        return *z;
+    zones.push_back(std::make_unique<Zone>(Zone{tz != nullptr, tz != nullptr ? tz : ""}));
+    current_zone.store(zones.back().get(), std::memory_order_release);
+    return *zones.back();
 }
 
 }  // namespace
 
 std::optional<LocalTime> local_time(std::int64_t t)
 {
-    if (t < -fast_range || t > fast_range)
-        return converted(t);
-    thread_local Days known;
-    // The zone is the TZ setting's (or the system's when it is unset); what was learnt under another is
-    // forgotten.
-    const char* tz = std::getenv("TZ");
-    if (known.tz_set != (tz != nullptr) || (tz != nullptr && known.tz != tz)) {
-        known.slots.fill(Day{});
-        known.tz_set = tz != nullptr;
-        known.tz = tz != nullptr ? tz : "";
-    }
     const std::int64_t day = floor_div(t, seconds_per_day);
-    Day& slot = known.slots[static_cast<std::size_t>(day) % known.slots.size()];
-    if (slot.day != day)
-        slot = learn(day);
-    return slot.whole ? shown(civil_of(t + slot.offset)) : converted(t);
+    if (day < first_day || day >= first_day + day_count)
+        return converted(t);
+    const Zone& zone = zone_of_now();
+    std::atomic<std::uint64_t>& slot = zone.days[static_cast<std::size_t>(day - first_day)];
+    std::uint64_t word = slot.load(std::memory_order_relaxed);
+    if (word == 0) {
+        zone.learn_year(civil_of(day * seconds_per_day).year);
+        word = slot.load(std::memory_order_relaxed);
+    }
+    const Day d = unpacked(word);
+    return d.whole ? shown(civil_of(t + d.offset)) : converted(t);
 }
 
 }  // namespace platform
