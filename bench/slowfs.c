@@ -2,12 +2,13 @@
  * directory and waits a given time in every status query, as a network file system does. The kernel
  * caches nothing, so every lookup and every getattr reaches this program and waits.
  *
+ * With burn the wait is spent computing, not sleeping: a file system that is slow on the processor.
  * With slow_match=TEXT only the paths that contain TEXT wait: a mix of slow and fast entries.
  * With fail_after=N a directory's reading fails with EIO after its first N entries, as a share that
  * goes away does.
  *
  * slowfs SOURCE MOUNTPOINT [-o delay_us=N] [-o fail_after=N] [-o slow_match=TEXT]
- *        [FUSE options, e.g. -o max_threads=128 -f]
+ *        [-o burn] [FUSE options, e.g. -o max_threads=128 -f]
  * Build: cc -O2 -o slowfs slowfs.c $(pkg-config --cflags --libs fuse3)   (Debian: libfuse3-dev)
  * Unmount: fusermount3 -u MOUNTPOINT */
 #define FUSE_USE_VERSION 35
@@ -29,16 +30,26 @@ static struct {
     unsigned delay_us;
     unsigned fail_after; /* 0: never */
     char *slow_match;    /* NULL: every path waits */
-} options = {NULL, 1000, 0, NULL};
+    int burn;            /* the wait keeps the processor busy */
+} options = {NULL, 1000, 0, NULL, 0};
 static int source_fd = -1; /* the mirrored directory */
 
 static const struct fuse_opt option_table[] = {{"delay_us=%u", offsetof(typeof(options), delay_us), 0},
                                                {"fail_after=%u", offsetof(typeof(options), fail_after), 0},
                                                {"slow_match=%s", offsetof(typeof(options), slow_match), 0},
+                                               {"burn", offsetof(typeof(options), burn), 1},
                                                FUSE_OPT_END};
 
 static void wait_a_while(void)
 {
+    if (options.burn) {
+        struct timespec start, now;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        do
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        while ((now.tv_sec - start.tv_sec) * 1000000L + (now.tv_nsec - start.tv_nsec) / 1000 < (long)options.delay_us);
+        return;
+    }
     struct timespec t = {options.delay_us / 1000000, (long)(options.delay_us % 1000000) * 1000};
     while (nanosleep(&t, &t) != 0 && errno == EINTR) {
     }
@@ -150,7 +161,7 @@ static const struct fuse_operations operations = {
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: slowfs SOURCE MOUNTPOINT [-o delay_us=N] [-o fail_after=N] [-o slow_match=TEXT] [FUSE options]\n");
+        fprintf(stderr, "usage: slowfs SOURCE MOUNTPOINT [-o delay_us=N] [-o fail_after=N] [-o slow_match=TEXT] [-o burn] [FUSE options]\n");
         return 2;
     }
     source_fd = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);

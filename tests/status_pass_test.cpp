@@ -23,9 +23,11 @@ namespace {
 
 constexpr std::chrono::nanoseconds fast = 1us, slow = 2ms;  // a local disk, a share
 
-// The time a thread has spent in scripted queries: the clock of the pass's steps.
-thread_local std::chrono::nanoseconds spent{0};
+// The time a thread has spent in scripted queries: the clock of the pass's steps; and the part of it
+// that kept the processor busy.
+thread_local std::chrono::nanoseconds spent{0}, burnt{0};
 std::chrono::steady_clock::time_point scripted_now() { return std::chrono::steady_clock::time_point(spent); }
+std::chrono::nanoseconds scripted_work() { return burnt; }
 
 // A directory of n entries whose queries cost what cost says for each entry's index; it counts every
 // query of every entry and how many run at once.
@@ -39,6 +41,7 @@ struct Share {
     // waits again.
     int wait_for_company = 0;
     std::atomic<bool> company_reached{false}, waited_in_vain{false};
+    bool burns = false;  // the queries keep the processor busy all their time, waiting for nothing
 
     void query(Block& block, std::size_t from, std::size_t to, std::size_t first)
     {
@@ -49,6 +52,8 @@ struct Share {
             const std::size_t index = first + (i - from);
             const std::chrono::nanoseconds c = cost(index);
             spent += c;
+            if (burns)
+                burnt += c;
             if (c >= slow) {
                 if (index > 0)
                     keep_company();
@@ -82,7 +87,7 @@ Outcome list(Share& share, unsigned processors)
     Snapshot snap;
     StatusPass pass([&share](Block& block, const char*, std::size_t from, std::size_t to,
                              std::size_t first) { share.query(block, from, to, first); },
-                    scripted_now, processors);
+                    scripted_now, processors, scripted_work);
     for (std::size_t i = 0; i < share.n; ++i)
         pass.added(snap.append(std::string("e").append(std::to_string(i))));
     pass.finish();
@@ -143,6 +148,15 @@ TEST(StatusPass, SlowQueriesWaitSideBySideFastOnesKeepToTheProcessors)
     Share fast_share{[](std::size_t) { return fast; }, 50'000};
     EXPECT_TRUE(list(fast_share, 4).wrong.empty());
     EXPECT_LE(fast_share.most_in_flight, 5);
+
+    // Slow because they keep the processor busy (costly system calls): no share to wait on side by
+    // side, so no more workers than processors either.
+    for (const unsigned processors : {1u, 2u, 4u}) {
+        Share busy{[](std::size_t) { return slow; }, 2'000};
+        busy.burns = true;
+        EXPECT_TRUE(list(busy, processors).wrong.empty()) << processors;
+        EXPECT_LE(busy.most_in_flight, static_cast<int>(processors) + 1) << processors << " processors";
+    }
 }
 
 TEST(StatusPass, GivenUpWhileWorkersStartMoreEveryWorkerEndsFirst)
@@ -158,7 +172,7 @@ TEST(StatusPass, GivenUpWhileWorkersStartMoreEveryWorkerEndsFirst)
             try {
                 StatusPass pass([&share](Block& block, const char*, std::size_t from, std::size_t to,
                                          std::size_t first) { share.query(block, from, to, first); },
-                                scripted_now, 16);
+                                scripted_now, 16, scripted_work);
                 for (std::size_t i = 0; i < share.n; ++i) {
                     if (i == 2'000)
                         throw std::bad_alloc();
@@ -188,7 +202,7 @@ TEST(StatusPass, MemoryThatRunsOutInAWorkerIsThrownByFinish)
                         throw std::bad_alloc();
                     share.query(block, from, to, first);
                 },
-                scripted_now, 8);
+                scripted_now, 8, scripted_work);
             bool thrown = false;
             try {
                 for (std::size_t i = 0; i < share.n; ++i)

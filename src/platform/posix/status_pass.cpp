@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cassert>
@@ -65,8 +66,15 @@ StatusPass::StatusPass(int dir_fd) : StatusPass(nullptr, std::chrono::steady_clo
     };
 }
 
-StatusPass::StatusPass(Query query, Clock clock, unsigned processors)
-    : query_(std::move(query)), clock_(clock), fast_cap_(std::max(processors, 1u))
+std::chrono::nanoseconds thread_cpu_time()
+{
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+StatusPass::StatusPass(Query query, Clock clock, unsigned processors, CpuClock cpu_clock)
+    : query_(std::move(query)), clock_(clock), cpu_clock_(cpu_clock), fast_cap_(std::max(processors, 1u))
 {
 }
 
@@ -165,11 +173,16 @@ std::optional<StatusPass::Piece> StatusPass::take()
 void StatusPass::query(Piece p)
 {
     using clock = std::chrono::steady_clock;
+    // Whether this thread's last step was slow, or it has made none: only then is its processor time
+    // read (a system call), to tell waiting from working.
+    thread_local bool timing_processor = true;
     while (p.from < p.to && !stopping_.load(std::memory_order_relaxed)) {
         const std::uint32_t to = std::min<std::uint32_t>(p.to, p.from + tuning::timed_step);
         // Each half of the step is timed, and the step counts by the faster: a worker that loses its
         // processor for a while slows one half, a share both.
         const std::uint32_t half = p.from + (to - p.from + 1) / 2;
+        const bool timed_processor = timing_processor;
+        const std::chrono::nanoseconds worked_before = timed_processor ? cpu_clock_() : std::chrono::nanoseconds{};
         const clock::time_point start = clock_();
         query_(*p.block, p.names, p.from, half, p.first);
         const clock::time_point middle = clock_();
@@ -179,7 +192,15 @@ void StatusPass::query(Piece p)
             return n == 0 ? std::numeric_limits<long long>::max()
                           : std::chrono::duration_cast<std::chrono::nanoseconds>(d).count() / n;
         };
-        const long long ns = std::min(per_query(middle - start, half - p.from), per_query(end - middle, to - half));
+        long long ns = std::min(per_query(middle - start, half - p.from), per_query(end - middle, to - half));
+        timing_processor = ns >= tuning::slow_query_ns;
+        if (timed_processor) {
+            // What the step waited, not what it worked.
+            const auto worked = cpu_clock_() - worked_before;
+            ns = std::min(ns, per_query(std::max(clock::duration{},
+                                                 std::chrono::duration_cast<clock::duration>((end - start) - worked)),
+                                        to - p.from));
+        }
         // A fast step counts at once, a slow one little by little. Lost updates between workers do no
         // harm: it is an estimate.
         const long long before = latency_.load(std::memory_order_relaxed);

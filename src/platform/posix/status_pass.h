@@ -24,13 +24,18 @@
 
 namespace platform::detail {
 
+// The processor time this thread has used (CLOCK_THREAD_CPUTIME_ID).
+std::chrono::nanoseconds thread_cpu_time();
+
 // The first entry is asked for at once, on the reading thread, and its time decides how to go on.
 // Fast queries are handed on a full block at a time, with a new worker for every full block that no
 // idle one takes, up to one per usable processor (half of them while the reading goes on); a
 // directory smaller than a block starts none. Once the reading is over, what is left is shared out in
 // smaller pieces. Slow ones (a network share, a cold disk) are handed on one entry at a time, to as
 // many workers as there are entries waiting, up to tens: they wait side by side. The time is measured
-// all along, so the way changes when the queries turn slow or fast.
+// all along, so the way changes when the queries turn slow or fast. What counts is the time a query
+// waits: one that is slow because it keeps the processor busy (a costly system call) is no share's,
+// and more workers than processors would only queue behind each other.
 class StatusPass {
 public:
     // Fills in the statuses of entries [from, to) of a block whose names are at names; first is the
@@ -38,11 +43,13 @@ public:
     using Query =
         std::function<void(Block& block, const char* names, std::size_t from, std::size_t to, std::size_t first)>;
     using Clock = std::chrono::steady_clock::time_point (*)();
+    // The processor time the calling thread has used.
+    using CpuClock = std::chrono::nanoseconds (*)();
 
     // The system's queries of the directory open as dir_fd, timed by the steady clock.
     explicit StatusPass(int dir_fd);
-    // The queries, the clock and the number of usable processors given; tests script them.
-    StatusPass(Query query, Clock clock, unsigned processors);
+    // The queries, the clocks and the number of usable processors given; tests script them.
+    StatusPass(Query query, Clock clock, unsigned processors, CpuClock cpu_clock = thread_cpu_time);
     StatusPass(const StatusPass&) = delete;
     StatusPass& operator=(const StatusPass&) = delete;
     // Without finish() (the reading was given up): the workers stop at their next step, none starts
@@ -82,6 +89,7 @@ private:
 
     Query query_;
     Clock clock_;
+    CpuClock cpu_clock_;
     DosSource source_ = DosSource::none;  // where this directory's entries keep DOS bits
     SambaProbe samba_;                    // whether they are worth asking for, when the source is Samba's
     unsigned fast_cap_;                   // workers at most while queries are fast: the usable processors
