@@ -20,6 +20,13 @@ target_link_libraries(windows_platform_tests PRIVATE kw_platform GTest::gtest_ma
 add_dependencies(windows_platform_tests kw kv)
 gtest_discover_tests(windows_platform_tests TEST_FILTER "-Console.*" DISCOVERY_TIMEOUT ${wine_discovery_timeout}
   PROPERTIES ENVIRONMENT "TZ=Europe/Berlin" TIMEOUT 60)
+# The local time again in zones whose rules have changed: New York (summer time from March since 2007)
+# and Havana (rules that change at New Year). Wine reads TZ afresh in every process.
+gtest_discover_tests(windows_platform_tests TEST_PREFIX NewYork.
+  TEST_FILTER "LocalTime.SummerTimeOfTheStampsOwnDate:LocalTime.EachYearKeepsItsOwnRules"
+  DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES ENVIRONMENT "TZ=America/New_York" TIMEOUT 60)
+gtest_discover_tests(windows_platform_tests TEST_PREFIX Havana. TEST_FILTER "LocalTime.EachYearKeepsItsOwnRules"
+  DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES ENVIRONMENT "TZ=America/Havana" TIMEOUT 60)
 
 # The console tests need a console: under a pseudo-terminal of script(1), of 25 rows, Wine gives the
 # program one. No input reaches the console but the keys the test itself puts there.

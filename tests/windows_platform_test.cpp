@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -621,31 +623,148 @@ TEST(TextFile, ReadsRegularFilesOnly)
     EXPECT_EQ(read_text_file(dir.path + "\\big.ini")->size(), std::size_t{1} << 20);
 }
 
-// TZ is Europe/Berlin for this test (tests/windows.cmake): CET in winter, CEST from the last Sunday of
-// March at 01:00 UTC to the last Sunday of October at 01:00 UTC.
+namespace {
+
+// A time stamp and the local time the Linux edition shows for it (tzdata) in a zone.
+struct ZoneStamp {
+    const char* zone;  // the TZ of the runs the row is for
+    std::int64_t t;
+    LocalTime time;
+};
+
+std::string text_of(const LocalTime& t)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return buf;
+}
+
+// The zone of this run of the LocalTime tests, which tests/windows.cmake sets in TZ; Wine takes it from
+// there, and the bias of today's rules (minutes west of UTC) shows that it did. Empty, and a failure,
+// for another.
+std::string zone_of_run()
+{
+    constexpr struct {
+        const char* tz;
+        LONG bias;
+    } zones[] = {{"Europe/Berlin", -60}, {"America/New_York", 300}, {"America/Havana", 300}};
+    const char* tz = std::getenv("TZ");
+    TIME_ZONE_INFORMATION now{};
+    if (tz != nullptr && ::GetTimeZoneInformation(&now) != TIME_ZONE_ID_INVALID)
+        for (const auto& zone : zones)
+            if (std::strcmp(zone.tz, tz) == 0 && now.Bias == zone.bias)
+                return tz;
+    ADD_FAILURE() << "the LocalTime tests run with TZ=Europe/Berlin, America/New_York or America/Havana, which "
+                  << "the system takes; TZ is " << (tz != nullptr ? tz : "unset") << ", the bias " << now.Bias;
+    return {};
+}
+
+// Whether the system keeps rules of the year's own for its zone, other than today's.
+bool has_own_rules(int year)
+{
+    const auto same = [](const SYSTEMTIME& a, const SYSTEMTIME& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    TIME_ZONE_INFORMATION now{}, then{};
+    return ::GetTimeZoneInformation(&now) != TIME_ZONE_ID_INVALID &&
+           ::GetTimeZoneInformationForYear(static_cast<USHORT>(year), nullptr, &then) &&
+           !(now.Bias == then.Bias && now.StandardBias == then.StandardBias && now.DaylightBias == then.DaylightBias &&
+             same(now.StandardDate, then.StandardDate) && same(now.DaylightDate, then.DaylightDate));
+}
+
+void expect_time(const ZoneStamp& row)
+{
+    const std::optional<LocalTime> time = local_time(row.t);
+    ASSERT_TRUE(time) << row.t;
+    EXPECT_EQ(text_of(*time), text_of(row.time)) << row.zone << " at " << row.t;
+}
+
+}  // namespace
+
+// Summer time by the stamp's own date, where that year's rules are today's. Berlin: CET, and CEST from
+// the last Sunday of March at 01:00 UTC to the last Sunday of October at 01:00 UTC (since 1996; the
+// start was the same before). New York: EST, and EDT from the second Sunday of March to the first
+// Sunday of November at 02:00 local time (since 2007).
 TEST(LocalTime, SummerTimeOfTheStampsOwnDate)
 {
-    TIME_ZONE_INFORMATION tz;
-    ASSERT_NE(::GetTimeZoneInformation(&tz), TIME_ZONE_ID_INVALID);
-    ASSERT_EQ(tz.Bias, -60) << "the tests must run with TZ=Europe/Berlin";
-    const struct {
-        std::int64_t t;
-        LocalTime time;
-    } rows[] = {
-        {1705320000, {2024, 1, 15, 13, 0, 0}},    // winter: UTC+1
-        {1721044800, {2024, 7, 15, 14, 0, 0}},    // summer: UTC+2
-        {1711846799, {2024, 3, 31, 1, 59, 59}},   // the last second of winter time
-        {1711846800, {2024, 3, 31, 3, 0, 0}},     // the clocks go forward
-        {1729990799, {2024, 10, 27, 2, 59, 59}},  // the last second of summer time
-        {1729990800, {2024, 10, 27, 2, 0, 0}},    // the clocks go back
-        {-11644473600, {1601, 1, 1, 1, 0, 0}},   {0, {1970, 1, 1, 1, 0, 0}},
+    const std::string zone = zone_of_run();
+    if (zone.empty())
+        return;
+    const ZoneStamp rows[] = {
+        {"Europe/Berlin", 1705320000, {2024, 1, 15, 13, 0, 0}},    // winter: UTC+1
+        {"Europe/Berlin", 1721044800, {2024, 7, 15, 14, 0, 0}},    // summer: UTC+2
+        {"Europe/Berlin", 1711846799, {2024, 3, 31, 1, 59, 59}},   // the last second of winter time
+        {"Europe/Berlin", 1711846800, {2024, 3, 31, 3, 0, 0}},     // the clocks go forward
+        {"Europe/Berlin", 1729990799, {2024, 10, 27, 2, 59, 59}},  // the last second of summer time
+        {"Europe/Berlin", 1729990800, {2024, 10, 27, 2, 0, 0}},    // the clocks go back
+        {"Europe/Berlin", -11644473600, {1601, 1, 1, 1, 0, 0}},
+        {"Europe/Berlin", 0, {1970, 1, 1, 1, 0, 0}},
+        {"Europe/Berlin", 1111885199, {2005, 3, 27, 1, 59, 59}},
+        {"Europe/Berlin", 1111885200, {2005, 3, 27, 3, 0, 0}},
+        {"Europe/Berlin", 1130633999, {2005, 10, 30, 2, 59, 59}},
+        {"Europe/Berlin", 1130634000, {2005, 10, 30, 2, 0, 0}},
+        {"Europe/Berlin", 1111320000, {2005, 3, 20, 13, 0, 0}},
+        {"Europe/Berlin", 796179599, {1995, 3, 26, 1, 59, 59}},
+        {"Europe/Berlin", 796179600, {1995, 3, 26, 3, 0, 0}},
+        {"Europe/Berlin", 820452600, {1996, 1, 1, 0, 30, 0}},  // 23:30 UTC on New Year's Eve
+        {"America/New_York", 1710053999, {2024, 3, 10, 1, 59, 59}},
+        {"America/New_York", 1710054000, {2024, 3, 10, 3, 0, 0}},
+        {"America/New_York", 1730613599, {2024, 11, 3, 1, 59, 59}},
+        {"America/New_York", 1730613600, {2024, 11, 3, 1, 0, 0}},
+        {"America/New_York", 1735700400, {2024, 12, 31, 22, 0, 0}},  // 03:00 UTC on New Year's Day
     };
-    for (const auto& row : rows) {
-        const std::optional<LocalTime> time = local_time(row.t);
-        ASSERT_TRUE(time) << row.t;
-        EXPECT_TRUE(*time == row.time) << row.t << ": " << time->year << "-" << time->month << "-" << time->day << " "
-                                       << time->hour << ":" << time->minute << ":" << time->second;
+    int checked = 0;
+    for (const ZoneStamp& row : rows)
+        if (row.zone == zone) {
+            expect_time(row);
+            ++checked;
+        }
+    EXPECT_GT(checked, 0) << "no rows for " << zone;
+}
+
+// Summer time by the rules of the stamp's own year where they differ from today's: the EU ended it on
+// the last Sunday of September until 1995, the US began it on the first Sunday of April and ended it on
+// the last Sunday of October until 2006. About New Year a stamp keeps the old year's rules until the
+// standard clocks of both years have passed midnight: Havana kept summer time (UTC-4) from March 2004
+// to October 2006, which the system's rules put as summer time to the end of 2004, a standard time of
+// UTC-4 all through 2005 and summer time from the first Sunday of 2006. The system may keep no rules of
+// a year's own for a zone (Wine keeps today's for every year of Europe/Berlin): those rows cannot be
+// checked, and the test says so.
+TEST(LocalTime, EachYearKeepsItsOwnRules)
+{
+    const std::string zone = zone_of_run();
+    if (zone.empty())
+        return;
+    const ZoneStamp rows[] = {
+        {"Europe/Berlin", 811904399, {1995, 9, 24, 2, 59, 59}},  // the last second of summer time
+        {"Europe/Berlin", 811904400, {1995, 9, 24, 2, 0, 0}},
+        {"Europe/Berlin", 813758400, {1995, 10, 15, 13, 0, 0}},  // CET, though in summer time by today's rules
+        {"America/New_York", 1112511599, {2005, 4, 3, 1, 59, 59}},
+        {"America/New_York", 1112511600, {2005, 4, 3, 3, 0, 0}},
+        {"America/New_York", 1111320000, {2005, 3, 20, 7, 0, 0}},  // EST, though in EDT by today's rules
+        {"America/New_York", 1130651999, {2005, 10, 30, 1, 59, 59}},
+        {"America/New_York", 1130652000, {2005, 10, 30, 1, 0, 0}},
+        {"America/Havana", 1072929600, {2003, 12, 31, 23, 0, 0}},  // 04:00 UTC; 2004's rules give 00:00
+        {"America/Havana", 1136073600, {2005, 12, 31, 20, 0, 0}},  // 00:00 UTC; 2006's rules give 19:00
+        // 04:00 UTC: by 2005's clock 2006 already, by 2006's standard clock still 2005; 2006's rules give
+        // 23:00.
+        {"America/Havana", 1136088000, {2006, 1, 1, 0, 0, 0}},
+    };
+    std::string unknown;  // the years of rows not checked
+    int checked = 0;
+    for (const ZoneStamp& row : rows) {
+        if (row.zone != zone)
+            continue;
+        if (!has_own_rules(row.time.year)) {
+            if (unknown.find(std::to_string(row.time.year)) == std::string::npos)
+                unknown += " " + std::to_string(row.time.year);
+            continue;
+        }
+        expect_time(row);
+        ++checked;
     }
+    if (!unknown.empty())
+        GTEST_SKIP() << "the system has no rules of their own for " << zone << " in" << unknown << ", only today's; "
+                     << checked << " rows checked";
+    EXPECT_GT(checked, 0) << "no rows for " << zone;
 }
 
 TEST(LocalTime, NoneOutsideTheYearsItHas)

@@ -2,8 +2,11 @@
 #include "files.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 #include "handles.h"
@@ -62,6 +65,90 @@ void add_entry(Snapshot& snap, const WIN32_FIND_DATAW& data, const std::wstring&
     snap.add(detail::to_utf8(data.cFileName), detail::attrs_of(attributes), size, detail::unix_time(written));
 }
 
+// A year's summer-time rules of the system's zone; none when the system has none for that year.
+using Rules = std::optional<TIME_ZONE_INFORMATION>;
+
+// The UTC years of the stamps that show a four-digit year: from the first of file times to 10000, still
+// 9999 west of UTC. A stamp late on 31 December of the last may take the rules of the year after.
+constexpr int first_year = 1601;
+constexpr int last_year = 10000;
+
+// The zone's rules for a year: their own where the system keeps a year's own (a change of law, as in
+// the US in 2007), else today's. With its dynamic rules turned off the system puts
+// one set of dates to every year (or none, when the clock is not put forward for summer), and so does
+// the listing.
+Rules fetch_rules(int year)
+{
+    static const std::optional<DYNAMIC_TIME_ZONE_INFORMATION> zone = [] {
+        DYNAMIC_TIME_ZONE_INFORMATION z{};
+        return ::GetDynamicTimeZoneInformation(&z) == TIME_ZONE_ID_INVALID
+                   ? std::nullopt
+                   : std::optional<DYNAMIC_TIME_ZONE_INFORMATION>{z};
+    }();
+    TIME_ZONE_INFORMATION rules{};
+    if (!zone)
+        return std::nullopt;
+    if (zone->DynamicDaylightTimeDisabled)
+        return ::GetTimeZoneInformation(&rules) == TIME_ZONE_ID_INVALID ? std::nullopt : Rules{rules};
+    DYNAMIC_TIME_ZONE_INFORMATION asked = *zone;  // mingw's declaration takes it as one to write
+    return ::GetTimeZoneInformationForYear(static_cast<USHORT>(year), &asked, &rules) ? Rules{rules} : std::nullopt;
+}
+
+// The rules of a year, asked of the system once: the listing converts every file's time, on several
+// threads. A year's slot is filled once, under the lock, and read without it after. The rules are never
+// freed: a thread may still be listing while the process ends.
+const Rules& rules_of(int year)
+{
+    static std::array<std::atomic<const Rules*>, last_year + 2 - first_year> known{};  // to last_year + 1
+    static std::mutex fetching;
+    std::atomic<const Rules*>& slot = known[static_cast<std::size_t>(year - first_year)];
+    if (const Rules* rules = slot.load(std::memory_order_acquire))
+        return *rules;
+    const std::lock_guard lock{fetching};
+    if (const Rules* rules = slot.load(std::memory_order_relaxed))
+        return *rules;
+    const Rules* rules = new Rules{fetch_rules(year)};
+    slot.store(rules, std::memory_order_release);
+    return *rules;
+}
+
+std::optional<SYSTEMTIME> system_time(std::uint64_t ticks)
+{
+    const FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME st{};
+    return ::FileTimeToSystemTime(&ft, &st) ? std::optional<SYSTEMTIME>{st} : std::nullopt;
+}
+
+// Whether the standard clock of a year's rules shows at least the given year at a file time: the
+// system places the rules' dates of change on that clock, in its year.
+bool clock_reaches(int rules_year, std::uint64_t ticks, int year)
+{
+    const Rules& rules = rules_of(rules_year);
+    if (!rules)
+        return false;
+    const auto bias = static_cast<std::int64_t>(rules->Bias) * 60 * ticks_per_second;  // minutes west of UTC
+    const std::optional<SYSTEMTIME> clock = system_time(ticks - static_cast<std::uint64_t>(bias));
+    return clock && clock->wYear >= year;
+}
+
+// The year whose rules a file time takes (its UTC year is first_year to last_year): the year of its
+// local time, as the system reckons it. The system places a year's dates of change on the standard
+// clock of that year's rules, so at New Year the old year's rules hold until the old year's standard
+// clock and the new year's both show the new year; summer time that runs over New Year does not move a
+// stamp into the new year's rules. Where the standard offset falls at New Year (Cuba's rules from 2005
+// to 2006) each clock puts an hour in the other year; the old rules hold there too.
+int rules_year(std::uint64_t ticks, const SYSTEMTIME& utc)
+{
+    const int year = utc.wYear;
+    const auto in_year = [&](int y) { return clock_reaches(y - 1, ticks, y) && clock_reaches(y, ticks, y); };
+    // No clock is a day from UTC: on other days the UTC year's rules are the year's.
+    if (utc.wMonth == 1 && utc.wDay == 1 && year > first_year && !in_year(year))
+        return year - 1;
+    if (utc.wMonth == 12 && utc.wDay == 31 && in_year(year + 1))
+        return year + 1;
+    return year;
+}
+
 }  // namespace
 
 std::optional<std::string> read_text_file(const std::string& path)
@@ -118,18 +205,17 @@ std::optional<LocalTime> local_time(std::int64_t t)
         t > (std::numeric_limits<std::int64_t>::max() - epoch_ticks) / ticks_per_second)
         return std::nullopt;
     const auto ticks = static_cast<std::uint64_t>(t * ticks_per_second + epoch_ticks);
-    const FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-    // The zone, read once: the listing asks for every file, on several threads. The conversion applies
-    // the summer time of the stamp's own date; FileTimeToLocalFileTime would apply today's. (The Ex
-    // form with each year's own rules is missing from Wine.)
-    static const std::optional<TIME_ZONE_INFORMATION> zone = [] {
-        TIME_ZONE_INFORMATION z{};
-        return ::GetTimeZoneInformation(&z) == TIME_ZONE_ID_INVALID ? std::nullopt
-                                                                    : std::optional<TIME_ZONE_INFORMATION>{z};
-    }();
-    SYSTEMTIME utc{}, tm{};
-    if (!zone || !::FileTimeToSystemTime(&ft, &utc) || !::SystemTimeToTzSpecificLocalTime(&*zone, &utc, &tm) ||
-        tm.wYear > 9999)
+    // A UTC year past last_year is 10000 or later on every clock.
+    const std::optional<SYSTEMTIME> utc = system_time(ticks);
+    if (!utc || utc->wYear > last_year)
+        return std::nullopt;
+    // Converted by the rules of the stamp's own year: FileTimeToLocalFileTime would apply today's summer
+    // time, SystemTimeToTzSpecificLocalTime with GetTimeZoneInformation this year's rules, and
+    // SystemTimeToTzSpecificLocalTimeEx, which picks the year's itself, is a stub in Wine that ends the
+    // program.
+    const Rules& rules = rules_of(rules_year(ticks, *utc));
+    SYSTEMTIME tm{};
+    if (!rules || !::SystemTimeToTzSpecificLocalTime(&*rules, &*utc, &tm) || tm.wYear > 9999)
         return std::nullopt;
     return LocalTime{tm.wYear, tm.wMonth, tm.wDay, tm.wHour, tm.wMinute, tm.wSecond};
 }
