@@ -1,6 +1,7 @@
 # The Windows platform layer, in place of the POSIX one: Win32 with wide characters, linked
 # statically into both programs.
 target_sources(kw_platform PRIVATE
+  src/platform/windows/attributes.cpp
   src/platform/windows/console.cpp
   src/platform/windows/entry.cpp
   src/platform/windows/files.cpp

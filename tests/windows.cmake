@@ -29,13 +29,14 @@ gtest_discover_tests(windows_platform_tests TEST_PREFIX Havana. TEST_FILTER "Loc
   DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES ENVIRONMENT "TZ=America/Havana" TIMEOUT 60)
 
 # The console tests need a console: under a pseudo-terminal of script(1), of 25 rows, Wine gives the
-# program one. No input reaches the console but the keys the test itself puts there.
+# program one. No input reaches the console but the keys the tests themselves put there. All of them
+# run in one process, one after another.
 find_program(KW_SCRIPT script REQUIRED)
 list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" emulator)
-add_test(NAME Console.GivenBackOnEveryWayOut
+add_test(NAME Console.UnderAPseudoTerminal
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/quiet-stdin ${KW_SCRIPT} -qec
     "stty rows 25 cols 80; '${emulator}' '$<TARGET_FILE:windows_platform_tests>' --gtest_filter=Console.*" /dev/null)
-set_tests_properties(Console.GivenBackOnEveryWayOut PROPERTIES
+set_tests_properties(Console.UnderAPseudoTerminal PROPERTIES
   ENVIRONMENT "TZ=Europe/Berlin;KW_CONSOLE_TEST=1" TIMEOUT 120)
 
 # The zip that cpack makes, unpacked and run.

@@ -6,6 +6,7 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -13,13 +14,16 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "console.h"
 #include "files.h"
 #include "handles.h"
+#include "palette/palette.h"
 #include "platform/platform.h"
 #include "text.h"
 
@@ -127,8 +131,9 @@ void press(WORD vk, wchar_t c, DWORD state = 0)
 // Set when this process has received a Ctrl+C event; waited for, it is cleared again.
 const HANDLE own_ctrl_c = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
-// Ctrl+C typed on this process's console; this process does not end by it.
-void press_ctrl_c()
+// The handler that keeps this process from ending by a Ctrl+C and sets own_ctrl_c, set up once. The
+// system calls the handler set up last first.
+void keep_on_ctrl_c()
 {
     static const BOOL kept = ::SetConsoleCtrlHandler(
         [](DWORD) -> BOOL {
@@ -137,6 +142,12 @@ void press_ctrl_c()
         },
         TRUE);
     EXPECT_TRUE(kept);
+}
+
+// Ctrl+C typed on this process's console; this process does not end by it.
+void press_ctrl_c()
+{
+    keep_on_ctrl_c();
     ::ResetEvent(own_ctrl_c);
     press('C', 3, LEFT_CTRL_PRESSED);
 }
@@ -965,6 +976,7 @@ namespace {
 struct ConsoleState {
     UINT code_page;
     DWORD mode;
+    WORD attributes;  // the colors that what is written next gets
     bool operator==(const ConsoleState&) const = default;
 };
 
@@ -972,7 +984,15 @@ ConsoleState console_state()
 {
     DWORD mode = 0;
     ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode);
-    return {::GetConsoleOutputCP(), mode};
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info);
+    return {::GetConsoleOutputCP(), mode, info.wAttributes};
+}
+
+std::ostream& operator<<(std::ostream& os, const ConsoleState& s)
+{
+    return os << "code page " << s.code_page << ", mode 0x" << std::hex << s.mode << ", attributes 0x" << s.attributes
+              << std::dec;
 }
 
 }  // namespace
@@ -1042,6 +1062,306 @@ TEST(Console, GivenBackOnEveryWayOut)
     const ConsoleState during = console_state();
     EXPECT_EQ(during.code_page, 850u);
     EXPECT_TRUE(during.mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    EXPECT_TRUE(during.mode & DISABLE_NEWLINE_AUTO_RETURN);
     restore_console();
     EXPECT_EQ(console_state(), before);
+}
+
+// The consoles that show escape sequences as text (the legacy console of Windows 10, Windows 8.1)
+// refuse the mode that takes them; Wine's takes the mode and shows them as text all the same. These
+// tests choose the attributes where they are about them (forget_console).
+namespace {
+
+constexpr WORD white_on_blue = BACKGROUND_BLUE | FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+constexpr WORD bright_white_on_blue = white_on_blue | FOREGROUND_INTENSITY;
+constexpr WORD bright_yellow_on_blue = BACKGROUND_BLUE | FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_INTENSITY;
+constexpr WORD white = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+
+bool console_test() { return std::getenv("KW_CONSOLE_TEST") != nullptr; }
+
+// While one lives, the console's own buffer is this process's standard output, in colors of the test's
+// choosing; at its end the console is given back as it was, and the platform layer has forgotten it.
+class OnConsole {
+public:
+    explicit OnConsole(WORD colors = bright_white_on_blue)
+        : out_(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr)),
+          std_out_(::GetStdHandle(STD_OUTPUT_HANDLE)),
+          code_page_(::GetConsoleOutputCP())
+    {
+        EXPECT_TRUE(out_);
+        ::GetConsoleMode(out_.get(), &mode_);
+        ::GetConsoleScreenBufferInfo(out_.get(), &info_);
+        ::SetStdHandle(STD_OUTPUT_HANDLE, out_.get());
+        EXPECT_TRUE(::SetConsoleTextAttribute(out_.get(), colors));
+        blank_console();
+    }
+    ~OnConsole()
+    {
+        forget_console();
+        ::SetConsoleScreenBufferSize(out_.get(), info_.dwSize);
+        ::SetConsoleTextAttribute(out_.get(), info_.wAttributes);
+        ::SetConsoleMode(out_.get(), mode_);
+        ::SetConsoleOutputCP(code_page_);
+        ::SetStdHandle(STD_OUTPUT_HANDLE, std_out_);
+    }
+    OnConsole(const OnConsole&) = delete;
+    OnConsole& operator=(const OnConsole&) = delete;
+
+    HANDLE get() const { return out_.get(); }
+    CONSOLE_SCREEN_BUFFER_INFO info() const
+    {
+        CONSOLE_SCREEN_BUFFER_INFO now{};
+        EXPECT_TRUE(::GetConsoleScreenBufferInfo(out_.get(), &now));
+        return now;
+    }
+    // Characters and attributes of count cells from a column of a row of the window.
+    std::wstring text(int column, int row, std::size_t count) const
+    {
+        std::wstring text(count, L'\0');
+        DWORD n = 0;
+        ::ReadConsoleOutputCharacterW(out_.get(), text.data(), static_cast<DWORD>(count), at(column, row), &n);
+        text.resize(n);
+        return text;
+    }
+    std::vector<WORD> attributes(int column, int row, std::size_t count) const
+    {
+        std::vector<WORD> attributes(count);
+        DWORD n = 0;
+        ::ReadConsoleOutputAttribute(out_.get(), attributes.data(), static_cast<DWORD>(count), at(column, row), &n);
+        attributes.resize(n);
+        return attributes;
+    }
+    COORD at(int column, int row) const
+    {
+        return {static_cast<SHORT>(column), static_cast<SHORT>(info().srWindow.Top + row)};
+    }
+
+private:
+    Handle out_;
+    HANDLE std_out_;
+    UINT code_page_;
+    DWORD mode_ = 0;
+    CONSOLE_SCREEN_BUFFER_INFO info_{};
+};
+
+}  // namespace
+
+TEST(Console, ColorsAsTheCellsAttributes)
+{
+    if (!console_test())
+        GTEST_SKIP() << "needs a console (KW_CONSOLE_TEST)";
+    const OnConsole console;
+    forget_console(true);
+    prepare_console();
+    const struct {
+        std::vector<std::string> writes;
+        std::wstring text;
+        std::vector<WORD> attributes;
+    } cases[] = {
+        // A directory's line: its color, then the plain color after it.
+        {{"\x1b[1;33;93;44mDIR\x1b[0;37;40m x"},
+         L"DIR x",
+         {bright_yellow_on_blue, bright_yellow_on_blue, bright_yellow_on_blue, white, white}},
+        // The reset, with its numbers or without, is the console's own colors.
+        {{"\x1b[0;31;40mR\x1b[0mN\x1b[mM"}, L"RNM", {FOREGROUND_RED, bright_white_on_blue, bright_white_on_blue}},
+        // Bold alone is the bright color, and so is the bright color alone.
+        {{"\x1b[0;32;40m\x1b[1mG\x1b[0;93;44mY"},
+         L"GY",
+         {FOREGROUND_GREEN | FOREGROUND_INTENSITY, bright_yellow_on_blue}},
+        // Sequences cut between the output buffer's writes.
+        {{"\x1b[1;3", "3;93;44mY\x1b", "[0mZ"}, L"YZ", {bright_yellow_on_blue, bright_white_on_blue}},
+        // Sequences the program does not write are dropped, never shown.
+        {{"A\x1b[?25lB\x1b[5nC\x1b"
+          "7D\x1b[3;4rE\x1b[?2",
+          "5hF"},
+         L"ABCDEF",
+         std::vector<WORD>(6, bright_white_on_blue)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(write_out("\x1b[0m\x1b[4;1H"), 0);
+        for (const std::string& bytes : c.writes)
+            ASSERT_EQ(write_out(bytes), 0);
+        EXPECT_EQ(console.text(0, 3, c.text.size()), c.text) << c.writes[0];
+        EXPECT_EQ(console.attributes(0, 3, c.text.size()), c.attributes) << c.writes[0];
+    }
+    // Every color of the palette: the foreground is the PC attribute its index counts (f00 is grey, like
+    // f08), the background the PC attribute of its ANSI color.
+    constexpr int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int background = 0; background < 8; ++background)
+        for (int index = 0; index < 16; ++index) {
+            ASSERT_EQ(write_out("\x1b[5;1H"), 0);
+            ASSERT_EQ(write_out(palette::make(background, index)), 0);
+            ASSERT_EQ(write_out("x"), 0);
+            const int expected = pc_of_ansi[background] << 4 | (index == 0 && background == 0 ? 8 : index);
+            EXPECT_EQ(console.attributes(0, 4, 1), std::vector<WORD>{static_cast<WORD>(expected)})
+                << "background " << background << ", index " << index;
+        }
+    // Given back, the console has its own colors again.
+    ASSERT_EQ(write_out("\x1b[1;33;93;44m"), 0);
+    EXPECT_EQ(console.info().wAttributes, bright_yellow_on_blue);
+    restore_console();
+    EXPECT_EQ(console.info().wAttributes, bright_white_on_blue);
+}
+
+TEST(Console, ErasesAndCursorMovesOnTheConsole)
+{
+    if (!console_test())
+        GTEST_SKIP() << "needs a console (KW_CONSOLE_TEST)";
+    const OnConsole console;
+    forget_console(true);
+    prepare_console();
+    const CONSOLE_SCREEN_BUFFER_INFO info = console.info();
+    const int cols = info.dwSize.X, rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    const auto cells = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+
+    // The screen's clear: blanks in the current colors, the cursor where it was until the program
+    // homes it.
+    DWORD n = 0;
+    ASSERT_TRUE(::FillConsoleOutputCharacterW(console.get(), L'x', static_cast<DWORD>(cells), console.at(0, 0), &n));
+    ASSERT_EQ(write_out("\x1b[3;7H\x1b[0;37;44m\x1b[2J"), 0);
+    EXPECT_EQ(console.text(0, 0, cells), std::wstring(cells, L' '));
+    EXPECT_EQ(console.attributes(0, 0, cells), std::vector<WORD>(cells, white_on_blue));
+    EXPECT_EQ(console.info().dwCursorPosition.X, 6);
+    ASSERT_EQ(write_out("\x1b[H"), 0);
+    EXPECT_EQ(console.info().dwCursorPosition.X, 0);
+    EXPECT_EQ(console.info().dwCursorPosition.Y, info.srWindow.Top);
+
+    // ESC [ J: from the cursor to the screen's end, in the colors set then; what is before it stays.
+    ASSERT_TRUE(::FillConsoleOutputCharacterW(console.get(), L'x', static_cast<DWORD>(cells), console.at(0, 0), &n));
+    ASSERT_EQ(write_out("\x1b[0;30;47m\x1b[3;2H\x1b[J"), 0);
+    EXPECT_EQ(console.text(0, 1, static_cast<std::size_t>(cols) + 1), std::wstring(cols + 1, L'x'));
+    EXPECT_EQ(console.attributes(0, 2, 1), std::vector<WORD>{white_on_blue});
+    const std::size_t erased = cells - static_cast<std::size_t>(cols) * 2 - 1;
+    EXPECT_EQ(console.text(1, 2, erased), std::wstring(erased, L' '));
+    EXPECT_EQ(console.attributes(1, 2, erased),
+              std::vector<WORD>(erased, BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE));
+
+    // Where the cursor goes; a negative column or row counts from the screen's far edge.
+    const struct {
+        std::string_view bytes;
+        int column, row;
+        std::wstring_view text;
+    } moves[] = {
+        {"\x1b[3;5HX", 4, 2, L"X"},
+        {"\x1b[4;6fY", 5, 3, L"Y"},
+        {"\x1b[10;10H\x1b[2A\x1b[3C\x1b[B\x1b[DZ", 11, 8, L"Z"},
+        {"\x1b[2;2H\x1b[99A\x1b[99DW", 0, 0, L"W"},  // no further than the screen's edge
+        {"\x1b[99;999H\x1b[3DE", -4, -1, L"E"},
+        {"\x1b[6;1H\x1b[sAB\x1b[5;9H\x1b[uC", 0, 5, L"CB"},
+    };
+    for (const auto& m : moves) {
+        ASSERT_EQ(write_out("\x1b[0m\x1b[2J"), 0);
+        ASSERT_EQ(write_out(m.bytes), 0);
+        const int column = m.column < 0 ? cols + m.column : m.column, row = m.row < 0 ? rows + m.row : m.row;
+        EXPECT_EQ(console.text(column, row, m.text.size()), m.text) << m.bytes.substr(1);
+    }
+}
+
+// A line exactly as wide as the buffer takes one row, as the pages count it, both where the console
+// takes escape sequences and where it gets the attributes; and the buffer's width is the screen's,
+// however narrow its window.
+TEST(Console, LineAsWideAsTheBufferTakesOneRow)
+{
+    if (!console_test())
+        GTEST_SKIP() << "needs a console (KW_CONSOLE_TEST)";
+    for (const bool attributes : {false, true}) {
+        SCOPED_TRACE(attributes ? "attributes" : "escape sequences");
+        const OnConsole console;
+        const CONSOLE_SCREEN_BUFFER_INFO info = console.info();
+        const int window_cols = info.srWindow.Right - info.srWindow.Left + 1;
+        const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+        ASSERT_TRUE(::SetConsoleScreenBufferSize(console.get(), {static_cast<SHORT>(window_cols + 20), info.dwSize.Y}));
+        ASSERT_EQ(console.info().srWindow.Right - console.info().srWindow.Left + 1, window_cols);
+        const int cols = window_cols + 20;
+        EXPECT_EQ(screen_size().cols, cols);
+        EXPECT_EQ(screen_size().rows, rows);
+
+        forget_console(attributes);
+        prepare_console();
+        const ConsoleState during = console_state();
+        EXPECT_EQ(during.mode & (ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN),
+                  attributes ? 0u : ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN);
+        ASSERT_TRUE(::SetConsoleCursorPosition(console.get(), console.at(0, 3)));
+        // Where the console wraps the moment the last cell is filled, a color in between must not
+        // make the line feed a second row.
+        const std::string line(static_cast<std::size_t>(cols), 'x');
+        ASSERT_EQ(write_out(line + (attributes ? "\x1b[0;37;40m\nnext" : "\nnext")), 0);
+        EXPECT_EQ(console.text(0, 3, line.size()), std::wstring(line.size(), L'x'));
+        EXPECT_EQ(console.text(0, 4, 4), L"next");
+        EXPECT_EQ(console.info().dwCursorPosition.X, 4);
+        // A line one longer wraps: its last character on the next row, the line feed after it.
+        ASSERT_EQ(write_out("\n" + line + "y\nlast"), 0);
+        EXPECT_EQ(console.text(0, 6, 2), L"y ");
+        EXPECT_EQ(console.text(0, 7, 4), L"last");
+        restore_console();
+        EXPECT_EQ(console_state().mode & DISABLE_NEWLINE_AUTO_RETURN, 0u) << "the mode is given back";
+    }
+}
+
+// A pipe gets the program's bytes as they are, whatever the console takes: no sequence carried out,
+// no line feed made CR LF.
+TEST(Console, PipeGetsTheBytesAsTheyAre)
+{
+    if (!console_test())
+        GTEST_SKIP() << "needs a console (KW_CONSOLE_TEST)";
+    for (const bool attributes : {false, true}) {
+        SCOPED_TRACE(attributes ? "attributes" : "escape sequences");
+        const OnConsole console;
+        forget_console(attributes);
+        prepare_console();
+        HANDLE r, w;
+        ASSERT_TRUE(::CreatePipe(&r, &w, nullptr, 1 << 16));
+        const Handle read_end{r}, write_end{w};
+        const std::string bytes = "\x1b[1;33;93;44mDIR\x1b[0;37;40m x\n\x1b[2J\x1b[H\x1b[0m\x1b[J";
+        ::SetStdHandle(STD_OUTPUT_HANDLE, w);
+        EXPECT_EQ(write_out(bytes), 0);
+        ::SetStdHandle(STD_OUTPUT_HANDLE, console.get());
+        // Only what is there: bytes that went elsewhere must not leave the test waiting on an empty pipe.
+        DWORD waiting = 0, n = 0;
+        ASSERT_TRUE(::PeekNamedPipe(read_end.get(), nullptr, 0, nullptr, &waiting, nullptr));
+        std::string got(waiting, '\0');
+        if (waiting > 0) {
+            ASSERT_TRUE(::ReadFile(read_end.get(), got.data(), waiting, &n, nullptr));
+        }
+        got.resize(n);
+        EXPECT_EQ(got, bytes);
+    }
+}
+
+// A Ctrl+C while the program writes colors, at whatever moment it comes, leaves the console with its
+// own colors, code page and mode: nothing the program writes after the handler comes through.
+TEST(Console, InterruptGivesTheColorsBackWhileTheProgramWrites)
+{
+    if (!console_test())
+        GTEST_SKIP() << "needs a console (KW_CONSOLE_TEST)";
+    const OnConsole console;
+    ASSERT_TRUE(::SetConsoleOutputCP(437));
+    const ConsoleState before = console_state();
+    keep_on_ctrl_c();  // before the program's handler, which is then called first
+    forget_console(true);
+    prepare_console();
+    write_on_interrupt("\x1b[0m");
+    std::atomic<int> writes{0};
+    std::atomic<bool> stop{false};
+    std::thread program([&] {
+        while (!stop) {
+            write_out("\x1b[1;33;93;44mDIR\x1b[0;37;40m x\n");
+            ++writes;
+        }
+    });
+    while (writes == 0)
+        std::this_thread::yield();
+    EXPECT_EQ(console_state().code_page, 850u);
+    press_ctrl_c();
+    EXPECT_EQ(::WaitForSingleObject(own_ctrl_c, program_time_ms), WAIT_OBJECT_0);
+    // Writes begun after the handler ended too.
+    const int seen = writes;
+    while (writes < seen + 2)
+        std::this_thread::yield();
+    stop = true;
+    program.join();
+    EXPECT_EQ(console_state(), before);
+    EXPECT_EQ(console_text().find(L"[1;33"), std::wstring::npos) << "a sequence shown as text";
+    write_on_interrupt({});
 }

@@ -1,10 +1,14 @@
 #include "console.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
+#include "attributes.h"
 #include "handles.h"
 #include "platform/platform.h"
 #include "text.h"
@@ -20,8 +24,19 @@ constexpr int esc = 27;
 DWORD saved_mode = 0;
 UINT saved_code_page = 0;
 std::atomic<HANDLE> console_out{INVALID_HANDLE_VALUE};  // standard output, when it is a console
+std::atomic<bool> handlers_set{false};
 std::atomic<bool> prepared{false};
 std::atomic<bool> restored{false};
+bool attributes_only = false;  // the tests' choice (forget_console)
+// Set when the console shows escape sequences as text: the program's are carried out on its attributes.
+std::optional<detail::AttributeConsole> attribute_console;
+
+// One writer to the console at a time, the program or a handler; a handler that gives the console
+// back holds it, so that nothing the program writes comes after.
+std::recursive_timed_mutex console_writing;
+// A write the console keeps waiting (its output held) is not waited for longer: the console is given
+// back all the same.
+constexpr std::chrono::milliseconds handler_wait{500};
 
 // What a Ctrl+C at the prompt writes before the process goes: the colors given back. Set only while
 // read_key waits.
@@ -29,18 +44,82 @@ std::atomic<const std::string_view*> restore_at_key{nullptr};
 // What a Ctrl+C anywhere else writes (write_on_interrupt).
 std::atomic<const std::string_view*> restore_at_interrupt{nullptr};
 
+// Writes all bytes as they are; 0, or the system's error.
+DWORD write_file(HANDLE out, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        // A console takes at most some tens of kilobytes at once.
+        const auto chunk = static_cast<DWORD>(bytes.size() < 32768 ? bytes.size() : 32768);
+        DWORD n = 0;
+        if (!::WriteFile(out, bytes.data(), chunk, &n, nullptr))
+            return ::GetLastError();
+        if (n == 0)  // nothing taken and no error: it would go on so for ever
+            return ERROR_WRITE_FAULT;
+        bytes.remove_prefix(n);
+    }
+    return 0;
+}
+
+// Writes to the console prepare_console set up, with console_writing held; 0, or the system's error.
+DWORD write_console(HANDLE out, std::string_view bytes)
+{
+    if (restored)
+        return 0;  // given back: nothing more is drawn on it
+    if (attribute_console)
+        return detail::write_attributed(*attribute_console, bytes) ? 0 : ::GetLastError();
+    // A line feed does not go back to the row's start (DISABLE_NEWLINE_AUTO_RETURN): each is CR LF, as a
+    // terminal's line discipline makes it.
+    char crlf[8192];
+    std::size_t used = 0;
+    for (const char c : bytes) {
+        if (used + 2 > sizeof crlf) {
+            if (const DWORD error = write_file(out, {crlf, used}))
+                return error;
+            used = 0;
+        }
+        if (c == '\n')
+            crlf[used++] = '\r';
+        crlf[used++] = c;
+    }
+    return write_file(out, {crlf, used});
+}
+
+// Mode, code page and colors as prepare_console found them, once.
+void give_back()
+{
+    const HANDLE out = console_out.load();
+    if (out == INVALID_HANDLE_VALUE || restored.exchange(true))
+        return;
+    if (attribute_console)
+        ::SetConsoleTextAttribute(out, attribute_console->original);
+    ::SetConsoleMode(out, saved_mode);
+    if (saved_code_page != 0)
+        ::SetConsoleOutputCP(saved_code_page);
+}
+
 BOOL WINAPI on_control(DWORD)
 {
     // Once only, the prompt's bytes before the others: a second event finds nothing left to write.
     const std::string_view* at_key = restore_at_key.exchange(nullptr);
     const std::string_view* at_interrupt = restore_at_interrupt.exchange(nullptr);
+    // The program's write under way ends first, wherever the program is.
+    std::unique_lock lock{console_writing, std::defer_lock};
+    const bool alone = lock.try_lock_for(handler_wait);
     if (const std::string_view* bytes = at_key != nullptr ? at_key : at_interrupt;
         bytes != nullptr && !bytes->empty()) {
-        DWORD written = 0;
-        ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), bytes->data(), static_cast<DWORD>(bytes->size()), &written,
-                    nullptr);
+        const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        if (out != console_out.load()) {
+            write_file(out, *bytes);
+        } else if (!attribute_console) {
+            write_console(out, *bytes);
+        } else if (alone) {
+            // The program's own bytes, from a sequence of their own: not the end of one it began.
+            attribute_console->unfinished.clear();
+            write_console(out, *bytes);
+        }
+        // else the program's write still holds the console's state: give_back sets the colors all the same
     }
-    detail::restore_console();
+    give_back();
     return FALSE;  // the next handler, in the end the system's, ends the process as it would have
 }
 
@@ -86,8 +165,9 @@ ScreenSize screen_size()
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info))
         return {};
-    // The window onto the buffer is the screen; the buffer behind it may be thousands of rows long.
-    return {info.srWindow.Right - info.srWindow.Left + 1, info.srWindow.Bottom - info.srWindow.Top + 1};
+    // The rows of the window onto the buffer, which may be thousands of rows long; the columns of the
+    // buffer, where the console wraps a line, however narrow the window is.
+    return {info.dwSize.X, info.srWindow.Bottom - info.srWindow.Top + 1};
 }
 
 bool output_is_terminal()
@@ -157,34 +237,75 @@ std::optional<int> key_of(const INPUT_RECORD& record)
     return static_cast<unsigned char>(cp850_of(static_cast<char32_t>(c)));
 }
 
+DWORD write_stdout(std::string_view bytes)
+{
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == INVALID_HANDLE_VALUE || out != console_out.load())
+        return write_file(out, bytes);
+    const std::lock_guard lock{console_writing};
+    return write_console(out, bytes);
+}
+
 void prepare_console()
 {
     if (prepared.exchange(true))
         return;
     // The handlers first: a Ctrl+C at the prompt gives the colors back even when the output is no
     // console.
-    ::SetConsoleCtrlHandler(on_control, TRUE);
-    ::SetUnhandledExceptionFilter(on_crash);
-    std::set_terminate(on_terminate);
+    if (!handlers_set.exchange(true)) {
+        ::SetConsoleCtrlHandler(on_control, TRUE);
+        ::SetUnhandledExceptionFilter(on_crash);
+        std::set_terminate(on_terminate);
+    }
     const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (out == INVALID_HANDLE_VALUE || out == nullptr || !::GetConsoleMode(out, &mode))
         return;
     saved_mode = mode;
     saved_code_page = ::GetConsoleOutputCP();
-    console_out = out;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(out, &info))
+        info.wAttributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
     ::SetConsoleOutputCP(output_code_page);
-    ::SetConsoleMode(out, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    // Lines wrap, as the pages count them; one as wide as the buffer stays on its row until more comes
+    // (DISABLE_NEWLINE_AUTO_RETURN), as on a terminal.
+    const DWORD plain = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
+    constexpr DWORD escapes = ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
+    DWORD now = 0;
+    // A console that knows no escape sequences refuses the mode, or keeps its own.
+    if (!attributes_only && ::SetConsoleMode(out, plain | escapes) && ::GetConsoleMode(out, &now) &&
+        (now & escapes) == escapes) {
+        attribute_console.reset();
+    } else {
+        ::SetConsoleMode(out, plain & ~escapes);
+        attribute_console.emplace();
+        attribute_console->out = out;
+        attribute_console->original = attribute_console->colors = info.wAttributes;
+    }
+    console_out = out;
 }
 
 void restore_console()
 {
-    const HANDLE out = console_out.load();
-    if (out == INVALID_HANDLE_VALUE || restored.exchange(true))
-        return;
-    ::SetConsoleMode(out, saved_mode);
-    if (saved_code_page != 0)
-        ::SetConsoleOutputCP(saved_code_page);
+    // A write of the program's under way ends first (on this thread, when it is the one that crashed).
+    std::unique_lock lock{console_writing, std::defer_lock};
+    (void)lock.try_lock_for(handler_wait);
+    give_back();
+}
+
+void forget_console(bool attributes)
+{
+    restore_console();
+    // Set up again by the next prepare_console: last, so that a Ctrl+C reaches it before the handlers
+    // the tests set up meanwhile.
+    if (handlers_set.exchange(false))
+        ::SetConsoleCtrlHandler(on_control, FALSE);
+    restore_at_key = nullptr;
+    restore_at_interrupt = nullptr;
+    console_out = INVALID_HANDLE_VALUE;
+    attributes_only = attributes;
+    restored = false;
+    prepared = false;
 }
 
 }  // namespace detail

@@ -92,18 +92,8 @@ std::optional<std::string> environment(const char* name)
 int write_out(std::string_view bytes)
 {
     detail::prepare_console();
-    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    while (!bytes.empty()) {
-        // A console takes at most some tens of kilobytes at once.
-        const auto chunk = static_cast<DWORD>(bytes.size() < 32768 ? bytes.size() : 32768);
-        DWORD n = 0;
-        if (!::WriteFile(out, bytes.data(), chunk, &n, nullptr))
-            return errno_of(::GetLastError());
-        if (n == 0)  // nothing taken and no error: it would go on so for ever
-            return EIO;
-        bytes.remove_prefix(n);
-    }
-    return 0;
+    const DWORD error = detail::write_stdout(bytes);
+    return error == 0 ? 0 : errno_of(error);
 }
 
 void write_err(std::string_view text)
