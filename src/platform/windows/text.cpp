@@ -18,6 +18,17 @@ bool low_surrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 char cp850_of(char32_t c) { return charset::cp850_of(c); }
 
+std::wstring from_cp850(std::string_view text)
+{
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        wide += static_cast<wchar_t>(b < 0x80 ? b : charset::cp850_upper[b - 0x80u]);
+    }
+    return wide;
+}
+
 std::string to_utf8(std::wstring_view text)
 {
     std::string bytes;

@@ -12,6 +12,8 @@ namespace platform::detail {
 
 // The code page 850 byte of one character; '?' when it has none.
 char cp850_of(char32_t c);
+// Bytes of code page 850 (what the program writes to the console) as UTF-16.
+std::wstring from_cp850(std::string_view text);
 // UTF-16 as UTF-8, and back, without a loss: a lone surrogate (which a name may hold) takes the three
 // bytes of its code point.
 std::string to_utf8(std::wstring_view text);
