@@ -130,13 +130,13 @@ TEST_F(Output, BidirectionalControlsAreNotShownInUtf8)
     // bytes are letters.
     constexpr char32_t hidden[] = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
     for (const char32_t c : hidden) {
-        const std::string name = "a" + utf8_of(c) + "b";
+        const std::string name = std::string("a").append(utf8_of(c)).append("b");
         expect_shown(utf8, name, "a???b");
         expect_shown({out::Charset::cp850, true}, name, name);
     }
     // Their neighbours are shown, a column each.
     for (const char32_t c : {U'\x2029', U'\x202F', U'\x2065', U'\x206A'}) {
-        const std::string name = "a" + utf8_of(c) + "b";
+        const std::string name = std::string("a").append(utf8_of(c)).append("b");
         EXPECT_EQ(written_in(out::Charset::utf8, out::put_printable, name), name)
             << std::hex << static_cast<unsigned>(c);
         EXPECT_EQ(out::printable_width(name), 3u) << std::hex << static_cast<unsigned>(c);
