@@ -108,6 +108,16 @@ void fail(Failure how)
     out::quit(1);
 }
 
+void message_about(std::string_view before, std::string_view dir)
+{
+    out::put('\n');
+    out::put_color(palette::bright_red);
+    out::put(before);
+    out::put_color(palette::bright_cyan);
+    out::put_printable(dir);
+    out::put_color(palette::bright_red);
+}
+
 void report(std::string_view text)
 {
     // What was written so far goes first: the lines listed before the failure stay in their order.

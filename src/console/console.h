@@ -63,6 +63,10 @@ template <class Message>
     out::quit(1);
 }
 
+// Begins a failure's message about a directory, after a blank line: before in bright red, the
+// directory in bright cyan, then bright red again for the rest, which ends with the plain color.
+void message_about(std::string_view before, std::string_view dir);
+
 // Removes all leading and trailing blanks (only code 32) in place.
 void trim_blanks(std::string& text);
 

@@ -147,12 +147,7 @@ out::Mode output_mode(const lang::Catalog& cat, Color color)
 [[noreturn]] void out_of_memory(std::string_view dir, const lang::Catalog& cat)
 {
     console::fail([&] {
-        out::put('\n');
-        out::put_color(palette::bright_red);
-        out::put(cat.no_memory[0]);
-        out::put_color(palette::bright_cyan);
-        out::put_printable(dir);
-        out::put_color(palette::bright_red);
+        console::message_about(cat.no_memory[0], dir);
         out::put(cat.no_memory[1]);
         out::put_color(palette::plain);
     });

@@ -148,12 +148,7 @@ void cannot_stat(const platform::Entry& e)
 [[noreturn]] void cannot_open(const Listing& job)
 {
     console::fail([&] {
-        out::put('\n');
-        out::put_color(palette::bright_red);
-        out::put(job.cat.no_dir[0]);
-        out::put_color(palette::bright_cyan);
-        out::put_printable(job.dir);
-        out::put_color(palette::bright_red);
+        console::message_about(job.cat.no_dir[0], job.dir);
         out::put(job.cat.no_dir[1]);
         out::put(job.cat.no_dir[2]);
         out::put_color(palette::plain);
@@ -164,12 +159,7 @@ void cannot_stat(const platform::Entry& e)
 [[noreturn]] void cut_short(const Listing& job, std::string_view reason)
 {
     console::fail([&] {
-        out::put('\n');
-        out::put_color(palette::bright_red);
-        out::put(job.cat.cut_short[0]);
-        out::put_color(palette::bright_cyan);
-        out::put_printable(job.dir);
-        out::put_color(palette::bright_red);
+        console::message_about(job.cat.cut_short[0], job.dir);
         out::put(job.cat.cut_short[1]);
         out::put_printable(reason);
         out::put('\n');
