@@ -885,7 +885,7 @@ TEST(DosAttrs, ImmutableIsReadOnly)
 
 TEST(DosAttrs, SambasAttributeIsLookedForOnTheFirstEntriesOnly)
 {
-    // Later entries carry it only: the first 2,048 say the folder keeps none, and it is not asked
+    // Later entries carry it only: the first 128 say the folder keeps none, and it is not asked
     // for again, whichever thread comes first. One early entry with it, and all are asked.
     TempDir d;
     for (int i = 0; i < 3000; ++i)
@@ -897,7 +897,7 @@ TEST(DosAttrs, SambasAttributeIsLookedForOnTheFirstEntriesOnly)
             read_order.emplace_back(e->d_name);
     }
     const std::vector<unsigned char> rhs = samba_value(3, 0x07, "0x7");
-    for (std::size_t i = 2100; i < read_order.size(); ++i)
+    for (std::size_t i = 200; i < read_order.size(); ++i)
         if (::setxattr((d.path / read_order[i]).c_str(), "user.DOSATTRIB", rhs.data(), rhs.size(), 0) != 0)
             GTEST_SKIP() << "this file system keeps no user attributes";
     const auto count_rhs = [&d] {
@@ -913,7 +913,7 @@ TEST(DosAttrs, SambasAttributeIsLookedForOnTheFirstEntriesOnly)
     while (read_order[early] == "." || read_order[early] == "..")
         ++early;
     ASSERT_EQ(::setxattr((d.path / read_order[early]).c_str(), "user.DOSATTRIB", rhs.data(), rhs.size(), 0), 0);
-    EXPECT_EQ(count_rhs(), static_cast<int>(read_order.size() - 2100 + 1));
+    EXPECT_EQ(count_rhs(), static_cast<int>(read_order.size() - 200 + 1));
 }
 
 TEST(DosAttrs, AProbeGivenUpKeepsNoOneWaiting)

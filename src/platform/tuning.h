@@ -58,9 +58,10 @@ inline constexpr std::size_t thread_stack_bytes = 256 * 1024;
 // Entries a status worker queries between two looks at the clock: a block of slow queries is given
 // back to the queue after this many, so that other workers share it.
 inline constexpr std::size_t timed_step = 32;
-// The Samba attribute is asked for on this many first entries of a local folder (whole blocks), and
-// on the rest only when one of them had it: each query costs a system call, and most folders have none.
-inline constexpr std::size_t samba_probe_entries = 2048;
+// The Samba attribute is asked for on this many first entries of a local folder, and on the rest only
+// when one of them had it: each query costs a system call, and most folders have none (on 1,000
+// entries, 2,048 asked for cost a quarter of the listing).
+inline constexpr std::size_t samba_probe_entries = 128;
 // Bytes of directory records read at once (getdents64): few system calls, a small share of memory.
 inline constexpr std::size_t directory_buffer_bytes = 128 * 1024;
 

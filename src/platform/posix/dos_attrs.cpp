@@ -125,8 +125,8 @@ bool SambaProbe::worth_asking(std::size_t index)
 {
     if (index < first_entries)
         return true;
-    // A later entry exists only when the first ones fill their blocks: they all come to be done, or
-    // the pass gives up.
+    // The first entries were taken before this one, by threads that query them in order: they all
+    // come to be done, or the pass gives up.
     for (std::size_t d = decided.load(); d < first_entries; d = decided.load())
         decided.wait(d);
     return found.load();

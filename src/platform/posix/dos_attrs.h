@@ -44,11 +44,11 @@ std::uint8_t with_dos_bits(std::uint8_t attrs, std::uint32_t dos);
 // entries show it does not depend on which thread comes first: a later entry waits for the answer.
 struct SambaProbe {
     static constexpr std::size_t first_entries = tuning::samba_probe_entries;
-    static_assert(first_entries % tuning::block_entries == 0, "the first entries are whole blocks");
     std::atomic<std::size_t> decided{0};  // first entries done, with or without the attribute
     std::atomic<bool> found{false};       // one of them had it
 
-    // Precondition: the blocks of the first entries were taken before the block of index.
+    // Precondition: the first entries were taken to be queried before entry index (the pass hands its
+    // pieces out in order), each by a thread that does not wait here first.
     bool worth_asking(std::size_t index);
     void done(std::size_t index, bool had_it);
     // The first entries will not all be done (the statuses were given up): none waits for them now.

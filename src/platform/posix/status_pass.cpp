@@ -173,9 +173,9 @@ std::optional<StatusPass::Piece> StatusPass::take()
 void StatusPass::query(Piece p)
 {
     using clock = std::chrono::steady_clock;
-    // Whether this thread's last step was slow, or it has made none: only then is its processor time
-    // read (a system call), to tell waiting from working.
-    thread_local bool timing_processor = true;
+    // Whether the last step of the piece was slow, or it is the first: only then is the processor
+    // time read (a system call), to tell waiting from working.
+    bool timing_processor = true;
     while (p.from < p.to && !stopping_.load(std::memory_order_relaxed)) {
         const std::uint32_t to = std::min<std::uint32_t>(p.to, p.from + tuning::timed_step);
         // Each half of the step is timed, and the step counts by the faster: a worker that loses its
