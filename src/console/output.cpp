@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "charset/cp850.h"
+#include "charset/utf8.h"
 #include "platform/platform.h"
 #include "platform/tuning.h"
 
@@ -76,14 +77,8 @@ void put_transcoded(unsigned char byte)
         put_byte(current.upper[byte - 0x80u]);
         return;
     }
-    const char32_t code = charset::cp850_upper[byte - 0x80u];
-    if (code < 0x800) {
-        put_byte(static_cast<char>(0xC0 | code >> 6));
-    } else {
-        put_byte(static_cast<char>(0xE0 | code >> 12));
-        put_byte(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-    }
-    put_byte(static_cast<char>(0x80 | (code & 0x3F)));
+    char utf8[4];
+    put_bytes({utf8, charset::utf8_of(charset::cp850_upper[byte - 0x80u], utf8)});
 }
 
 // One character of a name: len bytes, shown as they are, or as len "?" when not shown.

@@ -231,29 +231,27 @@ void list_directory(const Listing& job)
             if (k < n)
                 cannot_stat(snap->listed(k));
         }
-        if (!snap->read_error().empty())
-            cut_short(job, snap->read_error());
-        return;
+    } else {
+        // Nothing to page: pieces are made side by side and written in order.
+        const auto range = [&](std::size_t i) {
+            const std::size_t from = i * piece_entries;
+            return std::pair{from, std::min(n, from + piece_entries)};
+        };
+        detail::in_order<std::size_t>(
+            threads, (n + piece_entries - 1) / piece_entries, pieces_ahead_per_thread * threads,
+            [&](std::size_t i, out::Held&) {
+                const auto [from, to] = range(i);
+                return lines_of(layout, *snap, dirs, from, to, nullptr);
+            },
+            [&](std::size_t i, const out::Held& held, std::size_t k) {
+                out::put_held(held);
+                const std::size_t to = range(i).second;
+                while (k < to) {  // an entry whose status is unknown: its report goes between the lines
+                    cannot_stat(snap->listed(k));
+                    k = lines_of(layout, *snap, dirs, k + 1, to, nullptr);
+                }
+            });
     }
-    // Nothing to page: pieces are made side by side and written in order.
-    const auto range = [&](std::size_t i) {
-        const std::size_t from = i * piece_entries;
-        return std::pair{from, std::min(n, from + piece_entries)};
-    };
-    detail::in_order<std::size_t>(
-        threads, (n + piece_entries - 1) / piece_entries, pieces_ahead_per_thread * threads,
-        [&](std::size_t i, out::Held&) {
-            const auto [from, to] = range(i);
-            return lines_of(layout, *snap, dirs, from, to, nullptr);
-        },
-        [&](std::size_t i, const out::Held& held, std::size_t k) {
-            out::put_held(held);
-            const std::size_t to = range(i).second;
-            while (k < to) {  // an entry whose status is unknown: its report goes between the lines
-                cannot_stat(snap->listed(k));
-                k = lines_of(layout, *snap, dirs, k + 1, to, nullptr);
-            }
-        });
     if (!snap->read_error().empty())
         cut_short(job, snap->read_error());
 }

@@ -119,9 +119,8 @@ void RangeRead::announce(std::size_t r, std::uint64_t known_from)
 {
     std::lock_guard lock(m_);
     Range& range = ranges_[r];
-    if (range.announced)
+    if (range.known_from)
         return;
-    range.announced = true;
     range.known_from = known_from;
     known_.notify_all();
 }
@@ -130,7 +129,7 @@ std::optional<std::uint64_t> RangeRead::next_known_from(std::size_t r, std::stop
 {
     std::unique_lock lock(m_);
     const Range& next = ranges_[r + 1];
-    if (!known_.wait(lock, stop, [&next] { return next.announced; }))
+    if (!known_.wait(lock, stop, [&next] { return next.known_from.has_value(); }))
         return std::nullopt;
     return next.known_from;
 }
@@ -237,7 +236,7 @@ const char* RangeRead::next_beyond()
     if (beyond_bound_.empty()) {
         beyond_bound_.assign(ranges_.size(), UINT64_MAX);
         for (std::size_t r = ranges_.size() - 1; r > 0; --r)
-            beyond_bound_[r - 1] = std::min(beyond_bound_[r], ranges_[r].known_from);
+            beyond_bound_[r - 1] = std::min(beyond_bound_[r], *ranges_[r].known_from);
     }
     for (; beyond_range_ < ranges_.size(); ++beyond_range_, beyond_at_ = 0) {
         const std::vector<Beyond>& beyond = ranges_[beyond_range_].beyond;

@@ -61,9 +61,9 @@ private:
     // which reads on past its own end up to this range's known_from.
     struct Range {
         std::uint64_t start = 0, end = 0;  // its positions: [start, end)
-        bool announced = false;            // known_from is set
-        std::uint64_t known_from = 0;      // the position of its second record; UINT64_MAX: none
-        std::vector<Beyond> beyond;        // records read past end, up to the next range's known_from
+        // The position of its second record (UINT64_MAX: none), once the reader has read so far.
+        std::optional<std::uint64_t> known_from;
+        std::vector<Beyond> beyond;  // records read past end, up to the next range's known_from
     };
 
     void read_range(std::size_t r, int fd, std::stop_token stop);

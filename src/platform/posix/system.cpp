@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "charset/cp850.h"
+#include "charset/utf8.h"
 #include "handles.h"
 #include "path.h"
 #include "platform/platform.h"
@@ -64,24 +65,6 @@ std::string current_directory()
 }
 
 namespace {
-
-// The UTF-8 bytes of a character below U+10000 into to; their count.
-std::size_t utf8_of(char16_t c, char* to)
-{
-    if (c < 0x80) {
-        to[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        to[0] = static_cast<char>(0xC0 | c >> 6);
-        to[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    to[0] = static_cast<char>(0xE0 | c >> 12);
-    to[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    to[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-}
 
 // The bytes from 0x80 to 0x9F that a name in codeset may not show, each converted on its own: one
 // that becomes a C1 control (U+0080 to U+009F) would steer an 8-bit terminal, and one the set does
@@ -130,8 +113,8 @@ TextCharset text_charset()
     if (!to)
         return set;  // a set the system cannot convert to: "?" for every letter beyond ASCII
     for (std::size_t i = 0; i < set.upper.size(); ++i) {
-        char utf8[3];
-        const std::size_t n = utf8_of(charset::cp850_upper[i], utf8);
+        char utf8[4];
+        const std::size_t n = charset::utf8_of(charset::cp850_upper[i], utf8);
         char* in = utf8;
         std::size_t in_left = n;
         char out[4];

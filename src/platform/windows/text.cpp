@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "charset/cp850.h"
+#include "charset/utf8.h"
 
 namespace platform::detail {
 
@@ -40,21 +41,8 @@ std::string to_utf8(std::wstring_view text)
             ++i;
         }
         // A lone surrogate takes the three bytes of its code point: no valid UTF-8, but it comes back.
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes += static_cast<char>(0xC0 | c >> 6);
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes += static_cast<char>(0xE0 | c >> 12);
-            bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xF0 | c >> 18);
-            bytes += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        char utf8[4];
+        bytes.append(utf8, charset::utf8_of(c, utf8));
     }
     return bytes;
 }
