@@ -109,14 +109,16 @@ static int slow_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t
     }
     off_t i = 0;
     for (struct dirent *e; (e = readdir(dir)) != NULL; ++i) {
+        /* The entry's type goes with its name, as a network share's does: no wait for it. */
+        struct stat type = {.st_ino = e->d_ino, .st_mode = DTTOIF(e->d_type)};
         if (options.fail_after == 0) {
-            if (fill(buf, e->d_name, NULL, 0, 0) != 0)
+            if (fill(buf, e->d_name, &type, 0, 0) != 0)
                 break;
             continue;
         }
         if (i < offset)
             continue;
-        if (i >= (off_t)options.fail_after || fill(buf, e->d_name, NULL, i + 1, 0) != 0)
+        if (i >= (off_t)options.fail_after || fill(buf, e->d_name, &type, i + 1, 0) != 0)
             break;
     }
     closedir(dir);
