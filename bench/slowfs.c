@@ -6,9 +6,11 @@
  * With slow_match=TEXT only the paths that contain TEXT wait: a mix of slow and fast entries.
  * With fail_after=N a directory's reading fails with EIO after its first N entries, as a share that
  * goes away does.
+ * With hold_match=TEXT the status queries of the paths that contain TEXT are held for as long as a
+ * file named .hold is at the top of SOURCE: a share that answers some entries only much later.
  *
  * slowfs SOURCE MOUNTPOINT [-o delay_us=N] [-o fail_after=N] [-o slow_match=TEXT]
- *        [-o burn] [FUSE options, e.g. -o max_threads=128 -f]
+ *        [-o hold_match=TEXT] [-o burn] [FUSE options, e.g. -o max_threads=128 -f]
  * Build: cc -O2 -o slowfs slowfs.c $(pkg-config --cflags --libs fuse3)   (Debian: libfuse3-dev)
  * Unmount: fusermount3 -u MOUNTPOINT */
 #define FUSE_USE_VERSION 35
@@ -30,13 +32,15 @@ static struct {
     unsigned delay_us;
     unsigned fail_after; /* 0: never */
     char *slow_match;    /* NULL: every path waits */
+    char *hold_match;    /* NULL: none is held */
     int burn;            /* the wait keeps the processor busy */
-} options = {NULL, 1000, 0, NULL, 0};
+} options = {NULL, 1000, 0, NULL, NULL, 0};
 static int source_fd = -1; /* the mirrored directory */
 
 static const struct fuse_opt option_table[] = {{"delay_us=%u", offsetof(typeof(options), delay_us), 0},
                                                {"fail_after=%u", offsetof(typeof(options), fail_after), 0},
                                                {"slow_match=%s", offsetof(typeof(options), slow_match), 0},
+                                               {"hold_match=%s", offsetof(typeof(options), hold_match), 0},
                                                {"burn", offsetof(typeof(options), burn), 1},
                                                FUSE_OPT_END};
 
@@ -75,9 +79,20 @@ static void *slow_init(struct fuse_conn_info *conn, struct fuse_config *cfg)
     return NULL;
 }
 
+/* While the source has a .hold, looked for every millisecond. */
+static void hold(void)
+{
+    while (faccessat(source_fd, ".hold", F_OK, 0) == 0) {
+        struct timespec t = {0, 1000000};
+        nanosleep(&t, NULL);
+    }
+}
+
 static int slow_getattr(const char *path, struct stat *st, struct fuse_file_info *fi)
 {
     (void)fi;
+    if (options.hold_match != NULL && strstr(path, options.hold_match) != NULL)
+        hold();
     if (options.slow_match == NULL || strstr(path, options.slow_match) != NULL)
         wait_a_while();
     return fstatat(source_fd, relative(path), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -errno;
@@ -163,7 +178,7 @@ static const struct fuse_operations operations = {
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: slowfs SOURCE MOUNTPOINT [-o delay_us=N] [-o fail_after=N] [-o slow_match=TEXT] [-o burn] [FUSE options]\n");
+        fprintf(stderr, "usage: slowfs SOURCE MOUNTPOINT [-o delay_us=N] [-o fail_after=N] [-o slow_match=TEXT] [-o hold_match=TEXT] [-o burn] [FUSE options]\n");
         return 2;
     }
     source_fd = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);

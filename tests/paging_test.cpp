@@ -413,3 +413,51 @@ TEST(PagedByRows, WideNamesWrapAsTheTerminalWrapsThem)
             EXPECT_EQ(seen[i], 1) << where << ": the entry of " << letters[i];
     }
 }
+
+TEST(PagedLargeFolder, EachPageIsThatOfTheWholeListingAndTheWiderSizeColumnStartsWhereNeeded)
+{
+    // Enough entries for the first page to be shown before the last statuses are in: directories,
+    // links to a directory and to a file (whose kind only their status tells), and late in the order
+    // a size of twelve digits, which the first page does not know of.
+    const TempDir d;
+    fs::create_directory(d.path / "adir");
+    fs::create_directory(d.path / "cdir");
+    fs::create_directory_symlink("adir", d.path / "blink");
+    fs::create_symlink("f0001.txt", d.path / "alink");
+    for (int i = 0; i < 3000; ++i) {
+        std::string n = std::to_string(i);
+        write_file(d.path / ("f" + std::string(4 - n.size(), '0') + n + ".txt"), std::string(i % 7, 'x'));
+    }
+    sparse_file(d.path / "zbig.dat", 100ull << 30);
+    Installed kw;
+    // The whole listing, as written into a pipe: every size known, the column twelve wide.
+    const Result whole = kw({d.path.string()}, {.env = {"TZ=UTC0"}}, true);
+    ASSERT_EQ(whole.status, 0);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < whole.out.size();) {
+        const std::size_t end = whole.out.find('\n', at);
+        lines.push_back(whole.out.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 3007u);
+    ASSERT_EQ(lines[3], "         DIR  ____D  blink");
+    ASSERT_EQ(lines.back(), "107374182400  ___A_  zbig.dat");
+
+    Terminal term(kw.exe, {d.path.string()}, 25, 80, {.env = {"TZ=UTC0"}});
+    ASSERT_TRUE(term.wait_for(prompt) && term.wait_raw());
+    // The first page: its lines with the column as wide as its own sizes need.
+    for (int r = 0; r < 23; ++r)
+        EXPECT_EQ(term.row(r), lines[static_cast<std::size_t>(r)].substr(2)) << "row " << r;
+    EXPECT_EQ(term.row(23), prompt);
+    // Every later page: the lines that follow, in the column that every size fits.
+    std::size_t next = 23;
+    for (int page = 2; page <= 4; ++page) {
+        term.type(" ");
+        ASSERT_TRUE(term.wait_for(prompt, page) && term.wait_raw());
+        EXPECT_EQ(term.row(0), "(Continuing " + d.path.string() + ")");
+        for (int r = 1; r < 23; ++r)
+            EXPECT_EQ(term.row(r), lines[next++]) << "page " << page << " row " << r;
+    }
+    term.type("\x1b");
+    EXPECT_EQ(term.wait_exit(), 0);
+}

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/installed.h"
+#include "support/terminal.h"
 
 namespace fs = std::filesystem;
 using namespace e2e;
@@ -146,5 +147,47 @@ TEST(SlowShare, AFolderThatFailsPartWayIsAFailure)
         EXPECT_NE(screen.out.find(r.after, at), std::string::npos) << screen.out;
         EXPECT_LT(screen.out.rfind(".txt"), at) << "the message after the lines";
     }
+#endif
+}
+
+TEST(SlowShare, TheFirstPageComesBeforeTheStatusesOfLaterEntries)
+{
+#ifndef KW_SLOWFS
+    GTEST_SKIP() << "slowfs was not built: it needs libfuse3's development files (Debian: libfuse3-dev)";
+#else
+    // The share holds back the status of every entry named "late" until it is told: the first page
+    // needs none of them, and is on the screen before they come; the next pages follow once they do.
+    const TempDir source;
+    const fs::path d = source.path / "share";
+    fs::create_directories(d / "sub");
+    for (int i = 0; i < 2000; ++i) {
+        const std::string n = std::to_string(i);
+        write_file(d / (std::string(i < 100 ? "a" : "late").append(4 - n.size(), '0').append(n)), "");
+    }
+    const SlowShare share(source.path, 0, {"hold_match=late"});
+    if (!share.mounted)
+        GTEST_SKIP() << share.why;
+    const Installed kw;
+    const std::string dir = (share.mount.path / "share").string();
+    // Listed once whole first: FUSE looks up a name it has not seen with the directory locked, which
+    // would hold the reading itself.
+    ASSERT_EQ(kw({dir}, {}, true).status, 0);
+    write_file(source.path / ".hold", "");
+    Terminal term(kw.exe, {dir}, 25, 80);
+    const std::string prompt = "Press any key to continue or  ESC  to quit.  (Help: kw -h)";
+    const bool early = term.wait_for(prompt, 1, 60s);
+    fs::remove(source.path / ".hold");  // on every way on, nothing stays held
+    ASSERT_TRUE(early) << "no first page while later statuses were held back";
+    EXPECT_EQ(term.row(0), "       DIR  ____D  .");
+    EXPECT_EQ(term.row(3), "         0  ___A_  a0000");
+    EXPECT_EQ(term.row(22), "         0  ___A_  a0019");
+    // The last page comes once the share has answered the rest.
+    for (int page = 2; !term.wait_for("late1999", 1, 0ms); ++page) {
+        ASSERT_TRUE(term.wait_raw());
+        term.type(" ");
+        ASSERT_TRUE(term.wait_for(prompt, page, 60s) || term.wait_for("late1999", 1, 0ms)) << "page " << page;
+    }
+    term.type("\x1b");
+    EXPECT_EQ(term.wait_exit(60s), 0);
 #endif
 }

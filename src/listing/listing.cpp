@@ -1,10 +1,16 @@
 #include "listing/listing.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <exception>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "console/output.h"
@@ -167,42 +173,197 @@ void cannot_stat(const platform::Entry& e)
     });
 }
 
-// One line through the pager: the page turns before it when it would not fit, and after it when it is
-// full. Its rows are worked out only where there is a screen to page. False when the listing stops.
-template <class Rows, class Write>
-bool paged_line(Page& page, const Listing& job, const Rows& line_rows, const Write& write)
-{
-    const int rows = page.screen.rows > 0 ? line_rows() : 1;
-    if (!make_room(page, rows, job))
-        return false;
-    write();
-    return line_written(page, rows, job);
-}
-
 constexpr std::size_t stopped = static_cast<std::size_t>(-1);
 
-// Writes the lines of entries [from, to) in listing order, the first dirs of which are directories,
-// through the pager when there is one. Returns to; or the first entry whose status is unknown, whose
-// report is the caller's; or stopped when the pager ends the listing.
-std::size_t lines_of(const Layout& layout, const platform::Snapshot& snap, std::size_t dirs, std::size_t from,
-                     std::size_t to, Page* page)
+// Writes the lines of entries [from, to) in listing order, entry_at(k) giving the k-th, the first
+// dirs of which are directories, through the pager when there is one; a line goes through it as the
+// rows it takes, worked out only where there is a screen to page. Returns to; or the first entry
+// whose status is unknown, whose report is the caller's; or stopped when the pager ends the listing.
+// With one_page, it returns as well at the first line of the next page, before writing it.
+template <class EntryAt>
+std::size_t lines_of(const Layout& layout, const EntryAt& entry_at, std::size_t dirs, std::size_t from, std::size_t to,
+                     Page* page, bool one_page = false)
 {
     const Listing& job = layout.job;
+    const Writer writer;
     for (std::size_t k = from; k < to; ++k) {
-        const platform::Entry e = snap.listed(k);
+        const platform::Entry e = entry_at(k);
         if (k >= dirs && e.error != 0)
             return k;
         const auto line = [&](auto& columns) {
             k < dirs ? dir_line(columns, layout, e) : file_line(columns, layout, e);
         };
-        const Writer writer;
-        if (page == nullptr)
+        if (page == nullptr) {
             line(writer);
-        else if (!paged_line(
-                     *page, job, [&] { return rows_of_line(line, page->screen.cols); }, [&] { line(writer); }))
+            continue;
+        }
+        const int rows = page->screen.rows > 0 ? rows_of_line(line, page->screen.cols) : 1;
+        const int turned = page->turned;
+        if (!make_room(*page, rows, job))
             return stopped;
+        if (one_page && page->turned != turned)
+            return k;
+        line(writer);
+        if (!line_written(*page, rows, job))
+            return stopped;
+        if (one_page && page->turned != turned)
+            return k + 1;
     }
     return to;
+}
+
+// Lines [from, n) of the snapshot in its order through the pager, an entry whose status is unknown
+// reported in its place. False when the pager ends the listing.
+bool paged_lines(const Layout& layout, const platform::Snapshot& snap, std::size_t from, Page& page)
+{
+    const auto listed = [&snap](std::size_t k) { return snap.listed(k); };
+    const std::size_t n = snap.size();
+    for (std::size_t k = from; k < n; ++k) {
+        k = lines_of(layout, listed, snap.directories(), k, n, &page);
+        if (k == stopped)
+            return false;
+        if (k < n)
+            cannot_stat(snap.listed(k));
+    }
+    return true;
+}
+
+// The statuses of the given entries, asked for now beside the queries under way: one after the other
+// while they come fast; when the first waits (a slow share), the others side by side.
+std::vector<platform::Entry> statuses_now(const platform::Snapshot& snap, const std::vector<std::uint32_t>& indexes)
+{
+    std::vector<platform::Entry> entries(indexes.size());
+    if (indexes.empty())
+        return entries;
+    const auto start = std::chrono::steady_clock::now();
+    entries[0] = snap.status_now(indexes[0]);
+    std::size_t k = 1;
+    std::vector<std::exception_ptr> failed(indexes.size());
+    if (std::chrono::steady_clock::now() - start >= std::chrono::nanoseconds(tuning::slow_query_ns)) {
+        std::vector<std::jthread> side;
+        try {
+            side.reserve(indexes.size() - 1);
+            for (; k < indexes.size(); ++k)
+                side.emplace_back([&, k] {
+                    try {
+                        entries[k] = snap.status_now(indexes[k]);
+                    } catch (...) {  // thrown here once all have ended
+                        failed[k] = std::current_exception();
+                    }
+                });
+        } catch (const std::system_error&) {  // those not started are asked for here
+        }
+    }
+    for (; k < indexes.size(); ++k)
+        entries[k] = snap.status_now(indexes[k]);
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
+    return entries;
+}
+
+// What follows the first page, made on another thread while it is shown: every status, then the
+// order. On every way out it is stopped, or waited for, before the snapshot can go.
+class Rest {
+public:
+    Rest(platform::Snapshot& snap, unsigned threads) : snap_(snap), threads_(threads)
+    {
+        try {
+            thread_ = std::jthread([this] { make(); });
+        } catch (const std::system_error&) {  // no thread to be had: made here, before the first page
+            make();
+        }
+    }
+    Rest(const Rest&) = delete;
+    Rest& operator=(const Rest&) = delete;
+    ~Rest()
+    {
+        if (thread_.joinable()) {
+            given_up_ = true;
+            snap_.give_up_statuses();
+        }
+    }
+
+    // Waits for it; throws what it threw.
+    Order take()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        if (failed_)
+            std::rethrow_exception(failed_);
+        return std::move(order_);
+    }
+
+private:
+    void make()
+    {
+        try {
+            snap_.wait_for_statuses();
+            if (!given_up_)
+                order_ = listing_order(snap_, threads_);
+        } catch (...) {
+            failed_ = std::current_exception();
+        }
+    }
+
+    platform::Snapshot& snap_;
+    const unsigned threads_;
+    Order order_;
+    std::exception_ptr failed_;
+    std::atomic<bool> given_up_{false};
+    std::jthread thread_;  // declared last: joined before the rest goes
+};
+
+// A paged listing of a snapshot whose statuses are still coming: the first page from the statuses of
+// its own entries, which are asked for first; the rest once every status is in. Returns the page and
+// how far it came: the entries of the listing order written, or stopped; nullopt when the first page
+// cannot be known early, nothing being written then.
+std::optional<std::pair<Page, std::size_t>> first_page(const Listing& job, const platform::Snapshot& snap)
+{
+    const auto n = static_cast<std::uint32_t>(snap.size());
+    // Which entries are directories: the reading says so of most; the rest are asked.
+    std::vector<std::uint32_t> unknown;
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (snap.kind_of(i) == platform::Kind::unknown) {
+            if (unknown.size() == tuning::early_page_unknown_kinds)
+                return std::nullopt;
+            unknown.push_back(i);
+        }
+    const std::vector<platform::Entry> unknown_entries = statuses_now(snap, unknown);
+    const auto is_dir = [](const platform::Entry& e) {
+        return e.error == 0 && (e.attrs & platform::attr_directory) != 0;
+    };
+    const auto directory = [&](std::uint32_t i) {
+        if (snap.kind_of(i) != platform::Kind::unknown)
+            return snap.kind_of(i) == platform::Kind::directory;
+        return is_dir(unknown_entries[static_cast<std::size_t>(std::lower_bound(unknown.begin(), unknown.end(), i) -
+                                                               unknown.begin())]);
+    };
+    // Each line takes a row at least: the first page has no more lines than the screen has rows.
+    const Order first = first_in_order(snap, static_cast<std::size_t>(job.screen.rows), directory);
+    const std::vector<platform::Entry> entries = statuses_now(snap, first.indexes);
+    std::uint64_t largest = 0;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        // An entry that is not what the reading said (it changed meanwhile) may belong elsewhere.
+        if (is_dir(entries[k]) != (k < first.directories))
+            return std::nullopt;
+        if (k >= first.directories && entries[k].error == 0)
+            largest = std::max(largest, entries[k].size);
+    }
+    // The size column as wide as this page needs: the sizes of later pages are not known yet.
+    const Layout layout{job, std::max(size_columns, digits(largest))};
+    std::pair<Page, std::size_t> written{Page{job.screen}, 0};
+    Page& page = written.first;
+    std::size_t& k = written.second;
+    const auto entry_at = [&entries](std::size_t at) { return entries[at]; };
+    while (k < entries.size() && k != stopped) {
+        k = lines_of(layout, entry_at, first.directories, k, entries.size(), &page, true);
+        if (k == stopped || page.turned > 0)
+            break;
+        if (k < entries.size())
+            cannot_stat(entries[k++]);
+    }
+    return written;
 }
 
 constexpr std::size_t parallel_from = tuning::parallel_listing_from;
@@ -213,26 +374,43 @@ constexpr std::size_t pieces_ahead_per_thread = tuning::listing_pieces_ahead_per
 
 void list_directory(const Listing& job)
 {
-    std::optional<platform::Snapshot> snap = platform::open_dir(job.path);
+    const bool paged = job.screen.rows > 0;
+    std::optional<platform::Snapshot> snap =
+        platform::open_dir(job.path, paged ? platform::Statuses::later : platform::Statuses::all);
     if (!snap)
         cannot_open(job);
     const unsigned threads = platform::processors();
-    // In listing order the directories come first: each line follows the one before.
-    put_in_order(*snap, threads);
-    const std::size_t n = snap->size(), dirs = snap->directories();
+    const std::size_t n = snap->size();
+    if (snap->statuses_pending() && n < tuning::early_page_from) {
+        snap->wait_for_statuses();
+        snap->statuses_done();
+    }
+    Page page{job.screen};
+    std::size_t written = 0;  // entries of the listing order on the screen already
+    if (snap->statuses_pending()) {
+        // The first page while the statuses of the rest still come, the order following meanwhile.
+        Rest rest(*snap, threads);
+        if (const std::optional<std::pair<Page, std::size_t>> first = first_page(job, *snap)) {
+            if (first->second == stopped)
+                return;  // the rest is given up
+            std::tie(page, written) = *first;
+        }
+        Order order = rest.take();
+        snap->statuses_done();
+        snap->set_order(std::move(order.indexes), order.directories);
+    } else {
+        // In listing order the directories come first: each line follows the one before.
+        put_in_order(*snap, threads);
+    }
+    const std::size_t dirs = snap->directories();
     const Layout layout{job, std::max(size_columns, digits(snap->largest_file_size()))};
 
-    if (job.screen.rows > 0 || threads == 1 || n < parallel_from) {
-        Page page{job.screen};
-        for (std::size_t k = 0; k < n; ++k) {
-            k = lines_of(layout, *snap, dirs, k, n, &page);
-            if (k == stopped)
-                return;
-            if (k < n)
-                cannot_stat(snap->listed(k));
-        }
+    if (paged || threads == 1 || n < parallel_from) {
+        if (!paged_lines(layout, *snap, written, page))
+            return;
     } else {
         // Nothing to page: pieces are made side by side and written in order.
+        const auto listed = [&snap](std::size_t k) { return snap->listed(k); };
         const auto range = [&](std::size_t i) {
             const std::size_t from = i * piece_entries;
             return std::pair{from, std::min(n, from + piece_entries)};
@@ -241,14 +419,14 @@ void list_directory(const Listing& job)
             threads, (n + piece_entries - 1) / piece_entries, pieces_ahead_per_thread * threads,
             [&](std::size_t i, out::Held&) {
                 const auto [from, to] = range(i);
-                return lines_of(layout, *snap, dirs, from, to, nullptr);
+                return lines_of(layout, listed, dirs, from, to, nullptr);
             },
             [&](std::size_t i, const out::Held& held, std::size_t k) {
                 out::put_held(held);
                 const std::size_t to = range(i).second;
                 while (k < to) {  // an entry whose status is unknown: its report goes between the lines
                     cannot_stat(snap->listed(k));
-                    k = lines_of(layout, *snap, dirs, k + 1, to, nullptr);
+                    k = lines_of(layout, listed, dirs, k + 1, to, nullptr);
                 }
             });
     }

@@ -197,7 +197,7 @@ Leaders split_leaders(const Snapshot& snap)
 }
 
 // On one thread: each group's names gathered, keyed and sorted, behind its leaders.
-void sort_serial(Snapshot& snap, const Leaders& leaders)
+Order sort_serial(const Snapshot& snap, const Leaders& leaders)
 {
     const auto n = static_cast<std::uint32_t>(snap.size());
     std::vector<Item> items[2], spare;
@@ -218,7 +218,7 @@ void sort_serial(Snapshot& snap, const Leaders& leaders)
         if (g == 0)
             directories = order.size();
     }
-    snap.set_order(std::move(order), directories);
+    return {std::move(order), directories};
 }
 
 // How many folded bytes a and b start with alike. Every name listed between two names starts with
@@ -385,7 +385,7 @@ void as_team(unsigned threads, const Work& work)
 // bucket's place is known, puts its entries there with their keys, and last the team sorts the
 // buckets one after the other, each in place.
 struct SampleSort {
-    SampleSort(Snapshot& s, const Leaders& l, const Cuts& c, std::size_t per_group, unsigned threads)
+    SampleSort(const Snapshot& s, const Leaders& l, const Cuts& c, std::size_t per_group, unsigned threads)
         : snap(s),
           leaders(l),
           cuts(c),
@@ -481,7 +481,7 @@ struct SampleSort {
         }
     }
 
-    Snapshot& snap;
+    const Snapshot& snap;
     const Leaders& leaders;
     const Cuts& cuts;
     const std::size_t cuts_per_group, buckets, n;
@@ -495,7 +495,7 @@ struct SampleSort {
     std::atomic<std::size_t> next_bucket{0};
 };
 
-void sort_parallel(Snapshot& snap, const Leaders& leaders, unsigned threads)
+Order sort_parallel(const Snapshot& snap, const Leaders& leaders, unsigned threads)
 {
     const std::size_t cuts_per_group = std::min(tuning::max_sort_cuts, tuning::sort_cuts_per_thread * threads);
     const Cuts cuts = choose_cuts(snap, leaders, cuts_per_group);
@@ -507,21 +507,72 @@ void sort_parallel(Snapshot& snap, const Leaders& leaders, unsigned threads)
         meeting.arrive_and_wait([] {});
         sort.sort_buckets();
     });
-    snap.set_order(std::move(sort.order), sort.directories);
+    return {std::move(sort.order), sort.directories};
 }
 
 }  // namespace
 
-void put_in_order(Snapshot& snap, unsigned threads)
+Order listing_order(const Snapshot& snap, unsigned threads)
 {
     const Leaders leaders = split_leaders(snap);
     const std::size_t rest = snap.size() - leaders.total();
     threads = static_cast<unsigned>(
         std::clamp<std::size_t>(rest / tuning::sort_entries_per_thread, 1, std::max(threads, 1u)));
     if (threads == 1 || rest < tuning::parallel_sort_from)
-        sort_serial(snap, leaders);
-    else
-        sort_parallel(snap, leaders, threads);
+        return sort_serial(snap, leaders);
+    return sort_parallel(snap, leaders, threads);
+}
+
+void put_in_order(Snapshot& snap, unsigned threads)
+{
+    Order order = listing_order(snap, threads);
+    snap.set_order(std::move(order.indexes), order.directories);
+}
+
+Order first_in_order(const Snapshot& snap, std::size_t count, const std::function<bool(std::uint32_t)>& directory)
+{
+    const auto n = static_cast<std::uint32_t>(snap.size());
+    const std::array<std::uint32_t, 2> dots = snap.dots();
+    // The first eight folded bytes tell most names apart; the whole comparison tells the rest.
+    const auto before = [&snap](const Item& a, const Item& b) {
+        return a.key != b.key ? a.key < b.key : listed_before(snap.name_of(a.index), snap.name_of(b.index));
+    };
+    // Each group's first count names but its leaders, kept in a heap whose top is the last of them.
+    std::array<std::vector<Item>, 2> best;
+    std::array<std::vector<std::uint32_t>, 2> leaders;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const bool dir = directory(i);
+        std::vector<Item>& heap = best[dir ? 0 : 1];
+        if (i == dots[0] || i == dots[1]) {
+            leaders[dir ? 0 : 1].push_back(i);
+            continue;
+        }
+        const Item it{key_at(snap.name_of(i), 0), i};
+        if (heap.size() < count) {
+            heap.push_back(it);
+            std::push_heap(heap.begin(), heap.end(), before);
+        } else if (count > 0 && before(it, heap.front())) {
+            std::pop_heap(heap.begin(), heap.end(), before);
+            heap.back() = it;
+            std::push_heap(heap.begin(), heap.end(), before);
+        }
+    }
+    Order first;
+    for (std::size_t g = 0; g < 2; ++g) {
+        std::sort(leaders[g].begin(), leaders[g].end(), [&](std::uint32_t a, std::uint32_t b) {
+            return detail::rank(snap.name_of(a)) < detail::rank(snap.name_of(b));
+        });
+        std::sort_heap(best[g].begin(), best[g].end(), before);
+        for (const std::uint32_t i : leaders[g])
+            if (first.indexes.size() < count)
+                first.indexes.push_back(i);
+        for (const Item& it : best[g])
+            if (first.indexes.size() < count)
+                first.indexes.push_back(it.index);
+        if (g == 0)
+            first.directories = first.indexes.size();
+    }
+    return first;
 }
 
 }  // namespace listing

@@ -3,7 +3,11 @@
 // bytes as they are.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -17,8 +21,21 @@ constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<c
 // put_in_order reaches eight bytes at a time.
 bool listed_before(std::string_view a, std::string_view b);
 
-// Gives the snapshot its listing order, sorting a large directory on up to threads threads.
-// Precondition: every entry's status is filled in.
+// Entries in listing order, by their indexes in the snapshot, the first directories of them the
+// directories.
+struct Order {
+    std::vector<std::uint32_t> indexes;
+    std::size_t directories = 0;
+};
+
+// The listing order of the snapshot's entries, sorted on up to threads threads; the snapshot is only
+// read. Precondition: every entry's status is filled in.
+Order listing_order(const platform::Snapshot& snap, unsigned threads = 1);
+// Gives the snapshot its listing order (above).
 void put_in_order(platform::Snapshot& snap, unsigned threads = 1);
+// The first count entries of the listing order, or all when there are fewer, where directory(index)
+// says which entries are directories; their statuses are not read. Asked once for each entry.
+Order first_in_order(const platform::Snapshot& snap, std::size_t count,
+                     const std::function<bool(std::uint32_t)>& directory);
 
 }  // namespace listing

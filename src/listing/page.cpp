@@ -54,6 +54,7 @@ bool turn(Page& page, const Listing& job)
     header.cells(1);
     page.used = header.rows;
     page.entries = 0;
+    ++page.turned;
     return true;
 }
 

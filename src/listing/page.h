@@ -13,6 +13,7 @@ struct Page {
     platform::ScreenSize screen;  // rows 0: no screen, nothing is paged
     int used = 0;                 // rows of this page written so far, its header included
     int entries = 0;              // lines of the listing on this page
+    int turned = 0;               // pages turned so far
 };
 
 // The screen rows that a line of width columns fills: it wraps at the screen's width.

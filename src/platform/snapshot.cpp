@@ -7,7 +7,7 @@
 
 namespace platform {
 
-detail::Block& Snapshot::append(std::string_view name)
+detail::Block& Snapshot::append(std::string_view name, Kind kind)
 {
     assert(name.size() <= detail::Block::max_name);
     assert(count_ < std::numeric_limits<std::uint32_t>::max());
@@ -37,6 +37,7 @@ detail::Block& Snapshot::append(std::string_view name)
             dot = static_cast<std::uint32_t>(count_);
     }
     b.records[b.count] = {static_cast<std::uint32_t>(block_names), static_cast<std::uint16_t>(name.size()), 0, 0, 0, 0};
+    b.kinds[b.count] = kind;
     std::memcpy(slab_ + slab_used_, name.data(), name.size());
     slab_[slab_used_ + name.size()] = '\0';
     slab_used_ += name.size() + 1;
@@ -47,7 +48,7 @@ detail::Block& Snapshot::append(std::string_view name)
 
 void Snapshot::add(std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error)
 {
-    detail::Block& b = append(name);
+    detail::Block& b = append(name, error == 0 && (attrs & attr_directory) != 0 ? Kind::directory : Kind::other);
     detail::Record& r = b.records[b.count - 1];
     r.attrs = attrs;
     r.error = static_cast<std::uint8_t>(error);
@@ -72,6 +73,14 @@ std::uint64_t Snapshot::largest_file_size() const
                 largest = r.size;
         }
     return largest;
+}
+
+Entry Snapshot::status_now(std::uint32_t index) const
+{
+    assert(pending_ != nullptr);
+    const detail::Block& b = block_of(index);
+    const detail::Record r = pending_->query_now(b, slot_of(index), index);
+    return {b.name(slot_of(index)), r.attrs, r.error, r.size, r.mtime};
 }
 
 void Snapshot::set_order(std::vector<std::uint32_t> order, std::size_t directories)

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ struct Entry {
     std::int64_t mtime;  // seconds since the epoch
 };
 
+// What the directory's read says an entry is, before its status is known: most systems name each
+// entry's type with its name.
+enum class Kind : std::uint8_t { unknown, directory, other };
+
 namespace detail {
 
 // One entry as stored; its name lies NUL-terminated in its block's names. Plain data: a new block's
@@ -60,6 +65,7 @@ struct Block {
     static constexpr std::size_t max_name = std::numeric_limits<std::uint16_t>::max();
 
     std::array<Record, capacity> records;
+    std::array<Kind, capacity> kinds;  // apart from the records: the status queries never write them
     std::size_t count = 0;
     const char* names = nullptr;  // in the snapshot's name arena
 
@@ -70,6 +76,20 @@ struct Block {
 // Offsets count within one block, so no directory is too large for them.
 static_assert(Block::capacity * (Block::max_name + 1) <= std::numeric_limits<std::uint32_t>::max(),
               "a block's names fit the offsets of its records");
+
+// The status queries still under way when a snapshot is handed out, kept by the system's side. Each
+// function may be called beside the others, on any thread.
+struct Pending {
+    // The record of an entry (its block, its place there, its index in the directory) with its status
+    // asked for now, apart from the queries under way; the snapshot is not written.
+    std::function<Record(const Block& block, std::size_t slot, std::uint32_t index)> query_now;
+    // Waits until every entry has its status, or until give_up(); throws what a query threw.
+    std::function<void()> finish;
+    // The statuses are not needed any more: finish() returns soon, with some missing.
+    std::function<void()> give_up;
+    // What the functions work on (the open directory, its workers); stopped and released last.
+    std::shared_ptr<void> owner;
+};
 
 }  // namespace detail
 
@@ -90,13 +110,14 @@ public:
     // Adds an entry whose status is not known yet; it is listed after the entries before it until
     // sort(). Returns the block it went into, whose count now includes it.
     // Precondition: name.size() <= detail::Block::max_name.
-    detail::Block& append(std::string_view name);
+    detail::Block& append(std::string_view name, Kind kind = Kind::unknown);
     // Adds an entry with its status.
     void add(std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error = 0);
 
     // What the listing's order reads of the entry added as index (index < size()):
     std::string_view name_of(std::uint32_t index) const { return block_of(index).name(slot_of(index)); }
     bool is_directory(std::uint32_t index) const;  // its status is known and says so
+    Kind kind_of(std::uint32_t index) const { return block_of(index).kinds[slot_of(index)]; }
     // The largest size of an entry that is not a directory and whose status is known; 0 when none.
     std::uint64_t largest_file_size() const;
     // The indexes of the first entries named "." and "..", or no_entry.
@@ -118,6 +139,22 @@ public:
     std::string_view read_error() const { return read_error_; }
     void set_read_error(std::string reason) { read_error_ = std::move(reason); }
 
+    // Statuses still being queried (a snapshot that open_dir handed out early): until
+    // wait_for_statuses() has returned, only name_of(), kind_of() and status_now() may be asked, and
+    // the statuses of the entries are not to be read.
+    bool statuses_pending() const { return pending_ != nullptr; }
+    void set_pending(detail::Pending pending) { pending_ = std::make_unique<detail::Pending>(std::move(pending)); }
+    // The entry added as index, with its status asked for now; may be called beside
+    // wait_for_statuses(). Precondition: statuses_pending().
+    Entry status_now(std::uint32_t index) const;
+    // Waits until every entry has its status; throws what a query threw. After give_up_statuses() it
+    // returns soon, with statuses missing. Precondition: statuses_pending().
+    void wait_for_statuses() { pending_->finish(); }
+    void give_up_statuses() { pending_->give_up(); }
+    // After wait_for_statuses() has returned, on the thread that owns the snapshot: the queries' threads
+    // and the open directory are let go, and the statuses may be read.
+    void statuses_done() { pending_.reset(); }
+
     // The listing order: the indexes of all entries, each once, the first directories of them the
     // directories whose status is known. Precondition: order is such a permutation of [0, size()).
     void set_order(std::vector<std::uint32_t> order, std::size_t directories);
@@ -136,6 +173,8 @@ private:
     std::size_t directories_ = 0;                            // the directories at the front of order_
     std::array<std::uint32_t, 2> dots_{no_entry, no_entry};  // the indexes of "." and "..", when added
     std::string read_error_;                                 // see read_error()
+    // Declared last: the queries still filling the blocks end before the blocks go.
+    std::unique_ptr<detail::Pending> pending_;
 };
 
 // Inline: the listing asks for every entry, a million times in a large directory.

@@ -71,6 +71,12 @@ inline constexpr std::size_t directory_buffer_bytes = 128 * 1024;
 inline constexpr std::size_t parallel_listing_from = 8192;
 inline constexpr std::size_t listing_piece_entries = 2048;
 inline constexpr std::size_t listing_pieces_ahead_per_thread = 2;
+// A paged listing of this many entries or more shows its first page as soon as the entries on it are
+// known, the rest of the statuses and the sort following while it is read; a smaller one is known
+// whole almost at once. The first page waits for the whole directory instead when more than so many
+// entries are of a kind the reading does not tell (links, or a disk that names no types).
+inline constexpr std::size_t early_page_from = 1024;
+inline constexpr std::size_t early_page_unknown_kinds = 512;
 // The output buffer: one write of this size keeps system calls rare.
 inline constexpr std::size_t output_buffer_bytes = 64 * 1024;
 // Bytes after an ESC that come within this time belong to the same key (an arrow's sequence); a key

@@ -137,7 +137,7 @@ std::optional<std::string> read_text_file(const std::string& path)
     return it->second;
 }
 
-std::optional<Snapshot> open_dir(std::string_view dir)
+std::optional<Snapshot> open_dir(std::string_view dir, Statuses)
 {
     current.opened.emplace_back(dir);
     if (current.out_of_memory)

@@ -107,6 +107,14 @@ inline ssize_t read_records_again(int fd, void* buffer, std::size_t size)
 
 // The names of an open directory, read many at a time straight from the kernel: a directory of a
 // million entries is read in a few hundred calls, with no lock taken per name.
+// The type of an entry whose name a directory reader gave: the d_type byte that the kernel's record
+// (struct dirent64) has just before the name.
+inline unsigned char type_of_name(const char* name)
+{
+    static_assert(offsetof(struct dirent64, d_name) == offsetof(struct dirent64, d_type) + 1);
+    return static_cast<unsigned char>(name[-1]);
+}
+
 class DirReader {
 public:
     explicit DirReader(int fd) : fd_(fd) {}
@@ -114,7 +122,7 @@ public:
     DirReader& operator=(const DirReader&) = delete;
 
     // The next name; nullptr at the end, or when the directory cannot be read further: error() then
-    // says why.
+    // says why. The byte before the name is its type (see type_of_name).
     const char* next()
     {
         if (at_ == filled_) {

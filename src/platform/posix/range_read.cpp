@@ -182,7 +182,7 @@ void RangeRead::read_range(std::size_t r, int fd, std::stop_token stop)
                     more = false;
                     break;
                 }
-                range.beyond.push_back({position, e->d_name});
+                range.beyond.push_back({position, std::string(1, static_cast<char>(e->d_type)).append(e->d_name)});
             }
             position = static_cast<std::uint64_t>(e->d_off);
             at += e->d_reclen;
@@ -243,7 +243,7 @@ const char* RangeRead::next_beyond()
         while (beyond_at_ < beyond.size()) {
             const Beyond& e = beyond[beyond_at_++];
             if (e.position < beyond_bound_[beyond_range_])
-                return e.name.c_str();
+                return e.name.c_str() + 1;
         }
     }
     return nullptr;

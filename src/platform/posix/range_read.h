@@ -39,7 +39,7 @@ public:
     // The next name, in no particular order; nullptr once every range is read. An entry that exists
     // all along is given once, also while other names come and go. A range that cannot be read
     // further ends there, and error() says why once nullptr has come. What a reader threw (memory
-    // that ran out) is thrown here.
+    // that ran out) is thrown here. The byte before the name is its type (see type_of_name).
     // Precondition: started(), and one thread calls it.
     const char* next();
     // The errno of a read that failed; 0 when every range was read to its end.
@@ -54,7 +54,7 @@ private:
     // A record read past the end of its reader's range, and its position.
     struct Beyond {
         std::uint64_t position;
-        std::string name;
+        std::string name;  // after its type's byte, which is then before it as in the kernel's record
     };
     // The kernel gives each record the position of the one after it, so a reader knows the position
     // of every record it reads but the first after its seek. It leaves that one to the range before,

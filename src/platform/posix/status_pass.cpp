@@ -20,46 +20,53 @@
 
 namespace platform::detail {
 
+void query_entry(int dir_fd, Record& r, const char* name, std::size_t index, DosSource source, SambaProbe* samba,
+                 bool counted)
+{
+    const bool samba_here = source == DosSource::samba && samba != nullptr && samba->worth_asking(index);
+    const auto tell_probe = [&](bool had_it) {
+        if (samba != nullptr && counted)
+            samba->done(index, had_it);
+    };
+    struct statx st {};
+    constexpr unsigned want = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
+    if (::statx(dir_fd, name, AT_NO_AUTOMOUNT, want, &st) != 0) {
+        const int err = errno;
+        if (::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want, &st) != 0) {
+            r.error = static_cast<std::uint8_t>(err);
+            tell_probe(false);
+            return;
+        }
+    }
+    r.attrs = attrs_of(st.stx_mode, std::string_view{name, r.name_size});
+    std::optional<std::uint32_t> dos;
+    if (source == DosSource::samba) {
+        if (samba_here)
+            dos = query_dos(source, dir_fd, name, st.stx_mode);
+        tell_probe(dos.has_value());
+    } else if (source != DosSource::none) {
+        dos = query_dos(source, dir_fd, name, st.stx_mode);
+    }
+    if (dos)
+        r.attrs = with_dos_bits(r.attrs, *dos);
+    if (st.stx_attributes & STATX_ATTR_IMMUTABLE)  // nobody may write it
+        r.attrs |= attr_readonly;
+    r.size = st.stx_size;
+    r.mtime = st.stx_mtime.tv_sec;
+}
+
 void query_status(int dir_fd, Block& block, const char* names, std::size_t from, std::size_t to, DosSource source,
                   SambaProbe* samba, std::size_t first)
 {
     for (std::size_t i = from; i < to; ++i) {
         Record& r = block.records[i];
-        const char* name = names + r.name_at;
-        const std::size_t index = first + (i - from);
-        const bool samba_here = source == DosSource::samba && samba != nullptr && samba->worth_asking(index);
-        struct statx st {};
-        constexpr unsigned want = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
-        if (::statx(dir_fd, name, AT_NO_AUTOMOUNT, want, &st) != 0) {
-            const int err = errno;
-            if (::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want, &st) != 0) {
-                r.error = static_cast<std::uint8_t>(err);
-                if (samba != nullptr)
-                    samba->done(index, false);
-                continue;
-            }
-        }
-        r.attrs = attrs_of(st.stx_mode, std::string_view{name, r.name_size});
-        std::optional<std::uint32_t> dos;
-        if (source == DosSource::samba) {
-            if (samba_here)
-                dos = query_dos(source, dir_fd, name, st.stx_mode);
-            if (samba != nullptr)
-                samba->done(index, dos.has_value());
-        } else if (source != DosSource::none) {
-            dos = query_dos(source, dir_fd, name, st.stx_mode);
-        }
-        if (dos)
-            r.attrs = with_dos_bits(r.attrs, *dos);
-        if (st.stx_attributes & STATX_ATTR_IMMUTABLE)  // nobody may write it
-            r.attrs |= attr_readonly;
-        r.size = st.stx_size;
-        r.mtime = st.stx_mtime.tv_sec;
+        query_entry(dir_fd, r, names + r.name_at, first + (i - from), source, samba, true);
     }
 }
 
 StatusPass::StatusPass(int dir_fd) : StatusPass(nullptr, std::chrono::steady_clock::now, processors())
 {
+    dir_fd_ = dir_fd;
     source_ = dos_source(dir_fd);
     query_ = [this, dir_fd](Block& block, const char* names, std::size_t from, std::size_t to, std::size_t first) {
         query_status(dir_fd, block, names, from, to, source_, &samba_, first);
@@ -91,6 +98,25 @@ StatusPass::~StatusPass()
     for (std::jthread& w : workers)
         w.request_stop();
     // Joined here, by the vector's end, with the lock free for them to count themselves out.
+}
+
+void StatusPass::give_up()
+{
+    {
+        const std::lock_guard lock(m_);
+        stopping_ = true;
+        more_.notify_all();  // the idle ones end at once, the busy ones after their step
+    }
+    samba_.give_up();
+}
+
+Record StatusPass::query_now(const Block& block, std::size_t slot, std::size_t index)
+{
+    assert(dir_fd_ >= 0 && slot < block.count);
+    // Only what the reader wrote is copied: a worker may be writing the rest meanwhile.
+    Record r{block.records[slot].name_at, block.records[slot].name_size, 0, 0, 0, 0};
+    query_entry(dir_fd_, r, block.c_name(slot), index, source_, &samba_, false);
+    return r;
 }
 
 std::size_t StatusPass::running()

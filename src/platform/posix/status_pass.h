@@ -66,6 +66,13 @@ public:
     void finish();
     // Workers started and not yet ended.
     std::size_t running();
+    // The statuses are not needed any more: the workers end at their next step, and finish() returns
+    // soon with some missing.
+    void give_up();
+    // The record of entry slot of block, the index-th of the directory, with its status asked for now,
+    // beside the pass: the block is not written, and the Samba probe does not count it.
+    // Precondition: the pass queries the open directory (the first constructor).
+    Record query_now(const Block& block, std::size_t slot, std::size_t index);
 
 private:
     // Entries [from, to) of a block, whose names are at names.
@@ -88,6 +95,7 @@ private:
     void failed(std::exception_ptr e);  // a query threw e: the first is kept, the rest stop; with m_ held
 
     Query query_;
+    int dir_fd_ = -1;  // the open directory, for query_now(); -1 when the queries are given
     Clock clock_;
     CpuClock cpu_clock_;
     DosSource source_ = DosSource::none;  // where this directory's entries keep DOS bits
@@ -114,6 +122,11 @@ private:
     std::vector<std::jthread> workers_;
 };
 
+// The status of one entry, the index-th of the directory, into r; a link is followed, a dangling one
+// gives its own status. The attribute bits come as query_status says; counted tells the Samba probe of
+// the entry.
+void query_entry(int dir_fd, Record& r, const char* name, std::size_t index, DosSource source, SambaProbe* samba,
+                 bool counted);
 // The status of entries [from, to) of a block whose names are at names; a link is followed, a
 // dangling one gives its own status. The attribute bits come from the disk's DOS bits where source has
 // them (samba says which of those entries, first the index of entry from), else from the mode.

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -239,7 +240,33 @@ unsigned processors()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::optional<Snapshot> open_dir(std::string_view dir)
+namespace {
+
+// The directory's type byte as the listing's kind.
+Kind kind_of_type(unsigned char type)
+{
+    switch (type) {
+    case DT_DIR:
+        return Kind::directory;
+    case DT_LNK:  // a link lists as what it leads to
+    case DT_UNKNOWN:
+        return Kind::unknown;
+    default:
+        return Kind::other;
+    }
+}
+
+// An open directory and the queries of its entries' statuses, kept together for as long as a
+// snapshot handed out early needs them.
+struct OpenDir {
+    explicit OpenDir(detail::Fd dir) : fd(std::move(dir)), status(fd.get()) {}
+    detail::Fd fd;
+    detail::StatusPass status;
+};
+
+}  // namespace
+
+std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
 {
     // Every thread started from here on, by the platform and the listing alike, gets a small stack.
     static const bool small_stacks = [] {
@@ -257,28 +284,41 @@ std::optional<Snapshot> open_dir(std::string_view dir)
         return std::nullopt;
     Snapshot snap;
     // Declared after the snapshot: on every way out its workers end before the blocks they fill go.
-    detail::StatusPass status{fd.get()};
+    const auto open = std::make_shared<OpenDir>(std::move(fd));
+    detail::StatusPass& status = open->status;
+    const int dir_fd = open->fd.get();
     // Statuses are queried while the names are still being read; the listing's order needs them all,
     // for the directories go first.
     const unsigned cpus = processors();
     std::optional<detail::RangeRead> ranges;
-    if (cpus >= 2 && detail::large_enough_for_ranges(fd.get()))
-        ranges.emplace(fd.get(), std::clamp(cpus / 2, 2u, tuning::max_range_readers));
+    if (cpus >= 2 && detail::large_enough_for_ranges(dir_fd))
+        ranges.emplace(dir_fd, std::clamp(cpus / 2, 2u, tuning::max_range_readers));
+    const auto add = [&](const char* name) {
+        status.added(snap.append(name, kind_of_type(detail::type_of_name(name))));
+    };
     int error = 0;  // of a read that failed part-way
     if (ranges && ranges->started()) {
         while (const char* name = ranges->next())
-            status.added(snap.append(name));
+            add(name);
         error = ranges->error();
         ranges.reset();  // its buffers and threads are not needed for the sort
     } else {
-        detail::DirReader reader{fd.get()};
+        detail::DirReader reader{dir_fd};
         while (const char* name = reader.next())
-            status.added(snap.append(name));
+            add(name);
         error = reader.error();
     }
-    status.finish();
     if (error != 0)
         snap.set_read_error(std::generic_category().message(error));
+    if (statuses == Statuses::later) {
+        detail::StatusPass* const pass = &status;  // kept alive by the owner, the last to go
+        snap.set_pending({[pass](const detail::Block& block, std::size_t slot, std::uint32_t index) {
+                              return pass->query_now(block, slot, index);
+                          },
+                          [pass] { pass->finish(); }, [pass] { pass->give_up(); }, open});
+    } else {
+        status.finish();
+    }
     return snap;
 }
 

@@ -173,7 +173,8 @@ std::optional<std::string> read_text_file(const std::string& path)
 
 bool is_directory(std::string_view dir) { return is_folder(detail::long_form(detail::from_utf8(dir))); }
 
-std::optional<Snapshot> open_dir(std::string_view dir)
+// Each status comes with its name: the snapshot is whole whichever way is asked for.
+std::optional<Snapshot> open_dir(std::string_view dir, Statuses)
 {
     const std::wstring wide = detail::from_utf8(dir);
     const std::wstring pattern = detail::long_form(detail::search_pattern(wide));
