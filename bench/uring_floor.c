@@ -74,8 +74,8 @@ static int ring_open(struct ring *r, unsigned entries)
     if (cq_bytes > sq_bytes)
         sq_bytes = cq_bytes; /* one mapping for both (IORING_FEAT_SINGLE_MMAP, 5.4 on) */
     char *sq = mmap(NULL, sq_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, r->fd, IORING_OFF_SQ_RING);
-    r->sqes = mmap(NULL, p.sq_entries * sizeof(struct io_uring_sqe), PROT_READ | PROT_WRITE,
-                   MAP_SHARED | MAP_POPULATE, r->fd, IORING_OFF_SQES);
+    r->sqes = mmap(NULL, p.sq_entries * sizeof(struct io_uring_sqe), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
+                   r->fd, IORING_OFF_SQES);
     if (sq == MAP_FAILED || r->sqes == MAP_FAILED)
         return -1;
     r->sq_head = (unsigned *)(sq + p.sq_off.head);
