@@ -23,6 +23,9 @@ inline constexpr unsigned max_waiting_workers = 1024;
 // Slow queries are handed on by the reading thread this many entries at a time: once for each would
 // have it wait its turn for the queue behind hundreds of workers. They are still taken one at a time.
 inline constexpr std::size_t slow_piece = 16;
+// Workers started at once for slow queries, under the queue's lock: each answer starts the next ones,
+// so that hundreds start soon without the others waiting long for the lock.
+inline constexpr std::size_t slow_workers_started_at_once = 4;
 
 // The listing asks for the record of the entry this many places on, and for its name this many: far
 // enough ahead that the cache has them when they are listed.

@@ -165,14 +165,15 @@ void StatusPass::hand(std::size_t to)
 
 void StatusPass::grow()
 {
-    // Slow: a worker for every entry waiting that no idle one will take, all of them at once (the
-    // depth may just have been raised). Fast: one for every block, up to half the processors while
-    // the directory is read, so that the reading thread, on which all else waits, keeps a core of its
-    // own; all of them after.
+    // Slow: a worker for every entry waiting that no idle one will take, a few at a time: the others
+    // wait for the lock while a thread starts, and every answer starts the next few. Fast: one for every block, up to
+    // half the processors while the directory is read, so that the reading thread, on which all else waits, keeps a
+    // core of its own; all of them after.
     std::size_t wanted = 0;
     if (slow()) {
         if (running_ < depth_.workers() && waiting_entries_ > idle_)
-            wanted = std::min<std::size_t>(depth_.workers() - running_, waiting_entries_ - idle_);
+            wanted = std::min<std::size_t>(
+                {depth_.workers() - running_, waiting_entries_ - idle_, tuning::slow_workers_started_at_once});
     } else if (running_ < fast_workers() && waiting_entries_ >= (idle_ + 1) * Block::capacity) {
         wanted = 1;
     }
@@ -307,8 +308,10 @@ bool StatusPass::queried_unlocked(Piece p, std::unique_lock<std::mutex>& lock)
     lock.lock();
     // Counted here, in the step that takes the next piece, so that a slow answer costs no lock of its
     // own: hundreds of workers would queue for it.
-    if (answered && depth_.answered(clock_(), running_ - idle_))
+    if (answered) {
+        depth_.answered(clock_(), running_ - idle_);
         grow();
+    }
     return true;
 }
 
