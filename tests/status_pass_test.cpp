@@ -217,3 +217,61 @@ TEST(StatusPass, MemoryThatRunsOutInAWorkerIsThrownByFinish)
         }
     }
 }
+
+namespace {
+
+// The level a depth gauge settles at, fed by a share that answers at most capacity queries at once,
+// each in latency: with more in flight the rest queue, so the answers come at min(level, capacity)
+// per latency. Each answer is given with in_flight queries running.
+unsigned settled_depth(unsigned capacity, std::chrono::nanoseconds latency, std::size_t in_flight_less = 0)
+{
+    WaitingDepth depth;
+    WaitingDepth::Time now{};
+    for (int answers = 0; answers < 100'000; ++answers) {
+        const unsigned level = depth.workers();
+        now += latency / std::min(level, capacity);
+        depth.answered(now, level - std::min<std::size_t>(in_flight_less, level));
+    }
+    return depth.workers();
+}
+
+}  // namespace
+
+TEST(WaitingDepth, GrowsWhileTheShareAnswersFasterForIt)
+{
+    constexpr unsigned first = tuning::first_waiting_workers, most = tuning::max_waiting_workers;
+    const struct {
+        const char* what;
+        unsigned capacity;
+        unsigned settles_at;
+    } shares[] = {
+        {"answers any number at once", 1'000'000, most},
+        {"answers as many as the most", most, most},
+        // Twice the first level answers only an eighth more than the first: not worth its workers.
+        {"busy a little beyond the first level", first * 9 / 8, first},
+        // A third more is: the level after it is tried, and the one before kept.
+        {"busy a third beyond the first level", first * 4 / 3, first * 2},
+        {"busy from fewer than the first level", first / 4, first},
+        {"busy between two levels, nearer the upper", first * 2 - first / 8, first * 2},
+    };
+    for (const auto& s : shares) {
+        for (const std::chrono::nanoseconds latency : {std::chrono::nanoseconds(1ms), std::chrono::nanoseconds(20ms)})
+            EXPECT_EQ(settled_depth(s.capacity, latency), s.settles_at) << s.what << ", " << latency.count() << " ns";
+    }
+    // Answers while fewer are in flight than the level (the reading has not kept up) judge nothing.
+    EXPECT_EQ(settled_depth(1'000'000, 1ms, 1), first);
+}
+
+TEST(StatusPass, SlowQueriesGoBeyondTheFirstDepthOnlyWhileAnswersComeFaster)
+{
+    // Workers beyond the first depth are started only once the gauge has judged it, on the pass's own
+    // clock: here each thread's scripted time, so the deeper levels are a matter of chance, but never
+    // more than the most, every entry once, and all of them ended.
+    Share share{[](std::size_t) { return slow; }, 6'000};
+    share.wait_for_company = static_cast<int>(tuning::first_waiting_workers);
+    const Outcome run = list(share, 2);
+    EXPECT_TRUE(run.wrong.empty()) << run.wrong.size() << " entries wrong";
+    EXPECT_EQ(run.workers_left, 0u);
+    EXPECT_FALSE(share.waited_in_vain) << "at most " << share.most_in_flight << " slow queries at once";
+    EXPECT_LE(share.most_in_flight, static_cast<int>(tuning::max_waiting_workers) + 1);
+}

@@ -15,9 +15,17 @@ inline constexpr std::size_t names_slab = 1024 * 1024;
 // A status query that takes this long waits on a disk or a network, not on a processor: from then on
 // queries are made one entry at a time by as many workers as have entries to ask for.
 inline constexpr long long slow_query_ns = 20'000;
-// Status workers at most while queries are slow: a share answers tens of questions at once, and each
-// waiting worker costs only its stack.
-inline constexpr unsigned max_waiting_workers = 64;
+// Status workers while queries are slow, at first and at most: a share answers tens of questions at
+// once, some hundreds, and each waiting worker costs only its stack. Their number is doubled from the
+// first while the answers come faster for it (see WaitingDepth).
+inline constexpr unsigned first_waiting_workers = 256;
+inline constexpr unsigned max_waiting_workers = 1024;
+// Slow queries are handed on by the reading thread this many entries at a time: once for each would
+// have it wait its turn for the queue behind hundreds of workers. They are still taken one at a time.
+inline constexpr std::size_t slow_piece = 16;
+// Workers started at once for slow queries, under the queue's lock: each answer starts the next ones,
+// so that hundreds start soon without the others waiting long for the lock.
+inline constexpr std::size_t slow_workers_started_at_once = 4;
 
 // The listing asks for the record of the entry this many places on, and for its name this many: far
 // enough ahead that the cache has them when they are listed.

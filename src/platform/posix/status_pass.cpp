@@ -64,6 +64,38 @@ void query_status(int dir_fd, Block& block, const char* names, std::size_t from,
     }
 }
 
+bool WaitingDepth::answered(Time now, std::size_t in_flight)
+{
+    // Answers while fewer wait say nothing of this level: the reading has not kept up, or the last
+    // entries are being asked for.
+    if (settled_ || in_flight < level_)
+        return false;
+    // The first half round answers questions asked before the level was reached: the window opens
+    // after them.
+    if (++counted_ <= level_ / 2) {
+        since_ = now;
+        return false;
+    }
+    if (counted_ <= level_ / 2 + level_)
+        return false;
+    const double rate = static_cast<double>(level_) /
+                        static_cast<double>(std::max<long long>(
+                            1, std::chrono::duration_cast<std::chrono::nanoseconds>(now - since_).count()));
+    counted_ = 0;
+    if (rate_before_ > 0 && rate * 4 < rate_before_ * 5) {
+        level_ /= 2;
+        settled_ = true;
+        return true;
+    }
+    if (level_ >= tuning::max_waiting_workers) {
+        settled_ = true;
+        return false;
+    }
+    rate_before_ = rate;
+    level_ *= 2;
+    return true;
+}
+
 StatusPass::StatusPass(int dir_fd) : StatusPass(nullptr, std::chrono::steady_clock::now, processors())
 {
     dir_fd_ = dir_fd;
@@ -139,7 +171,7 @@ void StatusPass::added(Block& block)
         return;
     }
     // Small pieces while the workers are starting, so that each soon has one; whole blocks after.
-    if (block.full() || slow() ||
+    if (block.full() || (slow() && block.count - open_handed_ >= tuning::slow_piece) ||
         (started_.load(std::memory_order_relaxed) < fast_cap_ / 2 && block.count - open_handed_ >= tuning::fast_piece))
         hand(block.count);
 }
@@ -159,22 +191,29 @@ void StatusPass::hand(std::size_t to)
 
 void StatusPass::grow()
 {
-    // Slow: a worker for every entry waiting that no idle one will take. Fast: one for every block,
-    // up to half the processors while the directory is read, so that the reading thread, on which
-    // all else waits, keeps a core of its own; all of them after.
-    const bool wanted = slow() ? running_ < tuning::max_waiting_workers && waiting_entries_ > idle_
-                               : running_ < fast_workers() && waiting_entries_ >= (idle_ + 1) * Block::capacity;
-    if (!wanted || stopping_.load(std::memory_order_relaxed))
-        return;
-    try {
-        workers_.emplace_back([this](std::stop_token stop) { work(stop); });
-    } catch (const std::system_error&) {  // no thread to be had: the others and finish() do the rest
-        return;
-    } catch (const std::bad_alloc&) {  // nor the room to keep one
-        return;
+    // Slow: a worker for every entry waiting that no idle one will take, a few at a time: the others
+    // wait for the lock while a thread starts, and every answer starts the next few. Fast: one for every block, up to
+    // half the processors while the directory is read, so that the reading thread, on which all else waits, keeps a
+    // core of its own; all of them after.
+    std::size_t wanted = 0;
+    if (slow()) {
+        if (running_ < depth_.workers() && waiting_entries_ > idle_)
+            wanted = std::min<std::size_t>(
+                {depth_.workers() - running_, waiting_entries_ - idle_, tuning::slow_workers_started_at_once});
+    } else if (running_ < fast_workers() && waiting_entries_ >= (idle_ + 1) * Block::capacity) {
+        wanted = 1;
     }
-    ++running_;  // before the new worker can take the lock to end
-    started_.fetch_add(1, std::memory_order_relaxed);
+    for (; wanted > 0 && !stopping_.load(std::memory_order_relaxed); --wanted) {
+        try {
+            workers_.emplace_back([this](std::stop_token stop) { work(stop); });
+        } catch (const std::system_error&) {  // no thread to be had: the others and finish() do the rest
+            return;
+        } catch (const std::bad_alloc&) {  // nor the room to keep one
+            return;
+        }
+        ++running_;  // before the new worker can take the lock to end
+        started_.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 std::optional<StatusPass::Piece> StatusPass::take()
@@ -196,7 +235,7 @@ std::optional<StatusPass::Piece> StatusPass::take()
     return p;
 }
 
-void StatusPass::query(Piece p)
+bool StatusPass::query(Piece p)
 {
     using clock = std::chrono::steady_clock;
     // Whether the last step of the piece was slow, or it is the first: only then is the processor
@@ -233,18 +272,21 @@ void StatusPass::query(Piece p)
         latency_.store(before < 0 || ns < before ? ns : (7 * before + ns) / 8, std::memory_order_relaxed);
         p.first += to - p.from;
         p.from = to;
-        if (p.from < p.to && slow()) {
-            // The rest goes back to the front, to be shared out one entry at a time. This thread looks
-            // at the queue again, or ends only while another worker runs (see work()), so it is never
-            // left there without one.
-            std::lock_guard lock(m_);
-            waiting_.push_front(p);
-            waiting_entries_ += p.to - p.from;
-            grow();
-            more_.notify_all();
-            return;
-        }
+        if (!slow())
+            continue;
+        if (p.from == p.to)
+            return true;
+        // The rest goes back to the front, to be shared out one entry at a time. This thread looks at
+        // the queue again, or ends only while another worker runs (see work()), so it is never left
+        // there without one.
+        std::lock_guard lock(m_);
+        waiting_.push_front(p);
+        waiting_entries_ += p.to - p.from;
+        grow();
+        more_.notify_all();
+        break;
     }
+    return false;
 }
 
 void StatusPass::finish()
@@ -281,14 +323,21 @@ void StatusPass::finish()
 bool StatusPass::queried_unlocked(Piece p, std::unique_lock<std::mutex>& lock)
 {
     lock.unlock();
+    bool answered = false;
     try {
-        query(p);
+        answered = query(p);
     } catch (...) {
         lock.lock();
         failed(std::current_exception());
         return false;
     }
     lock.lock();
+    // Counted here, in the step that takes the next piece, so that a slow answer costs no lock of its
+    // own: hundreds of workers would queue for it.
+    if (answered) {
+        depth_.answered(clock_(), running_ - idle_);
+        grow();
+    }
     return true;
 }
 
@@ -320,7 +369,8 @@ void StatusPass::work(std::stop_token stop)
         // Workers started while queries were slow are more than fast ones need: they would only take
         // the processors from each other and from the reading. fast_workers() is at least 1, so the
         // one that ends leaves another running to take what waits.
-        if (!slow() && running_ > fast_workers())
+        // Likewise once slow queries were found to answer as fast with fewer.
+        if (running_ > (slow() ? depth_.workers() : fast_workers()))
             return;
         if (const std::optional<Piece> p = take()) {
             // A thread may not throw: what a query throws (memory that ran out) finish() throws. It

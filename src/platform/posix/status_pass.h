@@ -21,19 +21,41 @@
 
 #include "dos_attrs.h"
 #include "platform/snapshot.h"
+#include "platform/tuning.h"
 
 namespace platform::detail {
 
 // The processor time this thread has used (CLOCK_THREAD_CPUTIME_ID).
 std::chrono::nanoseconds thread_cpu_time();
 
+// How many slow queries wait side by side. A level is judged by the answers that come while that many
+// are in flight, a round of them (one for each): twice as many are tried while their rate grows by a
+// quarter or more; else the level before, which answered about as fast with fewer, is kept for the
+// rest of the directory. A share's answers come no faster once it is busy, and on some (FUSE) its
+// reading queues behind the questions.
+class WaitingDepth {
+public:
+    using Time = std::chrono::steady_clock::time_point;
+    unsigned workers() const { return level_; }
+    // A slow query was answered at now, with in_flight queries running: true when the level changed.
+    bool answered(Time now, std::size_t in_flight);
+
+private:
+    unsigned level_ = tuning::first_waiting_workers;
+    unsigned counted_ = 0;    // answers at this level
+    Time since_{};            // when the first of them came
+    double rate_before_ = 0;  // answers a nanosecond at the level before; 0 at the first
+    bool settled_ = false;
+};
+
 // The first entry is asked for at once, on the reading thread, and its time decides how to go on.
 // Fast queries are handed on a full block at a time, with a new worker for every full block that no
 // idle one takes, up to one per usable processor (half of them while the reading goes on); a
 // directory smaller than a block starts none. Once the reading is over, what is left is shared out in
 // smaller pieces. Slow ones (a network share, a cold disk) are handed on one entry at a time, to as
-// many workers as there are entries waiting, up to tens: they wait side by side. The time is measured
-// all along, so the way changes when the queries turn slow or fast. What counts is the time a query
+// many workers as there are entries waiting, up to as many as the share answers faster with
+// (WaitingDepth): they wait side by side. The time is measured all along, so the way changes when the
+// queries turn slow or fast. What counts is the time a query
 // waits: one that is slow because it keeps the processor busy (a costly system call) is no share's,
 // and more workers than processors would only queue behind each other.
 class StatusPass {
@@ -88,9 +110,11 @@ private:
     void hand(std::size_t to);
     void grow();                  // with m_ held
     std::optional<Piece> take();  // with m_ held
-    void query(Piece p);
+    // True when the last query was slow and the piece is done.
+    bool query(Piece p);
     void work(std::stop_token stop);
-    // Queries p with m_ let go meanwhile; false when a query threw, which failed() then keeps.
+    // Queries p with m_ let go meanwhile, and counts a slow answer in depth_; false when a query threw,
+    // which failed() then keeps.
     bool queried_unlocked(Piece p, std::unique_lock<std::mutex>& lock);
     void failed(std::exception_ptr e);  // a query threw e: the first is kept, the rest stop; with m_ held
 
@@ -100,6 +124,7 @@ private:
     CpuClock cpu_clock_;
     DosSource source_ = DosSource::none;  // where this directory's entries keep DOS bits
     SambaProbe samba_;                    // whether they are worth asking for, when the source is Samba's
+    WaitingDepth depth_;                  // workers at most while queries are slow; with m_ held
     unsigned fast_cap_;                   // workers at most while queries are fast: the usable processors
     Block* open_ = nullptr;               // the block being filled
     std::size_t open_handed_ = 0;         // its entries handed on (or queried) so far
