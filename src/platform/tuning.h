@@ -18,7 +18,7 @@ inline constexpr long long slow_query_ns = 20'000;
 // Status workers while queries are slow, at first and at most: a share answers tens of questions at
 // once, some hundreds, and each waiting worker costs only its stack. Their number is doubled from the
 // first while the answers come faster for it (see WaitingDepth).
-inline constexpr unsigned first_waiting_workers = 256;
+inline constexpr unsigned first_waiting_workers = 128;
 inline constexpr unsigned max_waiting_workers = 1024;
 // Slow queries are handed on by the reading thread this many entries at a time: once for each would
 // have it wait its turn for the queue behind hundreds of workers. They are still taken one at a time.
