@@ -20,6 +20,9 @@ inline constexpr long long slow_query_ns = 20'000;
 // first while the answers come faster for it (see WaitingDepth).
 inline constexpr unsigned first_waiting_workers = 128;
 inline constexpr unsigned max_waiting_workers = 1024;
+// Slow status workers at most while the names are still being read for a listing that shows its first
+// page as soon as it can: the share answers the reading after the questions already asked.
+inline constexpr unsigned waiting_workers_while_names_come = 4;
 // Slow queries are handed on by the reading thread this many entries at a time: once for each would
 // have it wait its turn for the queue behind hundreds of workers. They are still taken one at a time.
 inline constexpr std::size_t slow_piece = 16;

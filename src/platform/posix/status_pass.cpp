@@ -96,8 +96,9 @@ bool WaitingDepth::answered(Time now, std::size_t in_flight)
     return true;
 }
 
-StatusPass::StatusPass(int dir_fd) : StatusPass(nullptr, std::chrono::steady_clock::now, processors())
+StatusPass::StatusPass(int dir_fd, bool names_first) : StatusPass(nullptr, std::chrono::steady_clock::now, processors())
 {
+    names_first_ = names_first;
     dir_fd_ = dir_fd;
     source_ = dos_source(dir_fd);
     query_ = [this, dir_fd](Block& block, const char* names, std::size_t from, std::size_t to, std::size_t first) {
@@ -197,9 +198,9 @@ void StatusPass::grow()
     // core of its own; all of them after.
     std::size_t wanted = 0;
     if (slow()) {
-        if (running_ < depth_.workers() && waiting_entries_ > idle_)
+        if (running_ < slow_workers() && waiting_entries_ > idle_)
             wanted = std::min<std::size_t>(
-                {depth_.workers() - running_, waiting_entries_ - idle_, tuning::slow_workers_started_at_once});
+                {slow_workers() - running_, waiting_entries_ - idle_, tuning::slow_workers_started_at_once});
     } else if (running_ < fast_workers() && waiting_entries_ >= (idle_ + 1) * Block::capacity) {
         wanted = 1;
     }
@@ -370,7 +371,7 @@ void StatusPass::work(std::stop_token stop)
         // the processors from each other and from the reading. fast_workers() is at least 1, so the
         // one that ends leaves another running to take what waits.
         // Likewise once slow queries were found to answer as fast with fewer.
-        if (running_ > (slow() ? depth_.workers() : fast_workers()))
+        if (running_ > (slow() ? slow_workers() : fast_workers()))
             return;
         if (const std::optional<Piece> p = take()) {
             // A thread may not throw: what a query throws (memory that ran out) finish() throws. It

@@ -69,7 +69,9 @@ public:
     using CpuClock = std::chrono::nanoseconds (*)();
 
     // The system's queries of the directory open as dir_fd, timed by the steady clock.
-    explicit StatusPass(int dir_fd);
+    // With names_first, slow queries wait few at a time while the directory is read: a share answers
+    // the reading only after the questions before it, and the first page waits for every name.
+    explicit StatusPass(int dir_fd, bool names_first = false);
     // The queries, the clocks and the number of usable processors given; tests script them.
     StatusPass(Query query, Clock clock, unsigned processors, CpuClock cpu_clock = thread_cpu_time);
     StatusPass(const StatusPass&) = delete;
@@ -107,6 +109,11 @@ private:
     bool slow() const { return latency_.load(std::memory_order_relaxed) >= tuning::slow_query_ns; }
     // Workers at most while queries are fast; with m_ held.
     unsigned fast_workers() const { return reading_ ? std::max(1u, fast_cap_ / 2) : fast_cap_; }
+    // Workers at most while queries are slow; with m_ held.
+    unsigned slow_workers() const
+    {
+        return reading_ && names_first_ ? tuning::waiting_workers_while_names_come : depth_.workers();
+    }
     void hand(std::size_t to);
     void grow();                  // with m_ held
     std::optional<Piece> take();  // with m_ held
@@ -142,6 +149,7 @@ private:
     std::atomic<unsigned> started_{0};  // workers started, read without the lock
     std::exception_ptr failed_;         // what the first worker that failed threw
     bool reading_ = true;
+    bool names_first_ = false;           // see the constructor
     std::atomic<bool> stopping_{false};  // given up or failed: no worker starts, each ends at its next step
     // Declared last: on every way out the workers are stopped and joined before the rest goes.
     std::vector<std::jthread> workers_;

@@ -259,7 +259,7 @@ Kind kind_of_type(unsigned char type)
 // An open directory and the queries of its entries' statuses, kept together for as long as a
 // snapshot handed out early needs them.
 struct OpenDir {
-    explicit OpenDir(detail::Fd dir) : fd(std::move(dir)), status(fd.get()) {}
+    OpenDir(detail::Fd dir, bool names_first) : fd(std::move(dir)), status(fd.get(), names_first) {}
     detail::Fd fd;
     detail::StatusPass status;
 };
@@ -284,7 +284,7 @@ std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
         return std::nullopt;
     Snapshot snap;
     // Declared after the snapshot: on every way out its workers end before the blocks they fill go.
-    const auto open = std::make_shared<OpenDir>(std::move(fd));
+    const auto open = std::make_shared<OpenDir>(std::move(fd), statuses == Statuses::later);
     detail::StatusPass& status = open->status;
     const int dir_fd = open->fd.get();
     // Statuses are queried while the names are still being read; the listing's order needs them all,
