@@ -85,18 +85,28 @@ void in_order(unsigned threads, std::size_t pieces, std::size_t ahead, const Mak
         }
         return;
     }
-    for (std::size_t i = 0; i < pieces; ++i) {
-        Slot& s = slots[i % ahead];
+    // Every piece made by the time the next one is, is taken at once: one lock and one wake-up of the
+    // threads for all of them, not one for each.
+    for (std::size_t i = 0; i < pieces;) {
+        std::size_t made_now = 1;
         {
             std::unique_lock lock(m);
-            made.wait(lock, [&] { return s.ready; });
+            made.wait(lock, [&] { return slots[i % ahead].ready; });
+            while (i + made_now < pieces && made_now < ahead && slots[(i + made_now) % ahead].ready)
+                ++made_now;
         }
-        if (s.failed)
-            std::rethrow_exception(s.failed);
-        put(i, s.held, s.result);
+        // Their slots are this thread's until put_so_far passes them.
+        for (std::size_t k = i; k < i + made_now; ++k) {
+            Slot& s = slots[k % ahead];
+            if (s.failed)
+                std::rethrow_exception(s.failed);
+            put(k, s.held, s.result);
+        }
         std::lock_guard lock(m);
-        s.ready = false;
-        ++put_so_far;
+        for (std::size_t k = i; k < i + made_now; ++k)
+            slots[k % ahead].ready = false;
+        i += made_now;
+        put_so_far = i;
         if (waiting > 0)
             room.notify_all();
     }
