@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "console/output.h"
 #include "listing/classify.h"
@@ -325,4 +331,132 @@ TEST_F(Listing, LargeListingIsTheSameOnEveryNumberOfThreads)
             EXPECT_EQ(fake::state().err, err) << threads << " threads";
         }
     }
+}
+
+namespace {
+
+// An entry of a folder whose statuses come after its names: what the reading says it is, and its status.
+struct Later {
+    std::string name;
+    Kind kind;
+    std::uint8_t attrs;
+    std::uint64_t size = 0;
+    int error = 0;
+};
+
+// The whole folder with every status known, as the listing had it before.
+void give_whole(const std::vector<Later>& entries)
+{
+    for (const Later& e : entries)
+        snap().add(e.name, e.attrs, e.size, 0, e.error);
+}
+
+// What a pending snapshot's queries saw.
+struct Queries {
+    std::mutex m;
+    std::condition_variable prompted;
+    bool prompt_seen = false;     // a key was read
+    bool finished_after = false;  // finish() came to fill the statuses only after a key was read
+    std::atomic<bool> given_up{false};
+};
+
+// The same folder with its statuses still to come: asked for one by one, they are answered at once;
+// all of them come when finish() fills them in, which, with wait_for_prompt, waits for a key read.
+void give_later(const std::vector<Later>& entries, const std::shared_ptr<Queries>& q, bool wait_for_prompt)
+{
+    std::vector<detail::Block*> blocks;
+    for (const Later& e : entries) {
+        detail::Block& b = snap().append(e.name, e.kind);
+        if (blocks.empty() || blocks.back() != &b)
+            blocks.push_back(&b);
+    }
+    fake::state().at_key = [q] {
+        const std::lock_guard lock(q->m);
+        q->prompt_seen = true;
+        q->prompted.notify_all();
+    };
+    const auto status = [entries](detail::Record r, std::uint32_t index) {
+        const Later& e = entries[index];
+        r.attrs = e.attrs;
+        r.error = static_cast<std::uint8_t>(e.error);
+        r.size = e.size;
+        r.mtime = 0;
+        return r;
+    };
+    snap().set_pending({[status](const detail::Block& b, std::size_t slot, std::uint32_t index) {
+                            return status(b.records[slot], index);
+                        },
+                        [blocks, status, q, wait_for_prompt] {
+                            if (wait_for_prompt) {
+                                std::unique_lock lock(q->m);
+                                // Bounded only so that a listing that waits for every status first fails, not hangs.
+                                q->finished_after = q->prompted.wait_for(lock, std::chrono::seconds(30),
+                                                                         [&] { return q->prompt_seen; });
+                            }
+                            for (std::size_t k = 0; k < blocks.size(); ++k)
+                                for (std::size_t slot = 0; slot < blocks[k]->count; ++slot)
+                                    blocks[k]->records[slot] =
+                                        status(blocks[k]->records[slot],
+                                               static_cast<std::uint32_t>(k * detail::Block::capacity + slot));
+                        },
+                        [q] { q->given_up = true; }, nullptr});
+}
+
+// Directories, links whose status says what they are, a file on the first page whose status is
+// unknown, and files enough for the first page to come early.
+std::vector<Later> large_folder()
+{
+    std::vector<Later> entries{{"d1", Kind::directory, dir},
+                               {"link-to-dir", Kind::unknown, dir},
+                               {"d2", Kind::directory, dir},
+                               {"link-to-file", Kind::unknown, file, 7}};
+    for (int i = 0; i < 3000; ++i) {
+        std::string n = std::to_string(i);
+        entries.push_back({"f" + std::string(4 - n.size(), '0') + n, Kind::other, file,
+                           static_cast<std::uint64_t>(i % 100), i == 5 ? EACCES : 0});
+    }
+    return entries;
+}
+
+}  // namespace
+
+TEST_F(Listing, TheFirstPageComesBeforeTheLastStatusesAndEveryPageIsTheSame)
+{
+    const std::vector<Later> entries = large_folder();
+    for (const std::deque<int>& keys : {std::deque<int>{' ', ' ', 27}, std::deque<int>{27}}) {
+        fake::reset();
+        give_whole(entries);
+        fake::state().keys = keys;
+        ASSERT_EQ(list(false, 25), 0);
+        const std::string whole = fake::state().out, whole_err = fake::state().err;
+        ASSERT_NE(whole_err.find("Permission denied"), std::string::npos);
+
+        fake::reset();
+        const auto q = std::make_shared<Queries>();
+        give_later(entries, q, true);
+        fake::state().keys = keys;
+        ASSERT_EQ(list(false, 25), 0);
+        EXPECT_TRUE(q->finished_after) << "the first page waited for every status";
+        EXPECT_TRUE(fake::state().out == whole) << keys.size() << " keys";
+        EXPECT_EQ(fake::state().err, whole_err);
+        EXPECT_EQ(q->given_up, keys.size() == 1) << "given up when the first page is quit";
+    }
+}
+
+TEST_F(Listing, AnEntryThatIsNotWhatTheReadingSaidWaitsForTheWholeFolder)
+{
+    // The reading named f0001 a file, its status says a directory: it goes among the directories.
+    std::vector<Later> entries = large_folder();
+    entries[5].attrs = dir;
+    fake::state().keys = {' ', 27};
+    give_whole(entries);
+    ASSERT_EQ(list(false, 25), 0);
+    const std::string whole = fake::state().out;
+    ASSERT_NE(whole.find(dir_line("f0001")), std::string::npos);
+
+    fake::reset();
+    fake::state().keys = {' ', 27};
+    give_later(entries, std::make_shared<Queries>(), false);
+    ASSERT_EQ(list(false, 25), 0);
+    EXPECT_TRUE(fake::state().out == whole);
 }

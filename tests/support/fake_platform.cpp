@@ -99,6 +99,8 @@ bool is_directory(std::string_view dir)
 int read_key(std::string_view restore, std::string_view again)
 {
     ++current.keys_read;
+    if (current.at_key)
+        current.at_key();
     current.restore_at_key = restore;
     current.again_at_key = again;
     if (current.keys.empty())

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,9 +42,10 @@ struct State {
     std::map<std::string, std::string> env;    // the environment
     std::deque<int> keys;                      // the keys to be read, in order; -1 when they run out
     int keys_read = 0;
-    std::string restore_at_key;   // what read_key was given to write if a signal ended the wait
-    std::string again_at_key;     // what read_key was given to write when continued after a stop
-    std::string interrupt_bytes;  // what write_on_interrupt was last given
+    std::function<void()> at_key;  // called at every key read, before it is given
+    std::string restore_at_key;    // what read_key was given to write if a signal ended the wait
+    std::string again_at_key;      // what read_key was given to write when continued after a stop
+    std::string interrupt_bytes;   // what write_on_interrupt was last given
     std::vector<Sound> sounds;
     std::string exe = "/tools/kw";
     std::string cwd = "/";
