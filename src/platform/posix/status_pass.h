@@ -70,6 +70,8 @@ public:
 
     // The system's queries of the directory open as dir_fd, timed by the steady clock.
     explicit StatusPass(int dir_fd);
+    // The same, with queries taken to be slow from slow_query_ns on; tests make every query slow.
+    StatusPass(int dir_fd, long long slow_query_ns);
     // The queries, the clocks and the number of usable processors given; tests script them.
     StatusPass(Query query, Clock clock, unsigned processors, CpuClock cpu_clock = thread_cpu_time);
     StatusPass(const StatusPass&) = delete;
@@ -104,22 +106,45 @@ private:
         std::uint32_t from, to;
         std::size_t first;  // the index of entry from in the directory
     };
-    bool slow() const { return latency_.load(std::memory_order_relaxed) >= tuning::slow_query_ns; }
+    bool slow() const { return latency_.load(std::memory_order_relaxed) >= slow_ns_; }
+    // Whether slow queries can go through rings: the system's queries, whose DOS bits, if any, need
+    // no question of their own (a Samba attribute on a local disk is asked for beside the ring); with
+    // m_ held.
+    bool ringable() const
+    {
+        return dir_fd_ >= 0 && !rings_refused_ && (source_ == DosSource::none || source_ == DosSource::samba);
+    }
     // Workers at most while queries are fast; with m_ held.
     unsigned fast_workers() const { return reading_ ? std::max(1u, fast_cap_ / 2) : fast_cap_; }
     void hand(std::size_t to);
-    void grow();                  // with m_ held
-    std::optional<Piece> take();  // with m_ held
+    void grow();                                  // with m_ held
+    std::optional<Piece> take();                  // with m_ held
+    std::optional<Piece> take(std::size_t most);  // at most so many entries, slow or not; with m_ held
     // True when the last query was slow and the piece is done.
     bool query(Piece p);
     void work(std::stop_token stop);
+    // The loop of a worker, with m_ held.
+    void serve(std::stop_token stop, std::unique_lock<std::mutex>& lock);
+    // A thread that drives a ring of slow queries, many entries at a time; a worker like the others
+    // when the system has no ring to give.
+    void ring_work(std::stop_token stop);
+    // The latency of the last queries, ns each, counted in.
+    void measured(long long ns);
+    // Counts a worker out in the step that ends it, also when a query throws while m_ is let go:
+    // destroyed before the lock is.
+    struct Ending {
+        StatusPass& pass;
+        std::unique_lock<std::mutex>& lock;
+        ~Ending();
+    };
     // Queries p with m_ let go meanwhile, and counts a slow answer in depth_; false when a query threw,
     // which failed() then keeps.
     bool queried_unlocked(Piece p, std::unique_lock<std::mutex>& lock);
     void failed(std::exception_ptr e);  // a query threw e: the first is kept, the rest stop; with m_ held
 
     Query query_;
-    int dir_fd_ = -1;  // the open directory, for query_now(); -1 when the queries are given
+    int dir_fd_ = -1;  // the open directory, for query_now() and the rings; -1 when the queries are given
+    long long slow_ns_ = tuning::slow_query_ns;  // a query this long is slow
     Clock clock_;
     CpuClock cpu_clock_;
     DosSource source_ = DosSource::none;  // where this directory's entries keep DOS bits
@@ -142,6 +167,8 @@ private:
     std::atomic<unsigned> started_{0};  // workers started, read without the lock
     std::exception_ptr failed_;         // what the first worker that failed threw
     bool reading_ = true;
+    unsigned ringing_ = 0;               // threads driving rings, among running_
+    bool rings_refused_ = false;         // the system gave no ring: slow queries wait on workers
     std::atomic<bool> stopping_{false};  // given up or failed: no worker starts, each ends at its next step
     // Declared last: on every way out the workers are stopped and joined before the rest goes.
     std::vector<std::jthread> workers_;
