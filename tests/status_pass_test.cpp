@@ -386,13 +386,13 @@ TEST(StatusPass, SlowQueriesGiveThePlainQueriesRecordsWithRingsOrWithout)
     ASSERT_EQ(plain.listed(folder.names.size() - 2).error, 0) << "a dangling link has its own status";
     for (const int refused : {0, ENOSYS, EPERM, EINVAL}) {
         const CountedSetup setup(refused);
-        Snapshot slow;
-        list_slow(folder, slow);
+        Snapshot ringed;
+        list_slow(folder, ringed);
         EXPECT_GT(rings_asked, 0) << std::strerror(refused);
         if (refused == 0 && rings_given == 0)
             ADD_FAILURE() << "the system gave no ring: the rings are not tried here";
         for (std::size_t i = 0; i < folder.names.size(); ++i)
-            ASSERT_TRUE(same(slow.listed(i), plain.listed(i))) << folder.names[i] << ", " << std::strerror(refused);
+            ASSERT_TRUE(same(ringed.listed(i), plain.listed(i))) << folder.names[i] << ", " << std::strerror(refused);
     }
 }
 

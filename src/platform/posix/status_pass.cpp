@@ -495,8 +495,8 @@ void StatusPass::ring_work(std::stop_token stop)
         // Only while queries are slow: fast ones are the workers' again, which take them a block at a time.
         const bool taking = !stop.stop_requested() && !stopping_ && slow();
         unsigned queued = 0;
-        while (taking && !free.empty()) {
-            const std::optional<Piece> p = take(free.size());
+        while (taking && !free.empty() && ring_queries_ < ring_room()) {
+            const std::optional<Piece> p = take(std::min<std::size_t>(free.size(), ring_room() - ring_queries_));
             if (!p)
                 break;
             const auto now = clock_();
@@ -512,12 +512,16 @@ void StatusPass::ring_work(std::stop_token stop)
                 ring->queue(dir_fd_, p->names + p->block->records[i].name_at, wanted_status, &a.st, s);
                 ++queued;
             }
+            ring_queries_ += p->to - p->from;
         }
         if (in_flight + queued == 0 && later.empty()) {
             if (!taking || !reading_)
                 return;  // what is left is the workers' and finish()'s
+            // Also while the other rings hold all the room: their answers make more.
             ++idle_;
-            const bool go = more_.wait(lock, stop, [this] { return !waiting_.empty() || !reading_; });
+            const bool go = more_.wait(lock, stop, [this] {
+                return (!waiting_.empty() && ring_queries_ < ring_room()) || !reading_ || stopping_;
+            });
             --idle_;
             if (!go)
                 return;
@@ -569,6 +573,10 @@ void StatusPass::ring_work(std::stop_token stop)
         if (answers > 0)
             measured(waited / answers);
         lock.lock();
+        for (unsigned a = 0; a < answers; ++a)
+            depth_.answered(now, ring_queries_--);
+        if (answers > 0 && ringing_ > 1)
+            more_.notify_all();  // a ring that waited for room
     }
 }
 

@@ -128,6 +128,13 @@ private:
     // A thread that drives a ring of slow queries, many entries at a time; a worker like the others
     // when the system has no ring to give.
     void ring_work(std::stop_token stop);
+    // Queries in flight on all rings at most, with m_ held: while the directory is read, as deep as
+    // workers would wait (depth_), so that a share that computes its answers still has the processor
+    // for the reading; all the rings hold after.
+    std::size_t ring_room() const
+    {
+        return reading_ ? depth_.workers() : std::size_t{tuning::status_rings} * tuning::ring_depth;
+    }
     // The latency of the last queries, ns each, counted in.
     void measured(long long ns);
     // Counts a worker out in the step that ends it, also when a query throws while m_ is let go:
@@ -168,6 +175,7 @@ private:
     std::exception_ptr failed_;         // what the first worker that failed threw
     bool reading_ = true;
     unsigned ringing_ = 0;               // threads driving rings, among running_
+    std::size_t ring_queries_ = 0;       // in flight on all of them
     bool rings_refused_ = false;         // the system gave no ring: slow queries wait on workers
     std::atomic<bool> stopping_{false};  // given up or failed: no worker starts, each ends at its next step
     // Declared last: on every way out the workers are stopped and joined before the rest goes.
