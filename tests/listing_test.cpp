@@ -358,6 +358,7 @@ struct Queries {
     bool prompt_seen = false;     // a key was read
     bool finished_after = false;  // finish() came to fill the statuses only after a key was read
     std::atomic<bool> given_up{false};
+    std::atomic<bool> all_wanted{false};  // the listing let the rest of the statuses come at full speed
 };
 
 // The same folder with its statuses still to come: asked for one by one, they are answered at once;
@@ -399,7 +400,7 @@ void give_later(const std::vector<Later>& entries, const std::shared_ptr<Queries
                                         status(blocks[k]->records[slot],
                                                static_cast<std::uint32_t>(k * detail::Block::capacity + slot));
                         },
-                        [q] { q->given_up = true; }, nullptr});
+                        [q] { q->given_up = true; }, [q] { q->all_wanted = true; }, nullptr});
 }
 
 // Directories, links whose status says what they are, a file on the first page whose status is
@@ -440,6 +441,7 @@ TEST_F(Listing, TheFirstPageComesBeforeTheLastStatusesAndEveryPageIsTheSame)
         EXPECT_TRUE(fake::state().out == whole) << keys.size() << " keys";
         EXPECT_EQ(fake::state().err, whole_err);
         EXPECT_EQ(q->given_up, keys.size() == 1) << "given up when the first page is quit";
+        EXPECT_TRUE(q->all_wanted);
     }
 }
 

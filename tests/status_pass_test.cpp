@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
@@ -14,6 +21,8 @@
 #include <vector>
 
 #include "platform/snapshot.h"
+#include "support/temp_dir.h"
+#include "uring.h"
 
 using namespace platform;
 using namespace platform::detail;
@@ -274,4 +283,136 @@ TEST(StatusPass, SlowQueriesGoBeyondTheFirstDepthOnlyWhileAnswersComeFaster)
     EXPECT_EQ(run.workers_left, 0u);
     EXPECT_FALSE(share.waited_in_vain) << "at most " << share.most_in_flight << " slow queries at once";
     EXPECT_LE(share.most_in_flight, static_cast<int>(tuning::max_waiting_workers) + 1);
+}
+
+namespace {
+
+// A folder with every kind of entry a status tells apart: files of many sizes (more of them than a
+// ring holds, and than the Samba probe's first entries), folders, a link, a dangling link, and a name
+// read from it that is gone when its status is asked for.
+struct Folder {
+    support::TempDir dir;
+    std::vector<std::string> names;
+    int fd = -1;
+
+    explicit Folder(std::size_t files)
+    {
+        for (std::size_t i = 0; i < files; ++i) {
+            names.push_back("f" + std::to_string(i));
+            std::ofstream(dir.path / names.back()) << std::string(i % 97, 'x');
+        }
+        for (const char* d : {"d0", "d1"}) {
+            std::filesystem::create_directory(dir.path / d);
+            names.emplace_back(d);
+        }
+        std::filesystem::create_symlink("f1", dir.path / "link");
+        std::filesystem::create_symlink("nowhere", dir.path / "dangling");
+        names.insert(names.end(), {"link", "dangling", "missing"});
+        fd = ::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~Folder() { ::close(fd); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+};
+
+bool same(const Entry& a, const Entry& b)
+{
+    return a.name == b.name && a.attrs == b.attrs && a.error == b.error && a.size == b.size && a.mtime == b.mtime;
+}
+
+// The folder's entries as a pass finds them when every query counts as slow: through the rings, when
+// the system gives them.
+void list_slow(const Folder& folder, Snapshot& snap)
+{
+    StatusPass pass(folder.fd, false, 0);
+    for (const std::string& name : folder.names)
+        pass.added(snap.append(name));
+    pass.finish();
+    EXPECT_EQ(pass.running(), 0u);
+}
+
+// The folder's entries queried one after another on this thread.
+void list_plain(const Folder& folder, Snapshot& snap)
+{
+    std::vector<Block*> blocks;
+    for (const std::string& name : folder.names)
+        if (Block& b = snap.append(name); blocks.empty() || blocks.back() != &b)
+            blocks.push_back(&b);
+    SambaProbe samba;
+    std::size_t first = 0;
+    for (Block* b : blocks) {
+        query_status(folder.fd, *b, b->names, 0, b->count, dos_source(folder.fd), &samba, first);
+        first += b->count;
+    }
+}
+
+// Puts a ring's setup in place of the system's while a test runs, counting the rings asked for and
+// those given.
+std::atomic<int> rings_asked{0}, rings_given{0};
+int refusal = 0;  // the errno of every setup; 0 lets the system answer
+int counted_setup(unsigned entries, struct io_uring_params* params)
+{
+    ++rings_asked;
+    if (refusal != 0) {
+        errno = refusal;
+        return -1;
+    }
+    const int fd = static_cast<int>(::syscall(__NR_io_uring_setup, entries, params));
+    rings_given += fd >= 0 ? 1 : 0;
+    return fd;
+}
+struct CountedSetup {
+    explicit CountedSetup(int refused)
+    {
+        rings_asked = rings_given = 0;
+        refusal = refused;
+        uring_setup = counted_setup;
+    }
+    ~CountedSetup() { uring_setup = before; }
+    int (*before)(unsigned, struct io_uring_params*) = uring_setup;
+};
+
+}  // namespace
+
+TEST(StatusPass, SlowQueriesGiveThePlainQueriesRecordsWithRingsOrWithout)
+{
+    // Through rings, or through workers where the system gives none (no io_uring, disabled for the
+    // program, refused): the same records as one query after another, for every kind of entry.
+    Folder folder(3'000);
+    ASSERT_GE(folder.fd, 0);
+    Snapshot plain;
+    list_plain(folder, plain);
+    ASSERT_EQ(plain.listed(folder.names.size() - 1).error, ENOENT);
+    ASSERT_EQ(plain.listed(folder.names.size() - 2).error, 0) << "a dangling link has its own status";
+    for (const int refused : {0, ENOSYS, EPERM, EINVAL}) {
+        const CountedSetup setup(refused);
+        Snapshot ringed;
+        list_slow(folder, ringed);
+        EXPECT_GT(rings_asked, 0) << std::strerror(refused);
+        if (refused == 0 && rings_given == 0)
+            ADD_FAILURE() << "the system gave no ring: the rings are not tried here";
+        for (std::size_t i = 0; i < folder.names.size(); ++i)
+            ASSERT_TRUE(same(ringed.listed(i), plain.listed(i))) << folder.names[i] << ", " << std::strerror(refused);
+    }
+}
+
+TEST(StatusPass, GivenUpWithQueriesInFlightOnRingsEveryRingEndsFirst)
+{
+    // The reading is given up, or its memory runs out, while the rings have queries in flight: each
+    // is answered, into a buffer still there, before the pass and the snapshot go.
+    Folder folder(3'000);
+    ASSERT_GE(folder.fd, 0);
+    for (int round = 0; round < 10; ++round) {
+        const CountedSetup setup(0);
+        Snapshot snap;
+        StatusPass pass(folder.fd, false, 0);
+        for (std::size_t i = 0; i < 2'000; ++i)
+            pass.added(snap.append(folder.names[i]));
+        if (round % 2 == 0) {
+            pass.give_up();
+            pass.finish();
+            EXPECT_EQ(pass.running(), 0u);
+        }
+        EXPECT_GT(rings_given, 0) << round;
+    }
 }

@@ -314,11 +314,17 @@ private:
     std::jthread thread_;  // declared last: joined before the rest goes
 };
 
-// A paged listing of a snapshot whose statuses are still coming: the first page from the statuses of
-// its own entries, which are asked for first; the rest once every status is in. Returns the page and
-// how far it came: the entries of the listing order written, or stopped; nullopt when the first page
-// cannot be known early, nothing being written then.
-std::optional<std::pair<Page, std::size_t>> first_page(const Listing& job, const platform::Snapshot& snap)
+// The entries of the first page of a listing whose statuses are still coming, in listing order, with
+// their statuses asked for first.
+struct FirstEntries {
+    Order order;  // the first entries of the listing order
+    std::vector<platform::Entry> entries;
+};
+
+// Each line takes a row at least: the first page has no more lines than the screen has rows. Nullopt
+// when they cannot be known before the rest: too many entries of no known kind, or one that is not
+// what the reading said (it changed meanwhile, and may belong elsewhere).
+std::optional<FirstEntries> first_entries(const platform::Snapshot& snap, std::size_t rows)
 {
     const auto n = static_cast<std::uint32_t>(snap.size());
     // Which entries are directories: the reading says so of most; the rest are asked.
@@ -339,25 +345,31 @@ std::optional<std::pair<Page, std::size_t>> first_page(const Listing& job, const
         return is_dir(unknown_entries[static_cast<std::size_t>(std::lower_bound(unknown.begin(), unknown.end(), i) -
                                                                unknown.begin())]);
     };
-    // Each line takes a row at least: the first page has no more lines than the screen has rows.
-    const Order first = first_in_order(snap, static_cast<std::size_t>(job.screen.rows), directory);
-    const std::vector<platform::Entry> entries = statuses_now(snap, first.indexes);
-    std::uint64_t largest = 0;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        // An entry that is not what the reading said (it changed meanwhile) may belong elsewhere.
-        if (is_dir(entries[k]) != (k < first.directories))
+    FirstEntries first{first_in_order(snap, rows, directory), {}};
+    first.entries = statuses_now(snap, first.order.indexes);
+    for (std::size_t k = 0; k < first.entries.size(); ++k)
+        if (is_dir(first.entries[k]) != (k < first.order.directories))
             return std::nullopt;
-        if (k >= first.directories && entries[k].error == 0)
+    return first;
+}
+
+// Writes the first page of those entries. Returns the page and how far it came: the entries of the
+// listing order written, or stopped.
+std::pair<Page, std::size_t> first_page(const Listing& job, const FirstEntries& first)
+{
+    const std::vector<platform::Entry>& entries = first.entries;
+    std::uint64_t largest = 0;
+    for (std::size_t k = first.order.directories; k < entries.size(); ++k)
+        if (entries[k].error == 0)
             largest = std::max(largest, entries[k].size);
-    }
     // The size column as wide as this page needs: the sizes of later pages are not known yet.
     const Layout layout{job, std::max(size_columns, digits(largest))};
     std::pair<Page, std::size_t> written{Page{job.screen}, 0};
     Page& page = written.first;
     std::size_t& k = written.second;
     const auto entry_at = [&entries](std::size_t at) { return entries[at]; };
-    while (k < entries.size() && k != stopped) {
-        k = lines_of(layout, entry_at, first.directories, k, entries.size(), &page, true);
+    while (k < entries.size()) {
+        k = lines_of(layout, entry_at, first.order.directories, k, entries.size(), &page, true);
         if (k == stopped || page.turned > 0)
             break;
         if (k < entries.size())
@@ -382,6 +394,7 @@ void list_directory(const Listing& job)
     const unsigned threads = platform::processors();
     const std::size_t n = snap->size();
     if (snap->statuses_pending() && n < tuning::early_page_from) {
+        snap->all_statuses_wanted();
         snap->wait_for_statuses();
         snap->statuses_done();
     }
@@ -390,10 +403,13 @@ void list_directory(const Listing& job)
     if (snap->statuses_pending()) {
         // The first page while the statuses of the rest still come, the order following meanwhile.
         Rest rest(*snap, threads);
-        if (const std::optional<std::pair<Page, std::size_t>> first = first_page(job, *snap)) {
-            if (first->second == stopped)
+        const std::optional<FirstEntries> first = first_entries(*snap, static_cast<std::size_t>(job.screen.rows));
+        // The page's own statuses are in, or it waits for them all: the rest are wanted now.
+        snap->all_statuses_wanted();
+        if (first) {
+            std::tie(page, written) = first_page(job, *first);
+            if (written == stopped)
                 return;  // the rest is given up
-            std::tie(page, written) = *first;
         }
         Order order = rest.take();
         snap->statuses_done();

@@ -87,6 +87,9 @@ struct Pending {
     std::function<void()> finish;
     // The statuses are not needed any more: finish() returns soon, with some missing.
     std::function<void()> give_up;
+    // The first entries to list have their statuses: the rest are wanted as fast as they come. Until
+    // then the queries under way leave the system room for the reading and for query_now.
+    std::function<void()> all_wanted;
     // What the functions work on (the open directory, its workers); stopped and released last.
     std::shared_ptr<void> owner;
 };
@@ -150,6 +153,9 @@ public:
     // Waits until every entry has its status; throws what a query threw. After give_up_statuses() it
     // returns soon, with statuses missing. Precondition: statuses_pending().
     void wait_for_statuses() { pending_->finish(); }
+    // The entries asked for by status_now() were the ones needed first: the rest may come as fast as
+    // the system gives them. Precondition: statuses_pending().
+    void all_statuses_wanted() { pending_->all_wanted(); }
     void give_up_statuses() { pending_->give_up(); }
     // After wait_for_statuses() has returned, on the thread that owns the snapshot: the queries' threads
     // and the open directory are let go, and the statuses may be read.

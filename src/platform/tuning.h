@@ -23,6 +23,12 @@ inline constexpr unsigned max_waiting_workers = 1024;
 // Slow status workers at most while the names are still being read for a listing that shows its first
 // page as soon as it can: the share answers the reading after the questions already asked.
 inline constexpr unsigned waiting_workers_while_names_come = 4;
+// Slow queries go through io_uring where the system has it: so many rings, each driven by a thread
+// of its own with this many queries in flight, whose kernel threads wait side by side; one thread
+// reaps a ring's answers faster than any share gives them, and a few keep a share busy from the
+// first answers on. Without io_uring, the workers above wait instead.
+inline constexpr unsigned status_rings = 4;
+inline constexpr unsigned ring_depth = 256;
 // Slow queries are handed on by the reading thread this many entries at a time: once for each would
 // have it wait its turn for the queue behind hundreds of workers. They are still taken one at a time.
 inline constexpr std::size_t slow_piece = 16;

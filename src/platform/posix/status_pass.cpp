@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -17,27 +18,22 @@
 #include "attrs.h"
 #include "platform/platform.h"
 #include "platform/tuning.h"
+#include "uring.h"
 
 namespace platform::detail {
 
-void query_entry(int dir_fd, Record& r, const char* name, std::size_t index, DosSource source, SambaProbe* samba,
-                 bool counted)
+namespace {
+
+constexpr unsigned wanted_status = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
+
+// The record of an entry from its status st; samba_here says whether its Samba attribute is asked for.
+void fill_entry(int dir_fd, Record& r, const char* name, const struct statx& st, std::size_t index, DosSource source,
+                SambaProbe* samba, bool samba_here, bool counted)
 {
-    const bool samba_here = source == DosSource::samba && samba != nullptr && samba->worth_asking(index);
     const auto tell_probe = [&](bool had_it) {
         if (samba != nullptr && counted)
             samba->done(index, had_it);
     };
-    struct statx st {};
-    constexpr unsigned want = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
-    if (::statx(dir_fd, name, AT_NO_AUTOMOUNT, want, &st) != 0) {
-        const int err = errno;
-        if (::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want, &st) != 0) {
-            r.error = static_cast<std::uint8_t>(err);
-            tell_probe(false);
-            return;
-        }
-    }
     r.attrs = attrs_of(st.stx_mode, std::string_view{name, r.name_size});
     std::optional<std::uint32_t> dos;
     if (source == DosSource::samba) {
@@ -53,6 +49,40 @@ void query_entry(int dir_fd, Record& r, const char* name, std::size_t index, Dos
         r.attrs |= attr_readonly;
     r.size = st.stx_size;
     r.mtime = st.stx_mtime.tv_sec;
+}
+
+// The record of an entry whose statx through a ring gave result (0 or -errno) and st, as query_entry
+// makes it.
+void ring_answered(int dir_fd, Record& r, const char* name, int result, struct statx& st, std::size_t index,
+                   DosSource source, SambaProbe* samba)
+{
+    if (result < 0 && ::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted_status, &st) != 0) {
+        r.error = static_cast<std::uint8_t>(-result);
+        if (samba != nullptr)
+            samba->done(index, false);
+        return;
+    }
+    const bool samba_here = source == DosSource::samba && samba != nullptr && samba->worth_asking(index);
+    fill_entry(dir_fd, r, name, st, index, source, samba, samba_here, true);
+}
+
+}  // namespace
+
+void query_entry(int dir_fd, Record& r, const char* name, std::size_t index, DosSource source, SambaProbe* samba,
+                 bool counted)
+{
+    const bool samba_here = source == DosSource::samba && samba != nullptr && samba->worth_asking(index);
+    struct statx st {};
+    if (::statx(dir_fd, name, AT_NO_AUTOMOUNT, wanted_status, &st) != 0) {
+        const int err = errno;
+        if (::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted_status, &st) != 0) {
+            r.error = static_cast<std::uint8_t>(err);
+            if (samba != nullptr && counted)
+                samba->done(index, false);
+            return;
+        }
+    }
+    fill_entry(dir_fd, r, name, st, index, source, samba, samba_here, counted);
 }
 
 void query_status(int dir_fd, Block& block, const char* names, std::size_t from, std::size_t to, DosSource source,
@@ -96,10 +126,12 @@ bool WaitingDepth::answered(Time now, std::size_t in_flight)
     return true;
 }
 
-StatusPass::StatusPass(int dir_fd, bool names_first) : StatusPass(nullptr, std::chrono::steady_clock::now, processors())
+StatusPass::StatusPass(int dir_fd, bool names_first, long long slow_query_ns)
+    : StatusPass(nullptr, std::chrono::steady_clock::now, processors())
 {
     names_first_ = names_first;
     dir_fd_ = dir_fd;
+    slow_ns_ = slow_query_ns;
     source_ = dos_source(dir_fd);
     query_ = [this, dir_fd](Block& block, const char* names, std::size_t from, std::size_t to, std::size_t first) {
         query_status(dir_fd, block, names, from, to, source_, &samba_, first);
@@ -141,6 +173,14 @@ void StatusPass::give_up()
         more_.notify_all();  // the idle ones end at once, the busy ones after their step
     }
     samba_.give_up();
+}
+
+void StatusPass::all_wanted()
+{
+    const std::lock_guard lock(m_);
+    names_first_ = false;
+    grow();
+    more_.notify_all();  // the rings take more at once
 }
 
 Record StatusPass::query_now(const Block& block, std::size_t slot, std::size_t index)
@@ -197,7 +237,12 @@ void StatusPass::grow()
     // half the processors while the directory is read, so that the reading thread, on which all else waits, keeps a
     // core of its own; all of them after.
     std::size_t wanted = 0;
-    if (slow()) {
+    bool ring = false;
+    if (slow() && ringable()) {
+        // A ring takes what waits, many at a time: one more starts with each piece, up to a few.
+        ring = ringing_ < tuning::status_rings && waiting_entries_ > 0;
+        wanted = ring ? 1 : 0;
+    } else if (slow()) {
         if (running_ < slow_workers() && waiting_entries_ > idle_)
             wanted = std::min<std::size_t>(
                 {slow_workers() - running_, waiting_entries_ - idle_, tuning::slow_workers_started_at_once});
@@ -206,15 +251,34 @@ void StatusPass::grow()
     }
     for (; wanted > 0 && !stopping_.load(std::memory_order_relaxed); --wanted) {
         try {
-            workers_.emplace_back([this](std::stop_token stop) { work(stop); });
+            if (ring)
+                workers_.emplace_back([this](std::stop_token stop) { ring_work(stop); });
+            else
+                workers_.emplace_back([this](std::stop_token stop) { work(stop); });
         } catch (const std::system_error&) {  // no thread to be had: the others and finish() do the rest
             return;
         } catch (const std::bad_alloc&) {  // nor the room to keep one
             return;
         }
         ++running_;  // before the new worker can take the lock to end
+        ringing_ += ring ? 1 : 0;
         started_.fetch_add(1, std::memory_order_relaxed);
     }
+}
+
+std::optional<StatusPass::Piece> StatusPass::take(std::size_t most)
+{
+    if (waiting_.empty())
+        return std::nullopt;
+    Piece& front = waiting_.front();
+    Piece p = front;
+    p.to = p.from + static_cast<std::uint32_t>(std::min<std::size_t>(most, p.to - p.from));
+    front.from = p.to;
+    front.first += p.to - p.from;
+    if (front.from == front.to)
+        waiting_.pop_front();
+    waiting_entries_ -= p.to - p.from;
+    return p;
 }
 
 std::optional<StatusPass::Piece> StatusPass::take()
@@ -259,7 +323,7 @@ bool StatusPass::query(Piece p)
                           : std::chrono::duration_cast<std::chrono::nanoseconds>(d).count() / n;
         };
         long long ns = std::min(per_query(middle - start, half - p.from), per_query(end - middle, to - half));
-        timing_processor = ns >= tuning::slow_query_ns;
+        timing_processor = ns >= slow_ns_;
         if (timed_processor) {
             // What the step waited, not what it worked.
             const auto worked = cpu_clock_() - worked_before;
@@ -267,10 +331,7 @@ bool StatusPass::query(Piece p)
                                                  std::chrono::duration_cast<clock::duration>((end - start) - worked)),
                                         to - p.from));
         }
-        // A fast step counts at once, a slow one little by little. Lost updates between workers do no
-        // harm: it is an estimate.
-        const long long before = latency_.load(std::memory_order_relaxed);
-        latency_.store(before < 0 || ns < before ? ns : (7 * before + ns) / 8, std::memory_order_relaxed);
+        measured(ns);
         p.first += to - p.from;
         p.from = to;
         if (!slow())
@@ -350,28 +411,37 @@ void StatusPass::failed(std::exception_ptr e)
     samba_.give_up();
 }
 
+void StatusPass::measured(long long ns)
+{
+    // A fast step counts at once, a slow one little by little. Lost updates between workers do no
+    // harm: it is an estimate.
+    const long long before = latency_.load(std::memory_order_relaxed);
+    latency_.store(before < 0 || ns < before ? ns : (7 * before + ns) / 8, std::memory_order_relaxed);
+}
+
+StatusPass::Ending::~Ending()
+{
+    if (!lock.owns_lock())
+        lock.lock();
+    --pass.running_;
+    pass.ended_.notify_all();
+}
+
 void StatusPass::work(std::stop_token stop)
 {
     std::unique_lock lock(m_);
-    // Destroyed before the lock is let go: the worker is counted out in the step that ends it, also
-    // when a query throws while the lock is let go.
-    struct Ending {
-        StatusPass& pass;
-        std::unique_lock<std::mutex>& lock;
-        ~Ending()
-        {
-            if (!lock.owns_lock())
-                lock.lock();
-            --pass.running_;
-            pass.ended_.notify_all();
-        }
-    } ending{*this, lock};
+    const Ending ending{*this, lock};
+    serve(stop, lock);
+}
+
+void StatusPass::serve(std::stop_token stop, std::unique_lock<std::mutex>& lock)
+{
     while (!stop.stop_requested() && !stopping_) {  // stopped: the listing is being given up
         // Workers started while queries were slow are more than fast ones need: they would only take
         // the processors from each other and from the reading. fast_workers() is at least 1, so the
         // one that ends leaves another running to take what waits.
-        // Likewise once slow queries were found to answer as fast with fewer.
-        if (running_ > (slow() ? slow_workers() : fast_workers()))
+        // Likewise once slow queries were found to answer as fast with fewer, or go through rings.
+        if (running_ > (slow() ? slow_workers() : fast_workers()) || (slow() && ringing_ > 0))
             return;
         if (const std::optional<Piece> p = take()) {
             // A thread may not throw: what a query throws (memory that ran out) finish() throws. It
@@ -387,6 +457,133 @@ void StatusPass::work(std::stop_token stop)
         --idle_;
         if (!go)
             return;
+    }
+}
+
+void StatusPass::ring_work(std::stop_token stop)
+{
+    std::unique_lock lock(m_);
+    const Ending ending{*this, lock};
+    // An entry asked for: its statx buffer lives until the ring has answered.
+    struct Asked {
+        Block* block;
+        const char* names;
+        std::uint32_t slot;
+        std::size_t index;
+        std::chrono::steady_clock::time_point since;
+        int result;  // what the ring answered, while the entry waits for the Samba probe
+        struct statx st;
+    };
+    std::optional<StatxRing> ring;
+    std::unique_ptr<Asked[]> asked;
+    std::vector<std::uint32_t> free, later;
+    lock.unlock();
+    try {
+        ring = StatxRing::open(tuning::ring_depth);
+        if (ring) {
+            asked.reset(new Asked[ring->depth()]);
+            free.reserve(ring->depth());
+            later.reserve(ring->depth());
+            for (std::uint32_t s = ring->depth(); s-- > 0;)
+                free.push_back(s);
+        }
+    } catch (const std::bad_alloc&) {  // no room for the ring's buffers: workers wait instead
+        ring.reset();
+    }
+    lock.lock();
+    if (!ring || !asked) {
+        rings_refused_ = true;
+        --ringing_;
+        serve(stop, lock);
+        return;
+    }
+    unsigned in_flight = 0;
+    for (;;) {
+        // Only while queries are slow: fast ones are the workers' again, which take them a block at a time.
+        const bool taking = !stop.stop_requested() && !stopping_ && slow();
+        unsigned queued = 0;
+        while (taking && !free.empty() && ring_queries_ < ring_room()) {
+            const std::optional<Piece> p = take(std::min<std::size_t>(free.size(), ring_room() - ring_queries_));
+            if (!p)
+                break;
+            const auto now = clock_();
+            for (std::uint32_t i = p->from; i < p->to; ++i) {
+                const std::uint32_t s = free.back();
+                free.pop_back();
+                Asked& a = asked[s];
+                a.block = p->block;
+                a.names = p->names;
+                a.slot = i;
+                a.index = p->first + (i - p->from);
+                a.since = now;
+                ring->queue(dir_fd_, p->names + p->block->records[i].name_at, wanted_status, &a.st, s);
+                ++queued;
+            }
+            ring_queries_ += p->to - p->from;
+        }
+        if (in_flight + queued == 0 && later.empty()) {
+            if (!taking || !reading_)
+                return;  // what is left is the workers' and finish()'s
+            // Also while the other rings hold all the room: their answers make more.
+            ++idle_;
+            const bool go = more_.wait(lock, stop, [this] {
+                return (!waiting_.empty() && ring_queries_ < ring_room()) || !reading_ || stopping_;
+            });
+            --idle_;
+            if (!go)
+                return;
+            continue;
+        }
+        lock.unlock();
+        if (in_flight + queued > 0 && !ring->enter(1)) {
+            // The ring is broken, and what it was asked may still be answered into the buffers: they
+            // are left to it.
+            asked.release();
+            lock.lock();
+            failed(std::make_exception_ptr(std::system_error(errno, std::generic_category(), "io_uring_enter")));
+            return;
+        }
+        in_flight += queued;
+        const auto now = clock_();
+        long long waited = 0;
+        unsigned answers = 0;
+        const auto answer = [&](std::uint32_t s) {
+            Asked& a = asked[s];
+            Record& r = a.block->records[a.slot];
+            try {
+                ring_answered(dir_fd_, r, a.names + r.name_at, a.result, a.st, a.index, source_, &samba_);
+            } catch (...) {
+                const std::lock_guard failing(m_);
+                failed(std::current_exception());
+            }
+            free.push_back(s);
+        };
+        ring->reap([&](std::uint64_t tag, int result) {
+            const auto s = static_cast<std::uint32_t>(tag);
+            --in_flight;
+            waited += std::chrono::duration_cast<std::chrono::nanoseconds>(now - asked[s].since).count();
+            ++answers;
+            asked[s].result = result;
+            // A later entry's Samba attribute waits for the first entries' answers, which may be in
+            // flight on this ring: it is looked at when they are in, or when none is in flight here.
+            if (source_ == DosSource::samba && asked[s].index >= SambaProbe::first_entries &&
+                samba_.decided.load() < SambaProbe::first_entries)
+                later.push_back(s);
+            else
+                answer(s);
+        });
+        if (!later.empty() && (in_flight == 0 || samba_.decided.load() >= SambaProbe::first_entries)) {
+            for (const std::uint32_t s : later)
+                answer(s);
+            later.clear();
+        }
+        if (answers > 0)
+            measured(waited / answers);
+        lock.lock();
+        for (unsigned a = 0; a < answers; ++a)
+            depth_.answered(now, ring_queries_--);
+        if (answers > 0 && ringing_ > 1)
+            more_.notify_all();  // a ring that waited for room
     }
 }
 

@@ -69,9 +69,10 @@ public:
     using CpuClock = std::chrono::nanoseconds (*)();
 
     // The system's queries of the directory open as dir_fd, timed by the steady clock.
-    // With names_first, slow queries wait few at a time while the directory is read: a share answers
-    // the reading only after the questions before it, and the first page waits for every name.
-    explicit StatusPass(int dir_fd, bool names_first = false);
+    // With names_first, slow queries wait few at a time until all_wanted(): a share answers the reading,
+    // and the first page's own questions, only after the questions before them. Queries
+    // are taken to be slow from slow_query_ns on; tests make every query slow.
+    explicit StatusPass(int dir_fd, bool names_first = false, long long slow_query_ns = tuning::slow_query_ns);
     // The queries, the clocks and the number of usable processors given; tests script them.
     StatusPass(Query query, Clock clock, unsigned processors, CpuClock cpu_clock = thread_cpu_time);
     StatusPass(const StatusPass&) = delete;
@@ -93,6 +94,9 @@ public:
     // The statuses are not needed any more: the workers end at their next step, and finish() returns
     // soon with some missing.
     void give_up();
+    // With names_first: the first entries to list are known, the rest may be asked for as deep as the
+    // share answers.
+    void all_wanted();
     // The record of entry slot of block, the index-th of the directory, with its status asked for now,
     // beside the pass: the block is not written, and the Samba probe does not count it.
     // Precondition: the pass queries the open directory (the first constructor).
@@ -106,27 +110,55 @@ private:
         std::uint32_t from, to;
         std::size_t first;  // the index of entry from in the directory
     };
-    bool slow() const { return latency_.load(std::memory_order_relaxed) >= tuning::slow_query_ns; }
+    bool slow() const { return latency_.load(std::memory_order_relaxed) >= slow_ns_; }
+    // Whether slow queries can go through rings: the system's queries, whose DOS bits, if any, need
+    // no question of their own (a Samba attribute on a local disk is asked for beside the ring); with
+    // m_ held.
+    bool ringable() const
+    {
+        return dir_fd_ >= 0 && !rings_refused_ && (source_ == DosSource::none || source_ == DosSource::samba);
+    }
     // Workers at most while queries are fast; with m_ held.
     unsigned fast_workers() const { return reading_ ? std::max(1u, fast_cap_ / 2) : fast_cap_; }
-    // Workers at most while queries are slow; with m_ held.
-    unsigned slow_workers() const
-    {
-        return reading_ && names_first_ ? tuning::waiting_workers_while_names_come : depth_.workers();
-    }
+    // Workers, or queries on the rings while the directory is read, at most while queries are slow;
+    // with m_ held.
+    unsigned slow_workers() const { return names_first_ ? tuning::waiting_workers_while_names_come : depth_.workers(); }
     void hand(std::size_t to);
-    void grow();                  // with m_ held
-    std::optional<Piece> take();  // with m_ held
+    void grow();                                  // with m_ held
+    std::optional<Piece> take();                  // with m_ held
+    std::optional<Piece> take(std::size_t most);  // at most so many entries, slow or not; with m_ held
     // True when the last query was slow and the piece is done.
     bool query(Piece p);
     void work(std::stop_token stop);
+    // The loop of a worker, with m_ held.
+    void serve(std::stop_token stop, std::unique_lock<std::mutex>& lock);
+    // A thread that drives a ring of slow queries, many entries at a time; a worker like the others
+    // when the system has no ring to give.
+    void ring_work(std::stop_token stop);
+    // Queries in flight on all rings at most, with m_ held: while the directory is read, as deep as
+    // workers would wait (depth_), so that a share that computes its answers still has the processor
+    // for the reading; all the rings hold after.
+    std::size_t ring_room() const
+    {
+        return reading_ || names_first_ ? slow_workers() : std::size_t{tuning::status_rings} * tuning::ring_depth;
+    }
+    // The latency of the last queries, ns each, counted in.
+    void measured(long long ns);
+    // Counts a worker out in the step that ends it, also when a query throws while m_ is let go:
+    // destroyed before the lock is.
+    struct Ending {
+        StatusPass& pass;
+        std::unique_lock<std::mutex>& lock;
+        ~Ending();
+    };
     // Queries p with m_ let go meanwhile, and counts a slow answer in depth_; false when a query threw,
     // which failed() then keeps.
     bool queried_unlocked(Piece p, std::unique_lock<std::mutex>& lock);
     void failed(std::exception_ptr e);  // a query threw e: the first is kept, the rest stop; with m_ held
 
     Query query_;
-    int dir_fd_ = -1;  // the open directory, for query_now(); -1 when the queries are given
+    int dir_fd_ = -1;  // the open directory, for query_now() and the rings; -1 when the queries are given
+    long long slow_ns_ = tuning::slow_query_ns;  // a query this long is slow
     Clock clock_;
     CpuClock cpu_clock_;
     DosSource source_ = DosSource::none;  // where this directory's entries keep DOS bits
@@ -149,7 +181,10 @@ private:
     std::atomic<unsigned> started_{0};  // workers started, read without the lock
     std::exception_ptr failed_;         // what the first worker that failed threw
     bool reading_ = true;
-    bool names_first_ = false;           // see the constructor
+    bool names_first_ = false;           // see the constructor; false from all_wanted() on
+    unsigned ringing_ = 0;               // threads driving rings, among running_
+    std::size_t ring_queries_ = 0;       // in flight on all of them
+    bool rings_refused_ = false;         // the system gave no ring: slow queries wait on workers
     std::atomic<bool> stopping_{false};  // given up or failed: no worker starts, each ends at its next step
     // Declared last: on every way out the workers are stopped and joined before the rest goes.
     std::vector<std::jthread> workers_;

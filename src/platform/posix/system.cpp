@@ -315,7 +315,8 @@ std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
         snap.set_pending({[pass](const detail::Block& block, std::size_t slot, std::uint32_t index) {
                               return pass->query_now(block, slot, index);
                           },
-                          [pass] { pass->finish(); }, [pass] { pass->give_up(); }, open});
+                          [pass] { pass->finish(); }, [pass] { pass->give_up(); }, [pass] { pass->all_wanted(); },
+                          open});
     } else {
         status.finish();
     }
