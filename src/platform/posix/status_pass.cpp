@@ -283,21 +283,11 @@ std::optional<StatusPass::Piece> StatusPass::take(std::size_t most)
 
 std::optional<StatusPass::Piece> StatusPass::take()
 {
-    if (waiting_.empty())
-        return std::nullopt;
-    Piece& front = waiting_.front();
-    Piece p = front;
     if (slow())
-        p.to = p.from + 1;
-    else if (!reading_)  // the last pieces are shared out, so that all end at about the same time
-        p.to = p.from + static_cast<std::uint32_t>(std::min<std::size_t>(
-                            p.to - p.from, std::max(tuning::timed_step, waiting_entries_ / (2 * (running_ + 1)))));
-    front.from = p.to;
-    front.first += p.to - p.from;
-    if (front.from == front.to)
-        waiting_.pop_front();
-    waiting_entries_ -= p.to - p.from;
-    return p;
+        return take(1);
+    if (!reading_)  // the last pieces are shared out, so that all end at about the same time
+        return take(std::max(tuning::timed_step, waiting_entries_ / (2 * (running_ + 1))));
+    return take(std::numeric_limits<std::size_t>::max());
 }
 
 bool StatusPass::query(Piece p)
