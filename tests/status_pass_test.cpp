@@ -348,23 +348,25 @@ void list_plain(const Folder& folder, Snapshot& snap)
 
 // Puts a ring's setup in place of the system's while a test runs, counting the rings asked for and
 // those given.
-std::atomic<int> rings_asked{0}, rings_given{0};
+std::atomic<int> rings_asked{0}, rings_given{0}, setups_returned{0};
 int refusal = 0;  // the errno of every setup; 0 lets the system answer
 int counted_setup(unsigned entries, struct io_uring_params* params)
 {
     ++rings_asked;
     if (refusal != 0) {
+        ++setups_returned;
         errno = refusal;
         return -1;
     }
     const int fd = static_cast<int>(::syscall(__NR_io_uring_setup, entries, params));
     rings_given += fd >= 0 ? 1 : 0;
+    ++setups_returned;
     return fd;
 }
 struct CountedSetup {
     explicit CountedSetup(int refused)
     {
-        rings_asked = rings_given = 0;
+        rings_asked = rings_given = setups_returned = 0;
         refusal = refused;
         uring_setup = counted_setup;
     }
@@ -408,6 +410,10 @@ TEST(StatusPass, GivenUpWithQueriesInFlightOnRingsEveryRingEndsFirst)
         StatusPass pass(folder.fd, false, 0);
         for (std::size_t i = 0; i < 2'000; ++i)
             pass.added(snap.append(folder.names[i]));
+        // A ring thread has started before the pass is given up: it may take a moment after the
+        // entries were handed on.
+        while (setups_returned == 0)
+            std::this_thread::yield();
         if (round % 2 == 0) {
             pass.give_up();
             pass.finish();
