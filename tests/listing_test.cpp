@@ -413,7 +413,7 @@ std::vector<Later> large_folder()
                                {"link-to-file", Kind::unknown, file, 7}};
     for (int i = 0; i < 3000; ++i) {
         std::string n = std::to_string(i);
-        entries.push_back({"f" + std::string(4 - n.size(), '0') + n, Kind::other, file,
+        entries.push_back({std::string("f").append(4 - n.size(), '0').append(n), Kind::other, file,
                            static_cast<std::uint64_t>(i % 100), i == 5 ? EACCES : 0});
     }
     return entries;

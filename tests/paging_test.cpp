@@ -426,7 +426,8 @@ TEST(PagedLargeFolder, EachPageIsThatOfTheWholeListingAndTheWiderSizeColumnStart
     fs::create_symlink("f0001.txt", d.path / "alink");
     for (int i = 0; i < 3000; ++i) {
         std::string n = std::to_string(i);
-        write_file(d.path / ("f" + std::string(4 - n.size(), '0') + n + ".txt"), std::string(i % 7, 'x'));
+        write_file(d.path / std::string("f").append(4 - n.size(), '0').append(n).append(".txt"),
+                   std::string(i % 7, 'x'));
     }
     sparse_file(d.path / "zbig.dat", 100ull << 30);
     Installed kw;

@@ -298,7 +298,7 @@ struct Folder {
     explicit Folder(std::size_t files)
     {
         for (std::size_t i = 0; i < files; ++i) {
-            names.push_back("f" + std::to_string(i));
+            names.push_back(std::string("f").append(std::to_string(i)));
             std::ofstream(dir.path / names.back()) << std::string(i % 97, 'x');
         }
         for (const char* d : {"d0", "d1"}) {
