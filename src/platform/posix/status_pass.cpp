@@ -428,8 +428,8 @@ void StatusPass::serve(std::stop_token stop, std::unique_lock<std::mutex>& lock)
 {
     while (!stop.stop_requested() && !stopping_) {  // stopped: the listing is being given up
         // Workers started while queries were slow are more than fast ones need: they would only take
-        // the processors from each other and from the reading. fast_workers() is at least 1, so the
-        // one that ends leaves another running to take what waits.
+        // the processors from each other and from the reading. What one that ends leaves waiting, another
+        // worker or finish() takes.
         // Likewise once slow queries were found to answer as fast with fewer, or go through rings.
         if (running_ > (slow() ? slow_workers() : fast_workers()) || (slow() && ringing_ > 0))
             return;

@@ -50,7 +50,8 @@ private:
 
 // The first entry is asked for at once, on the reading thread, and its time decides how to go on.
 // Fast queries are handed on a full block at a time, with a new worker for every full block that no
-// idle one takes, up to one per usable processor (half of them while the reading goes on); a
+// idle one takes, up to one per usable processor beside the thread that reads and then finishes
+// (half of them while the reading goes on; none on one processor); a
 // directory smaller than a block starts none. Once the reading is over, what is left is shared out in
 // smaller pieces. Slow ones (a network share, a cold disk) are handed on one entry at a time, to as
 // many workers as there are entries waiting, up to as many as the share answers faster with
@@ -118,8 +119,9 @@ private:
     {
         return dir_fd_ >= 0 && !rings_refused_ && (source_ == DosSource::none || source_ == DosSource::samba);
     }
-    // Workers at most while queries are fast; with m_ held.
-    unsigned fast_workers() const { return reading_ ? std::max(1u, fast_cap_ / 2) : fast_cap_; }
+    // Workers at most while queries are fast; with m_ held. The reading thread, and after it the one in
+    // finish(), queries too: on one processor a worker would only take turns with it.
+    unsigned fast_workers() const { return reading_ ? fast_cap_ / 2 : fast_cap_ - 1; }
     // Workers, or queries on the rings while the directory is read, at most while queries are slow;
     // with m_ held.
     unsigned slow_workers() const { return names_first_ ? tuning::waiting_workers_while_names_come : depth_.workers(); }
