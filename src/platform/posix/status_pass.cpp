@@ -26,18 +26,24 @@ namespace {
 
 constexpr unsigned wanted_status = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
 
-// The record of an entry from its status st; samba_here says whether its Samba attribute is asked for.
-void fill_entry(int dir_fd, Record& r, const char* name, const struct statx& st, std::size_t index, DosSource source,
-                SambaProbe* samba, bool samba_here, bool counted)
+// The record of an entry from its status as a followed query gave it: err its errno, 0 when st holds
+// the status. A link that leads nowhere gives its own. counted tells the Samba probe of the entry.
+void answered(int dir_fd, Record& r, const char* name, int err, struct statx& st, std::size_t index, DosSource source,
+              SambaProbe* samba, bool counted)
 {
     const auto tell_probe = [&](bool had_it) {
         if (samba != nullptr && counted)
             samba->done(index, had_it);
     };
+    if (err != 0 && ::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted_status, &st) != 0) {
+        r.error = static_cast<std::uint8_t>(err);
+        tell_probe(false);
+        return;
+    }
     r.attrs = attrs_of(st.stx_mode, std::string_view{name, r.name_size});
     std::optional<std::uint32_t> dos;
     if (source == DosSource::samba) {
-        if (samba_here)
+        if (samba != nullptr && samba->worth_asking(index))
             dos = query_dos(source, dir_fd, name, st.stx_mode);
         tell_probe(dos.has_value());
     } else if (source != DosSource::none) {
@@ -51,38 +57,14 @@ void fill_entry(int dir_fd, Record& r, const char* name, const struct statx& st,
     r.mtime = st.stx_mtime.tv_sec;
 }
 
-// The record of an entry whose statx through a ring gave result (0 or -errno) and st, as query_entry
-// makes it.
-void ring_answered(int dir_fd, Record& r, const char* name, int result, struct statx& st, std::size_t index,
-                   DosSource source, SambaProbe* samba)
-{
-    if (result < 0 && ::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted_status, &st) != 0) {
-        r.error = static_cast<std::uint8_t>(-result);
-        if (samba != nullptr)
-            samba->done(index, false);
-        return;
-    }
-    const bool samba_here = source == DosSource::samba && samba != nullptr && samba->worth_asking(index);
-    fill_entry(dir_fd, r, name, st, index, source, samba, samba_here, true);
-}
-
 }  // namespace
 
 void query_entry(int dir_fd, Record& r, const char* name, std::size_t index, DosSource source, SambaProbe* samba,
                  bool counted)
 {
-    const bool samba_here = source == DosSource::samba && samba != nullptr && samba->worth_asking(index);
     struct statx st {};
-    if (::statx(dir_fd, name, AT_NO_AUTOMOUNT, wanted_status, &st) != 0) {
-        const int err = errno;
-        if (::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted_status, &st) != 0) {
-            r.error = static_cast<std::uint8_t>(err);
-            if (samba != nullptr && counted)
-                samba->done(index, false);
-            return;
-        }
-    }
-    fill_entry(dir_fd, r, name, st, index, source, samba, samba_here, counted);
+    const int err = ::statx(dir_fd, name, AT_NO_AUTOMOUNT, wanted_status, &st) == 0 ? 0 : errno;
+    answered(dir_fd, r, name, err, st, index, source, samba, counted);
 }
 
 void query_status(int dir_fd, Block& block, const char* names, std::size_t from, std::size_t to, DosSource source,
@@ -541,7 +523,7 @@ void StatusPass::ring_work(std::stop_token stop)
             Asked& a = asked[s];
             Record& r = a.block->records[a.slot];
             try {
-                ring_answered(dir_fd_, r, a.names + r.name_at, a.result, a.st, a.index, source_, &samba_);
+                answered(dir_fd_, r, a.names + r.name_at, -a.result, a.st, a.index, source_, &samba_, true);
             } catch (...) {
                 const std::lock_guard failing(m_);
                 failed(std::current_exception());
