@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <new>
@@ -240,8 +241,18 @@ TEST(Snapshot, LargeDirectoryHasEveryStatus)
     const int n = 20000;
     for (int i = 0; i < n; ++i)
         write(d.path / std::string("f").append(std::to_string(i)), static_cast<std::size_t>(i % 97));
+    // Where the system lists a process's descriptors: the readers' and workers' own are all closed.
+    const std::filesystem::path descriptors = "/proc/self/fd";
+    const auto open_descriptors = [&] {
+        return std::distance(std::filesystem::directory_iterator(descriptors), std::filesystem::directory_iterator());
+    };
+    const bool counted = std::filesystem::exists(descriptors);
+    const auto open_before = counted ? open_descriptors() : 0;
     const auto snap = open_dir(drive_form(d.path.string()));
     ASSERT_TRUE(snap);
+    if (counted) {
+        EXPECT_EQ(open_descriptors(), open_before);
+    }
     ASSERT_EQ(snap->size(), static_cast<std::size_t>(n + 2));
     int checked = 0;
     std::vector<int> seen(n);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -392,8 +393,8 @@ struct SampleSort {
           cuts_per_group(per_group),
           buckets(2 * per_group),
           n(s.size()),
-          bucket(n),
-          keys(n),
+          bucket(std::make_unique_for_overwrite<std::uint8_t[]>(n)),
+          keys(std::make_unique_for_overwrite<std::uint64_t[]>(n)),
           counts(std::size_t{threads} * buckets),
           starts(buckets + 1),
           depths(buckets),
@@ -485,8 +486,10 @@ struct SampleSort {
     const Leaders& leaders;
     const Cuts& cuts;
     const std::size_t cuts_per_group, buckets, n;
-    std::vector<std::uint8_t> bucket;  // of each entry, by its index
-    std::vector<std::uint64_t> keys;   // of the entry at the same place in order
+    // Each written before it is read, by the team's threads: pages a thread touches first are its
+    // to fault in, not the constructor's to clear alone.
+    std::unique_ptr<std::uint8_t[]> bucket;  // of each entry, by its index
+    std::unique_ptr<std::uint64_t[]> keys;   // of the entry at the same place in order
     std::vector<std::size_t> counts;   // of slice t and bucket b at t * buckets + b
     std::vector<std::size_t> starts;   // where each bucket begins in order, and where the last ends
     std::vector<std::size_t> depths;   // the folded bytes every name of a bucket starts with

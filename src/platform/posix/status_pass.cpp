@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "attrs.h"
+#include "handles.h"
 #include "platform/platform.h"
 #include "platform/tuning.h"
 #include "uring.h"
@@ -25,6 +26,25 @@ namespace platform::detail {
 namespace {
 
 constexpr unsigned wanted_status = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
+
+// The directory as this thread's queries ask it, when the thread has a descriptor of its own; -1 when
+// not. Threads that share one contend for it in every query: the kernel counts a reference to it.
+thread_local int own_directory = -1;
+
+// A worker's own descriptor of the open directory while the worker runs.
+class OwnDirectory {
+public:
+    explicit OwnDirectory(int dir_fd) : fd_(::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        own_directory = fd_.get();
+    }
+    OwnDirectory(const OwnDirectory&) = delete;
+    OwnDirectory& operator=(const OwnDirectory&) = delete;
+    ~OwnDirectory() { own_directory = -1; }
+
+private:
+    Fd fd_;  // invalid when none could be had: the shared one serves
+};
 
 // The record of an entry from its status as a followed query gave it: err its errno, 0 when st holds
 // the status. A link that leads nowhere gives its own. counted tells the Samba probe of the entry.
@@ -116,7 +136,7 @@ StatusPass::StatusPass(int dir_fd, bool names_first, long long slow_query_ns)
     slow_ns_ = slow_query_ns;
     source_ = dos_source(dir_fd);
     query_ = [this, dir_fd](Block& block, const char* names, std::size_t from, std::size_t to, std::size_t first) {
-        query_status(dir_fd, block, names, from, to, source_, &samba_, first);
+        query_status(own_directory >= 0 ? own_directory : dir_fd, block, names, from, to, source_, &samba_, first);
     };
 }
 
@@ -401,6 +421,11 @@ StatusPass::Ending::~Ending()
 
 void StatusPass::work(std::stop_token stop)
 {
+    // Fast queries keep the processors busy, all on the same directory. Slow ones wait side by side,
+    // and a share may answer an open as slowly as a query.
+    std::optional<OwnDirectory> own;
+    if (dir_fd_ >= 0 && !slow())
+        own.emplace(dir_fd_);
     std::unique_lock lock(m_);
     const Ending ending{*this, lock};
     serve(stop, lock);
