@@ -490,11 +490,11 @@ struct SampleSort {
     // to fault in, not the constructor's to clear alone.
     std::unique_ptr<std::uint8_t[]> bucket;  // of each entry, by its index
     std::unique_ptr<std::uint64_t[]> keys;   // of the entry at the same place in order
-    std::vector<std::size_t> counts;   // of slice t and bucket b at t * buckets + b
-    std::vector<std::size_t> starts;   // where each bucket begins in order, and where the last ends
-    std::vector<std::size_t> depths;   // the folded bytes every name of a bucket starts with
-    std::vector<std::uint32_t> order;  // the listing order being made
-    std::size_t directories = 0;       // at the front of order
+    std::vector<std::size_t> counts;         // of slice t and bucket b at t * buckets + b
+    std::vector<std::size_t> starts;         // where each bucket begins in order, and where the last ends
+    std::vector<std::size_t> depths;         // the folded bytes every name of a bucket starts with
+    std::vector<std::uint32_t> order;        // the listing order being made
+    std::size_t directories = 0;             // at the front of order
     std::atomic<std::size_t> next_bucket{0};
 };
 
