@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -230,7 +231,7 @@ bool paged_lines(const Layout& layout, const platform::Snapshot& snap, std::size
 
 // The statuses of the given entries, asked for now beside the queries under way: one after the other
 // while they come fast; when the first waits (a slow share), the others side by side.
-std::vector<platform::Entry> statuses_now(const platform::Snapshot& snap, const std::vector<std::uint32_t>& indexes)
+std::vector<platform::Entry> statuses_now(const platform::Snapshot& snap, std::span<const std::uint32_t> indexes)
 {
     std::vector<platform::Entry> entries(indexes.size());
     if (indexes.empty())

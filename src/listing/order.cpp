@@ -59,6 +59,7 @@ bool listed_before(std::string_view a, std::string_view b)
 namespace {
 
 using detail::fold;
+using platform::Indexes;
 using platform::Snapshot;
 
 constexpr std::uint64_t ones = 0x0101010101010101ull;
@@ -205,7 +206,7 @@ Order sort_serial(const Snapshot& snap, const Leaders& leaders)
     for (std::uint32_t i = 0; i < n; ++i)
         if (!leaders.is(i))
             items[group_of(snap, i)].push_back({0, i});
-    std::vector<std::uint32_t> order;
+    Indexes order;
     order.reserve(n);
     std::size_t directories = 0;
     for (std::size_t g = 0; g < 2; ++g) {
@@ -493,7 +494,7 @@ struct SampleSort {
     std::vector<std::size_t> counts;         // of slice t and bucket b at t * buckets + b
     std::vector<std::size_t> starts;         // where each bucket begins in order, and where the last ends
     std::vector<std::size_t> depths;         // the folded bytes every name of a bucket starts with
-    std::vector<std::uint32_t> order;        // the listing order being made
+    Indexes order;                           // the listing order being made
     std::size_t directories = 0;             // at the front of order
     std::atomic<std::size_t> next_bucket{0};
 };

@@ -24,7 +24,7 @@ bool listed_before(std::string_view a, std::string_view b);
 // Entries in listing order, by their indexes in the snapshot, the first directories of them the
 // directories.
 struct Order {
-    std::vector<std::uint32_t> indexes;
+    platform::Indexes indexes;
     std::size_t directories = 0;
 };
 

@@ -83,7 +83,7 @@ Entry Snapshot::status_now(std::uint32_t index) const
     return {b.name(slot_of(index)), r.attrs, r.error, r.size, r.mtime};
 }
 
-void Snapshot::set_order(std::vector<std::uint32_t> order, std::size_t directories)
+void Snapshot::set_order(Indexes order, std::size_t directories)
 {
     assert(order.size() == count_ && directories <= count_);
     order_ = std::move(order);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,35 @@ struct Entry {
 // What the directory's read says an entry is, before its status is known: most systems name each
 // entry's type with its name.
 enum class Kind : std::uint8_t { unknown, directory, other };
+
+namespace detail {
+
+// An allocator whose vectors leave the elements they add for a size uninitialized: a listing order
+// of a million indexes is written in full right after, by several threads, which fault its pages in
+// side by side instead of one thread clearing them first.
+template <class T>
+struct Uncleared : std::allocator<T> {
+    Uncleared() = default;
+    template <class U>
+    explicit Uncleared(const Uncleared<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        std::construct_at(p, std::forward<Args>(args)...);
+    }
+};
+
+}  // namespace detail
+
+// Indexes of a snapshot's entries, as the listing order holds them.
+using Indexes = std::vector<std::uint32_t, detail::Uncleared<std::uint32_t>>;
 
 namespace detail {
 
@@ -163,7 +193,7 @@ public:
 
     // The listing order: the indexes of all entries, each once, the first directories of them the
     // directories whose status is known. Precondition: order is such a permutation of [0, size()).
-    void set_order(std::vector<std::uint32_t> order, std::size_t directories);
+    void set_order(Indexes order, std::size_t directories);
 
 private:
     const detail::Block& block_of(std::uint32_t index) const { return *blocks_[index >> detail::Block::bits]; }
@@ -175,7 +205,7 @@ private:
     std::vector<std::unique_ptr<char[]>> arena_;  // the names, slab after slab; a slab never moves
     char* slab_ = nullptr;                        // the slab names go into
     std::size_t slab_used_ = 0, slab_size_ = 0;
-    std::vector<std::uint32_t> order_;                       // indexes of the entries in listing order; empty: as added
+    Indexes order_;                                          // indexes of the entries in listing order; empty: as added
     std::size_t directories_ = 0;                            // the directories at the front of order_
     std::array<std::uint32_t, 2> dots_{no_entry, no_entry};  // the indexes of "." and "..", when added
     std::string read_error_;                                 // see read_error()
