@@ -395,10 +395,12 @@ void give_later(const std::vector<Later>& entries, const std::shared_ptr<Queries
                                                                          [&] { return q->prompt_seen; });
                             }
                             for (std::size_t k = 0; k < blocks.size(); ++k)
-                                for (std::size_t slot = 0; slot < blocks[k]->count; ++slot)
+                                for (std::size_t slot = 0; slot < blocks[k]->count; ++slot) {
                                     blocks[k]->records[slot] =
                                         status(blocks[k]->records[slot],
                                                static_cast<std::uint32_t>(k * detail::Block::capacity + slot));
+                                    blocks[k]->count_size(slot);
+                                }
                         },
                         [q] { q->given_up = true; }, [q] { q->all_wanted = true; }, nullptr});
 }

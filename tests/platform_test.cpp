@@ -17,8 +17,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <new>
 #include <optional>
@@ -269,6 +269,7 @@ TEST(Snapshot, LargeDirectoryHasEveryStatus)
     }
     EXPECT_EQ(checked, n);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), n) << "every name once";
+    EXPECT_EQ(snap->largest_file_size(), 96u) << "counted by every thread that queried";
 }
 
 TEST(RangeRead, EveryNameOnceHoweverManyRanges)

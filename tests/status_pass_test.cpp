@@ -386,6 +386,7 @@ TEST(StatusPass, SlowQueriesGiveThePlainQueriesRecordsWithRingsOrWithout)
     list_plain(folder, plain);
     ASSERT_EQ(plain.listed(folder.names.size() - 1).error, ENOENT);
     ASSERT_EQ(plain.listed(folder.names.size() - 2).error, 0) << "a dangling link has its own status";
+    ASSERT_EQ(plain.largest_file_size(), 96u);
     for (const int refused : {0, ENOSYS, EPERM, EINVAL}) {
         const CountedSetup setup(refused);
         Snapshot ringed;
@@ -395,6 +396,7 @@ TEST(StatusPass, SlowQueriesGiveThePlainQueriesRecordsWithRingsOrWithout)
             ADD_FAILURE() << "the system gave no ring: the rings are not tried here";
         for (std::size_t i = 0; i < folder.names.size(); ++i)
             ASSERT_TRUE(same(ringed.listed(i), plain.listed(i))) << folder.names[i] << ", " << std::strerror(refused);
+        EXPECT_EQ(ringed.largest_file_size(), plain.largest_file_size()) << std::strerror(refused);
     }
 }
 

@@ -54,6 +54,7 @@ void Snapshot::add(std::string_view name, std::uint8_t attrs, std::uint64_t size
     r.error = static_cast<std::uint8_t>(error);
     r.size = size;
     r.mtime = mtime;
+    b.count_size(b.count - 1);
 }
 
 bool Snapshot::is_directory(std::uint32_t index) const
@@ -64,14 +65,9 @@ bool Snapshot::is_directory(std::uint32_t index) const
 
 std::uint64_t Snapshot::largest_file_size() const
 {
-    // Block after block, as the records lie in memory.
     std::uint64_t largest = 0;
     for (const auto& b : blocks_)
-        for (std::size_t i = 0; i < b->count; ++i) {
-            const detail::Record& r = b->records[i];
-            if (r.error == 0 && (r.attrs & attr_directory) == 0 && r.size > largest)
-                largest = r.size;
-        }
+        largest = std::max(largest, b->largest_file_size.load(std::memory_order_relaxed));
     return largest;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -98,6 +99,20 @@ struct Block {
     std::array<Kind, capacity> kinds;  // apart from the records: the status queries never write them
     std::size_t count = 0;
     const char* names = nullptr;  // in the snapshot's name arena
+    // The largest size of its entries whose statuses are in and say they are not directories: each
+    // thread that writes a status counts it in, so that the listing need not look at every record.
+    std::atomic<std::uint64_t> largest_file_size{0};
+
+    // Counts in the status of entry i, just written; beside other threads counting theirs.
+    void count_size(std::size_t i)
+    {
+        const Record& r = records[i];
+        if (r.error != 0 || (r.attrs & attr_directory) != 0)
+            return;
+        std::uint64_t seen = largest_file_size.load(std::memory_order_relaxed);
+        while (r.size > seen && !largest_file_size.compare_exchange_weak(seen, r.size, std::memory_order_relaxed)) {
+        }
+    }
 
     bool full() const { return count == capacity; }
     std::string_view name(std::size_t i) const { return {names + records[i].name_at, records[i].name_size}; }

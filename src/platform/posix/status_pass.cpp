@@ -93,6 +93,7 @@ void query_status(int dir_fd, Block& block, const char* names, std::size_t from,
     for (std::size_t i = from; i < to; ++i) {
         Record& r = block.records[i];
         query_entry(dir_fd, r, names + r.name_at, first + (i - from), source, samba, true);
+        block.count_size(i);
     }
 }
 
@@ -549,6 +550,7 @@ void StatusPass::ring_work(std::stop_token stop)
             Record& r = a.block->records[a.slot];
             try {
                 answered(dir_fd_, r, a.names + r.name_at, -a.result, a.st, a.index, source_, &samba_, true);
+                a.block->count_size(a.slot);
             } catch (...) {
                 const std::lock_guard failing(m_);
                 failed(std::current_exception());
