@@ -376,33 +376,35 @@ void give_later(const std::vector<Later>& entries, const std::shared_ptr<Queries
         q->prompt_seen = true;
         q->prompted.notify_all();
     };
-    const auto status = [entries](detail::Record r, std::uint32_t index) {
+    // Only a status's own fields are written, as the system's queries do: the name's place in the
+    // record is read meanwhile.
+    const auto status = [entries](detail::Record& r, std::uint32_t index) {
         const Later& e = entries[index];
         r.attrs = e.attrs;
         r.error = static_cast<std::uint8_t>(e.error);
         r.size = e.size;
         r.mtime = 0;
-        return r;
     };
-    snap().set_pending({[status](const detail::Block& b, std::size_t slot, std::uint32_t index) {
-                            return status(b.records[slot], index);
-                        },
-                        [blocks, status, q, wait_for_prompt] {
-                            if (wait_for_prompt) {
-                                std::unique_lock lock(q->m);
-                                // Bounded only so that a listing that waits for every status first fails, not hangs.
-                                q->finished_after = q->prompted.wait_for(lock, std::chrono::seconds(30),
-                                                                         [&] { return q->prompt_seen; });
-                            }
-                            for (std::size_t k = 0; k < blocks.size(); ++k)
-                                for (std::size_t slot = 0; slot < blocks[k]->count; ++slot) {
-                                    blocks[k]->records[slot] =
-                                        status(blocks[k]->records[slot],
-                                               static_cast<std::uint32_t>(k * detail::Block::capacity + slot));
-                                    blocks[k]->count_size(slot);
-                                }
-                        },
-                        [q] { q->given_up = true; }, [q] { q->all_wanted = true; }, nullptr});
+    snap().set_pending(
+        {[status](const detail::Block& b, std::size_t slot, std::uint32_t index) {
+             detail::Record r{b.records[slot].name_at, b.records[slot].name_size, 0, 0, 0, 0};
+             status(r, index);
+             return r;
+         },
+         [blocks, status, q, wait_for_prompt] {
+             if (wait_for_prompt) {
+                 std::unique_lock lock(q->m);
+                 // Bounded only so that a listing that waits for every status first fails, not hangs.
+                 q->finished_after =
+                     q->prompted.wait_for(lock, std::chrono::seconds(30), [&] { return q->prompt_seen; });
+             }
+             for (std::size_t k = 0; k < blocks.size(); ++k)
+                 for (std::size_t slot = 0; slot < blocks[k]->count; ++slot) {
+                     status(blocks[k]->records[slot], static_cast<std::uint32_t>(k * detail::Block::capacity + slot));
+                     blocks[k]->count_size(slot);
+                 }
+         },
+         [q] { q->given_up = true; }, [q] { q->all_wanted = true; }, nullptr});
 }
 
 // Directories, links whose status says what they are, a file on the first page whose status is
