@@ -71,7 +71,19 @@ TEST(Order, SortAgreesWithTheComparisonOnManyNames)
     std::vector<std::string> prefixed;
     for (const std::string& n : names)
         prefixed.push_back(n == "." || n == ".." ? n : "Photo_2026-12-" + n);
-    for (const std::vector<std::string>* set : {&names, &prefixed}) {
+    // The same start in any letter case, and names that are that start alone: one sort takes its
+    // first keys past it.
+    std::vector<std::string> cased{"Photo_2026-12-", "PHOTO_2026-12-"};
+    for (const std::string& n : prefixed) {
+        std::string c = n;
+        for (std::size_t i = 0; i < 5 && c.size() > 2; ++i)
+            c[i] = static_cast<char>(rng() % 2 ? std::toupper(static_cast<unsigned char>(c[i])) : c[i]);
+        cased.push_back(c);
+    }
+    std::sort(cased.begin(), cased.end());
+    cased.erase(std::unique(cased.begin(), cased.end()), cased.end());
+    std::shuffle(cased.begin(), cased.end(), rng);
+    for (const std::vector<std::string>* set : {&names, &prefixed, &cased}) {
         // Every eighth entry a directory, and some with the directory bit but no status, which are
         // listed with the files; in the second set "." is a directory and ".." has no status.
         std::map<std::string, std::pair<std::uint8_t, int>> status;

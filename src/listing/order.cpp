@@ -198,22 +198,44 @@ Leaders split_leaders(const Snapshot& snap)
     return l;
 }
 
-// On one thread: each group's names gathered, keyed and sorted, behind its leaders.
+// How many folded bytes a and b start with alike, up to most. Every name listed between two names
+// starts with those bytes too.
+std::size_t common_start(std::string_view a, std::string_view b,
+                         std::size_t most = std::numeric_limits<std::size_t>::max())
+{
+    std::size_t n = 0;
+    while (n < most && n < a.size() && n < b.size() && fold(a[n]) == fold(b[n]))
+        ++n;
+    return n;
+}
+
+// On one thread: each group's names gathered, keyed and sorted, behind its leaders. The first keys
+// are taken past the start all names of the group share, as numbered files do: there they would
+// all be alike, and every name would be read again for the next eight bytes.
 Order sort_serial(const Snapshot& snap, const Leaders& leaders)
 {
     const auto n = static_cast<std::uint32_t>(snap.size());
     std::vector<Item> items[2], spare;
+    std::string_view first[2];
+    std::size_t shared[2] = {std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max()};
     for (std::uint32_t i = 0; i < n; ++i)
-        if (!leaders.is(i))
-            items[group_of(snap, i)].push_back({0, i});
+        if (!leaders.is(i)) {
+            const int g = group_of(snap, i);
+            const std::string_view name = snap.name_of(i);
+            if (items[g].empty())
+                first[g] = name;
+            shared[g] = common_start(first[g], name, shared[g]);
+            items[g].push_back({0, i});
+        }
     Indexes order;
     order.reserve(n);
     std::size_t directories = 0;
     for (std::size_t g = 0; g < 2; ++g) {
         Item* const from = items[g].data();
         Item* const to = from + items[g].size();
-        set_keys(snap, from, to, 0);
-        sort_items(snap, from, to, 0, spare);
+        const std::size_t depth = items[g].empty() ? 0 : shared[g];
+        set_keys(snap, from, to, depth);
+        sort_items(snap, from, to, depth, spare);
         order.insert(order.end(), leaders.of[g].begin(), leaders.of[g].begin() + leaders.count[g]);
         for (const Item& it : items[g])
             order.push_back(it.index);
@@ -221,16 +243,6 @@ Order sort_serial(const Snapshot& snap, const Leaders& leaders)
             directories = order.size();
     }
     return {std::move(order), directories};
-}
-
-// How many folded bytes a and b start with alike. Every name listed between two names starts with
-// those bytes too.
-std::size_t common_start(std::string_view a, std::string_view b)
-{
-    std::size_t n = 0;
-    while (n < a.size() && n < b.size() && fold(a[n]) == fold(b[n]))
-        ++n;
-    return n;
 }
 
 // The splitters of a sample sort, and the bucket of a name between them, found by comparing the
