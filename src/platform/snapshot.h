@@ -47,7 +47,8 @@ namespace detail {
 
 // An allocator whose vectors leave the elements they add for a size uninitialized: a listing order
 // of a million indexes is written in full right after, by several threads, which fault its pages in
-// side by side instead of one thread clearing them first.
+// side by side instead of one thread clearing them first. Elements given a value are made as
+// std::allocator makes them (allocator_traits, when there is no construct for their arguments).
 template <class T>
 struct Uncleared : std::allocator<T> {
     Uncleared() = default;
@@ -59,11 +60,6 @@ struct Uncleared : std::allocator<T> {
     void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
     {
         ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-        std::construct_at(p, std::forward<Args>(args)...);
     }
 };
 
