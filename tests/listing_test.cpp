@@ -401,7 +401,7 @@ void give_later(const std::vector<Later>& entries, const std::shared_ptr<Queries
              for (std::size_t k = 0; k < blocks.size(); ++k)
                  for (std::size_t slot = 0; slot < blocks[k]->count; ++slot) {
                      status(blocks[k]->records[slot], static_cast<std::uint32_t>(k * detail::Block::capacity + slot));
-                     blocks[k]->count_size(slot);
+                     blocks[k]->status_in(slot);
                  }
          },
          [q] { q->given_up = true; }, [q] { q->all_wanted = true; }, nullptr});
@@ -465,4 +465,34 @@ TEST_F(Listing, AnEntryThatIsNotWhatTheReadingSaidWaitsForTheWholeFolder)
     give_later(entries, std::make_shared<Queries>(), false);
     ASSERT_EQ(list(false, 25), 0);
     EXPECT_TRUE(fake::state().out == whole);
+}
+
+TEST_F(Listing, UnpagedTheOrderMadeWhileStatusesComeIsTheirs)
+{
+    // Made from what the reading said while the statuses come: right as it is when every entry is what
+    // the reading said; made again when one is not: a link to a directory, a file that is now one, a
+    // directory that is now a file, one whose status is unknown.
+    std::vector<Later> held = large_folder();
+    held.erase(held.begin() + 1);  // the link to a directory
+    held[3].kind = Kind::unknown;  // the link to a file, the other way round
+    const auto changed = [&held](std::size_t at, std::uint8_t attrs, int error = 0) {
+        std::vector<Later> entries = held;
+        entries[at].attrs = attrs;
+        entries[at].error = error;
+        return entries;
+    };
+    for (const std::vector<Later>& entries :
+         {held, large_folder(), changed(40, dir), changed(0, file), changed(2, dir, EACCES)}) {
+        fake::reset();
+        give_whole(entries);
+        ASSERT_EQ(list(), 0);
+        const std::string whole = fake::state().out;
+
+        fake::reset();
+        const auto q = std::make_shared<Queries>();
+        give_later(entries, q, false);
+        ASSERT_EQ(list(), 0);
+        EXPECT_TRUE(fake::state().out == whole) << entries.size() << " entries";
+        EXPECT_TRUE(q->all_wanted);
+    }
 }

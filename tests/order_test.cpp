@@ -106,6 +106,16 @@ TEST(Order, SortAgreesWithTheComparisonOnManyNames)
             listing::put_in_order(snap, threads);
             EXPECT_EQ(names_of(snap), expected) << threads << " threads";
             EXPECT_EQ(snap.directories(), dirs) << threads << " threads";
+            // The same order from what the reading said of each entry, before any status is in.
+            Snapshot read;
+            for (const std::string& n : *set)
+                read.append(n, is_dir(n) ? Kind::directory : Kind::other);
+            const listing::Order early = listing::listing_order(read, threads, listing::DirectoriesBy::reading);
+            std::vector<std::string> got;
+            for (const std::uint32_t i : early.indexes)
+                got.emplace_back(read.name_of(i));
+            EXPECT_EQ(got, expected) << threads << " threads, by the reading";
+            EXPECT_EQ(early.directories, dirs) << threads << " threads, by the reading";
         }
         // The first entries alone, chosen without the sort: the front of the same order, for a page
         // of directories only, one that ends among the files, and more than there are.

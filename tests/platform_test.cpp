@@ -210,27 +210,41 @@ TEST(Snapshot, ReadsEveryEntryWithItsStatus)
     fs::create_symlink("sub", d.path / "tosub");
     ASSERT_EQ(::mkfifo((d.path / "fifo").c_str(), 0644), 0);  // opening it would block: it must not be opened
 
-    // In the order the system gives them: the listing puts them in its own.
-    const auto snap = open_dir(drive_form(d.path.string()));
-    ASSERT_TRUE(snap);
-    std::map<std::string, Entry> e;
-    for (std::size_t k = 0; k < snap->size(); ++k) {
-        const Entry entry = snap->listed(k);
-        EXPECT_EQ(entry.error, 0) << entry.name;
-        EXPECT_TRUE(e.emplace(entry.name, entry).second) << entry.name << " twice";
+    // In the order the system gives them: the listing puts them in its own. Handed out with every
+    // status in, or once the names are read and the statuses are still coming.
+    for (const Statuses statuses : {Statuses::all, Statuses::behind}) {
+        std::optional<Snapshot> snap = open_dir(drive_form(d.path.string()), statuses);
+        ASSERT_TRUE(snap);
+        ASSERT_EQ(snap->statuses_pending(), statuses == Statuses::behind);
+        if (snap->statuses_pending()) {
+            snap->wait_for_statuses();
+            snap->statuses_done();
+        }
+        // The reading tells directories but not where a link leads.
+        EXPECT_FALSE(snap->kinds_hold()) << "tosub, a link to a directory";
+        std::map<std::string, Entry> e;
+        for (std::size_t k = 0; k < snap->size(); ++k) {
+            const Entry entry = snap->listed(k);
+            EXPECT_EQ(entry.error, 0) << entry.name;
+            EXPECT_TRUE(e.emplace(entry.name, entry).second) << entry.name << " twice";
+        }
+        ASSERT_EQ(e.size(), 8u);
+        for (const char* dir : {".", "..", "sub", "tosub"})  // tosub followed
+            EXPECT_EQ(e.at(dir).attrs, attr_directory) << dir;
+        EXPECT_EQ(e.at("A.txt").attrs, attr_archive);
+        EXPECT_EQ(e.at("b.txt").size, 3u);
+        EXPECT_EQ(e.at("b.txt").attrs, attr_archive);
+        EXPECT_EQ(e.at("dangling").attrs, 0);  // the link itself
+        EXPECT_EQ(e.at("dangling").size, 7u);  // "missing"
+        EXPECT_EQ(e.at("fifo").attrs, attr_system);
+        struct stat st {};
+        ::stat((d.path / "b.txt").c_str(), &st);
+        EXPECT_EQ(e.at("b.txt").mtime, st.st_mtime);
     }
-    ASSERT_EQ(e.size(), 8u);
-    for (const char* dir : {".", "..", "sub", "tosub"})  // tosub followed
-        EXPECT_EQ(e.at(dir).attrs, attr_directory) << dir;
-    EXPECT_EQ(e.at("A.txt").attrs, attr_archive);
-    EXPECT_EQ(e.at("b.txt").size, 3u);
-    EXPECT_EQ(e.at("b.txt").attrs, attr_archive);
-    EXPECT_EQ(e.at("dangling").attrs, 0);  // the link itself
-    EXPECT_EQ(e.at("dangling").size, 7u);  // "missing"
-    EXPECT_EQ(e.at("fifo").attrs, attr_system);
-    struct stat st {};
-    ::stat((d.path / "b.txt").c_str(), &st);
-    EXPECT_EQ(e.at("b.txt").mtime, st.st_mtime);
+    fs::remove(d.path / "tosub");
+    const std::optional<Snapshot> without_link = open_dir(drive_form(d.path.string()));
+    ASSERT_TRUE(without_link);
+    EXPECT_TRUE(without_link->kinds_hold()) << "a dangling link is no directory";
 }
 
 TEST(Snapshot, LargeDirectoryHasEveryStatus)

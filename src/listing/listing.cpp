@@ -263,6 +263,21 @@ std::vector<platform::Entry> statuses_now(const platform::Snapshot& snap, std::s
     return entries;
 }
 
+// The listing order from what the reading said of each entry, made while the statuses still come.
+// Precondition: snap.statuses_pending().
+Order order_from_reading(const platform::Snapshot& snap)
+{
+    // The queries keep the processors busy: a team of sorters would only take turns with them.
+    return listing_order(snap, tuning::sort_threads_beside_statuses, DirectoriesBy::reading);
+}
+
+// That order once the statuses are in: as it is, or made anew from them should one of them say
+// otherwise (an entry the reading could not tell, a link to a directory, one changed since).
+Order order_by_statuses(const platform::Snapshot& snap, Order from_reading, unsigned threads)
+{
+    return snap.kinds_hold() ? std::move(from_reading) : listing_order(snap, threads);
+}
+
 // What follows the first page, made on another thread while it is shown: every status, then the
 // order. On every way out it is stopped, or waited for, before the snapshot can go.
 class Rest {
@@ -299,9 +314,10 @@ private:
     void make()
     {
         try {
+            Order early = order_from_reading(snap_);
             snap_.wait_for_statuses();
             if (!given_up_)
-                order_ = listing_order(snap_, threads_);
+                order_ = order_by_statuses(snap_, std::move(early), threads_);
         } catch (...) {
             failed_ = std::current_exception();
         }
@@ -389,19 +405,24 @@ void list_directory(const Listing& job)
 {
     const bool paged = job.screen.rows > 0;
     std::optional<platform::Snapshot> snap =
-        platform::open_dir(job.path, paged ? platform::Statuses::later : platform::Statuses::all);
+        platform::open_dir(job.path, paged ? platform::Statuses::later : platform::Statuses::behind);
     if (!snap)
         cannot_open(job);
     const unsigned threads = platform::processors();
     const std::size_t n = snap->size();
-    if (snap->statuses_pending() && n < tuning::early_page_from) {
-        snap->all_statuses_wanted();
-        snap->wait_for_statuses();
-        snap->statuses_done();
-    }
     Page page{job.screen};
     std::size_t written = 0;  // entries of the listing order on the screen already
-    if (snap->statuses_pending()) {
+    if (!snap->statuses_pending()) {
+        // In listing order the directories come first: each line follows the one before.
+        put_in_order(*snap, threads);
+    } else if (!paged || n < tuning::early_page_from) {
+        snap->all_statuses_wanted();
+        Order early = order_from_reading(*snap);
+        snap->wait_for_statuses();
+        snap->statuses_done();
+        Order order = order_by_statuses(*snap, std::move(early), threads);
+        snap->set_order(std::move(order.indexes), order.directories);
+    } else {
         // The first page while the statuses of the rest still come, the order following meanwhile.
         Rest rest(*snap, threads);
         const std::optional<FirstEntries> first = first_entries(*snap, static_cast<std::size_t>(job.screen.rows));
@@ -415,9 +436,6 @@ void list_directory(const Listing& job)
         Order order = rest.take();
         snap->statuses_done();
         snap->set_order(std::move(order.indexes), order.directories);
-    } else {
-        // In listing order the directories come first: each line follows the one before.
-        put_in_order(*snap, threads);
     }
     const std::size_t dirs = snap->directories();
     const Layout layout{job, std::max(size_columns, digits(snap->largest_file_size()))};

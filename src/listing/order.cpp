@@ -184,15 +184,20 @@ struct Leaders {
     std::size_t total() const { return count[0] + count[1]; }
 };
 
-int group_of(const Snapshot& snap, std::uint32_t index) { return snap.is_directory(index) ? 0 : 1; }
+int group_of(const Snapshot& snap, std::uint32_t index, DirectoriesBy by)
+{
+    const bool directory =
+        by == DirectoriesBy::status ? snap.is_directory(index) : snap.kind_of(index) == platform::Kind::directory;
+    return directory ? 0 : 1;
+}
 
-Leaders split_leaders(const Snapshot& snap)
+Leaders split_leaders(const Snapshot& snap, DirectoriesBy by)
 {
     Leaders l;
     l.dots = snap.dots();
     for (const std::uint32_t i : l.dots)
         if (i != Snapshot::no_entry) {
-            const auto g = static_cast<std::size_t>(group_of(snap, i));
+            const auto g = static_cast<std::size_t>(group_of(snap, i, by));
             l.of[g][l.count[g]++] = i;
         }
     return l;
@@ -212,7 +217,7 @@ std::size_t common_start(std::string_view a, std::string_view b,
 // On one thread: each group's names gathered, keyed and sorted, behind its leaders. The first keys
 // are taken past the start all names of the group share, as numbered files do: there they would
 // all be alike, and every name would be read again for the next eight bytes.
-Order sort_serial(const Snapshot& snap, const Leaders& leaders)
+Order sort_serial(const Snapshot& snap, const Leaders& leaders, DirectoriesBy by)
 {
     const auto n = static_cast<std::uint32_t>(snap.size());
     std::vector<Item> items[2], spare;
@@ -220,7 +225,7 @@ Order sort_serial(const Snapshot& snap, const Leaders& leaders)
     std::size_t shared[2] = {std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max()};
     for (std::uint32_t i = 0; i < n; ++i)
         if (!leaders.is(i)) {
-            const int g = group_of(snap, i);
+            const int g = group_of(snap, i, by);
             const std::string_view name = snap.name_of(i);
             if (items[g].empty())
                 first[g] = name;
@@ -399,8 +404,10 @@ void as_team(unsigned threads, const Work& work)
 // bucket's place is known, puts its entries there with their keys, and last the team sorts the
 // buckets one after the other, each in place.
 struct SampleSort {
-    SampleSort(const Snapshot& s, const Leaders& l, const Cuts& c, std::size_t per_group, unsigned threads)
+    SampleSort(const Snapshot& s, const Leaders& l, const Cuts& c, std::size_t per_group, unsigned threads,
+               DirectoriesBy directories_by)
         : snap(s),
+          by(directories_by),
           leaders(l),
           cuts(c),
           cuts_per_group(per_group),
@@ -445,7 +452,8 @@ struct SampleSort {
     void count_buckets(std::size_t t, std::size_t size)
     {
         for_slice(t, size, [this](std::uint32_t index, std::size_t* c) {
-            const std::size_t b = cuts.bucket_of(snap.name_of(index)) + (snap.is_directory(index) ? 0 : cuts_per_group);
+            const std::size_t b =
+                cuts.bucket_of(snap.name_of(index)) + (group_of(snap, index, by) == 0 ? 0 : cuts_per_group);
             bucket[index] = static_cast<std::uint8_t>(b);
             ++c[b];
         });
@@ -496,6 +504,7 @@ struct SampleSort {
     }
 
     const Snapshot& snap;
+    const DirectoriesBy by;
     const Leaders& leaders;
     const Cuts& cuts;
     const std::size_t cuts_per_group, buckets, n;
@@ -511,11 +520,11 @@ struct SampleSort {
     std::atomic<std::size_t> next_bucket{0};
 };
 
-Order sort_parallel(const Snapshot& snap, const Leaders& leaders, unsigned threads)
+Order sort_parallel(const Snapshot& snap, const Leaders& leaders, unsigned threads, DirectoriesBy by)
 {
     const std::size_t cuts_per_group = std::min(tuning::max_sort_cuts, tuning::sort_cuts_per_thread * threads);
     const Cuts cuts = choose_cuts(snap, leaders, cuts_per_group);
-    SampleSort sort(snap, leaders, cuts, cuts_per_group, threads);
+    SampleSort sort(snap, leaders, cuts, cuts_per_group, threads, by);
     as_team(threads, [&](std::size_t t, std::size_t size, Meeting& meeting) {
         sort.count_buckets(t, size);
         meeting.arrive_and_wait([&] { sort.place_buckets(size); });
@@ -528,15 +537,15 @@ Order sort_parallel(const Snapshot& snap, const Leaders& leaders, unsigned threa
 
 }  // namespace
 
-Order listing_order(const Snapshot& snap, unsigned threads)
+Order listing_order(const Snapshot& snap, unsigned threads, DirectoriesBy by)
 {
-    const Leaders leaders = split_leaders(snap);
+    const Leaders leaders = split_leaders(snap, by);
     const std::size_t rest = snap.size() - leaders.total();
     threads = static_cast<unsigned>(
         std::clamp<std::size_t>(rest / tuning::sort_entries_per_thread, 1, std::max(threads, 1u)));
     if (threads == 1 || rest < tuning::parallel_sort_from)
-        return sort_serial(snap, leaders);
-    return sort_parallel(snap, leaders, threads);
+        return sort_serial(snap, leaders, by);
+    return sort_parallel(snap, leaders, threads, by);
 }
 
 void put_in_order(Snapshot& snap, unsigned threads)

@@ -28,9 +28,13 @@ struct Order {
     std::size_t directories = 0;
 };
 
+// What the order takes for the directories: the entries whose status says so, or those the
+// directory's reading said are (kind_of()), which are known before the statuses.
+enum class DirectoriesBy { status, reading };
+
 // The listing order of the snapshot's entries, sorted on up to threads threads; the snapshot is only
-// read. Precondition: every entry's status is filled in.
-Order listing_order(const platform::Snapshot& snap, unsigned threads = 1);
+// read. Precondition: by the status, every entry's status is filled in.
+Order listing_order(const platform::Snapshot& snap, unsigned threads = 1, DirectoriesBy by = DirectoriesBy::status);
 // Gives the snapshot its listing order (above).
 void put_in_order(platform::Snapshot& snap, unsigned threads = 1);
 // The first count entries of the listing order, or all when there are fewer, where directory(index)

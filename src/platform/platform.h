@@ -99,8 +99,12 @@ bool is_directory(std::string_view dir);
 std::optional<std::string> read_text_file(const std::string& path);
 // When open_dir hands the snapshot out: with every status in, or as soon as every name is read, the
 // statuses still being queried on other threads (where the system gives them apart from the names),
-// so that the first entries to list can be shown before the last are known.
-enum class Statuses { all, later };
+// so that the listing can work on the names meanwhile.
+enum class Statuses {
+    all,
+    behind,  // as fast as the system gives them
+    later,   // leaving room for the first entries' own, asked for apart, until all_statuses_wanted()
+};
 // Reads a directory named in the user's words with the status of every entry, in the order the
 // system gives them (the listing puts them in its own); nullopt when it cannot be opened.
 std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses = Statuses::all);

@@ -54,7 +54,7 @@ void Snapshot::add(std::string_view name, std::uint8_t attrs, std::uint64_t size
     r.error = static_cast<std::uint8_t>(error);
     r.size = size;
     r.mtime = mtime;
-    b.count_size(b.count - 1);
+    b.status_in(b.count - 1);
 }
 
 bool Snapshot::is_directory(std::uint32_t index) const
@@ -69,6 +69,12 @@ std::uint64_t Snapshot::largest_file_size() const
     for (const auto& b : blocks_)
         largest = std::max(largest, b->largest_file_size.load(std::memory_order_relaxed));
     return largest;
+}
+
+bool Snapshot::kinds_hold() const
+{
+    return std::none_of(blocks_.begin(), blocks_.end(),
+                        [](const auto& b) { return b->kinds_differ.load(std::memory_order_relaxed); });
 }
 
 Entry Snapshot::status_now(std::uint32_t index) const

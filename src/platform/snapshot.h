@@ -98,12 +98,18 @@ struct Block {
     // The largest size of its entries whose statuses are in and say they are not directories: each
     // thread that writes a status counts it in, so that the listing need not look at every record.
     std::atomic<std::uint64_t> largest_file_size{0};
+    // Some entry's status says it is not of the kind the reading said: a directory where the reading
+    // said none or could not tell (a link to one), or no directory where it said one.
+    std::atomic<bool> kinds_differ{false};
 
     // Counts in the status of entry i, just written; beside other threads counting theirs.
-    void count_size(std::size_t i)
+    void status_in(std::size_t i)
     {
         const Record& r = records[i];
-        if (r.error != 0 || (r.attrs & attr_directory) != 0)
+        const bool directory = r.error == 0 && (r.attrs & attr_directory) != 0;
+        if (directory != (kinds[i] == Kind::directory))
+            kinds_differ.store(true, std::memory_order_relaxed);
+        if (directory || r.error != 0)
             return;
         std::uint64_t seen = largest_file_size.load(std::memory_order_relaxed);
         while (r.size > seen && !largest_file_size.compare_exchange_weak(seen, r.size, std::memory_order_relaxed)) {
@@ -164,6 +170,8 @@ public:
     Kind kind_of(std::uint32_t index) const { return block_of(index).kinds[slot_of(index)]; }
     // The largest size of an entry that is not a directory and whose status is known; 0 when none.
     std::uint64_t largest_file_size() const;
+    // Whether every entry whose status is in is a directory just where the reading said it is one.
+    bool kinds_hold() const;
     // The indexes of the first entries named "." and "..", or no_entry.
     const std::array<std::uint32_t, 2>& dots() const { return dots_; }
     // Starts loading an entry's record into the cache, or its name, which needs the record: asked for

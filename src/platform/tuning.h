@@ -53,6 +53,8 @@ inline constexpr std::size_t range_buffer_bytes = 32 * 1024;
 // least: below that, starting the threads costs more than they save.
 inline constexpr std::size_t parallel_sort_from = 32 * 1024;
 inline constexpr std::size_t sort_entries_per_thread = 16 * 1024;
+// Threads that sort while the statuses are still being queried, beside the queries' own.
+inline constexpr unsigned sort_threads_beside_statuses = 1;
 // The sorting threads cut each group into this many buckets per thread, at most so many (a bucket's
 // number is kept in a byte for both groups); the cuts are chosen from this many times as many
 // evenly spaced names, so that the buckets come out about equal.

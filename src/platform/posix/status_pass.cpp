@@ -93,7 +93,7 @@ void query_status(int dir_fd, Block& block, const char* names, std::size_t from,
     for (std::size_t i = from; i < to; ++i) {
         Record& r = block.records[i];
         query_entry(dir_fd, r, names + r.name_at, first + (i - from), source, samba, true);
-        block.count_size(i);
+        block.status_in(i);
     }
 }
 
@@ -249,8 +249,9 @@ void StatusPass::grow()
         if (running_ < slow_workers() && waiting_entries_ > idle_)
             wanted = std::min<std::size_t>(
                 {slow_workers() - running_, waiting_entries_ - idle_, tuning::slow_workers_started_at_once});
-    } else if (running_ < fast_workers() && waiting_entries_ >= (idle_ + 1) * Block::capacity) {
-        wanted = 1;
+    } else if (const std::size_t blocks = waiting_entries_ / Block::capacity;
+               running_ < fast_workers() && blocks > idle_) {
+        wanted = std::min<std::size_t>(fast_workers() - running_, blocks - idle_);
     }
     for (; wanted > 0 && !stopping_.load(std::memory_order_relaxed); --wanted) {
         try {
@@ -344,14 +345,21 @@ bool StatusPass::query(Piece p)
     return false;
 }
 
-void StatusPass::finish()
+void StatusPass::read_all()
 {
     assert(open_ == nullptr || open_handed_ <= open_->count);
     if (open_ != nullptr)
         hand(open_->count);
-    std::unique_lock lock(m_);
+    const std::lock_guard lock(m_);
     reading_ = false;
+    grow();
     more_.notify_all();
+}
+
+void StatusPass::finish()
+{
+    read_all();
+    std::unique_lock lock(m_);
     // The work is over when nothing waits and no worker runs: only a running worker (or this thread)
     // hands a piece back. Until then this thread works through the waiting pieces beside the workers.
     for (;;) {
@@ -550,7 +558,7 @@ void StatusPass::ring_work(std::stop_token stop)
             Record& r = a.block->records[a.slot];
             try {
                 answered(dir_fd_, r, a.names + r.name_at, -a.result, a.st, a.index, source_, &samba_, true);
-                a.block->count_size(a.slot);
+                a.block->status_in(a.slot);
             } catch (...) {
                 const std::lock_guard failing(m_);
                 failed(std::current_exception());

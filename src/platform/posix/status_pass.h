@@ -86,6 +86,10 @@ public:
     // Precondition: block is the snapshot's newest, and the caller reads the statuses of the entries
     // added only after finish() has returned.
     void added(Block& block);
+    // After the reader's last entry: what it added is handed on, and the workers may take every
+    // processor but the caller's, which goes on with the names meanwhile. Called by finish() if not
+    // before. Precondition: no entry is added after it.
+    void read_all();
     // Queries what is left, beside the workers, and waits until every entry has its status and every
     // worker has ended; then throws what a query threw (on a worker or here), if one did: the first
     // failure stops the rest.

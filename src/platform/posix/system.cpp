@@ -310,7 +310,8 @@ std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
     }
     if (error != 0)
         snap.set_read_error(std::generic_category().message(error));
-    if (statuses == Statuses::later) {
+    status.read_all();
+    if (statuses != Statuses::all) {
         detail::StatusPass* const pass = &status;  // kept alive by the owner, the last to go
         snap.set_pending({[pass](const detail::Block& block, std::size_t slot, std::uint32_t index) {
                               return pass->query_now(block, slot, index);
