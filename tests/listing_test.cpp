@@ -36,15 +36,16 @@ config::Colors test_colors()
     return c;
 }
 
-// Runs the listing of the fake snapshot; returns the exit status (0 when the listing returned).
+// Runs the listing of the fake snapshot; returns the exit status it ends the run with. The output of
+// a listing that ends well is left as the listing wrote it, without the terminal's own colors given
+// back at the run's end.
 int list(bool with_dates = false, int screen_rows = 0, const config::Colors& colors = test_colors())
 {
     const listing::Listing job{"C:\\work", "C:\\work", with_dates, {80, screen_rows}, colors, lang::english};
-    const int status = fake::exit_status([&] {
-        listing::list_directory(job);
-        throw fake::Exit{0};
-    });
-    out::flush();
+    const int status = fake::exit_status([&] { listing::list_directory(job); });
+    std::string& written = fake::state().out;
+    if (status == 0 && written.ends_with(esc::reset))
+        written.resize(written.size() - esc::reset.size());
     return status;
 }
 

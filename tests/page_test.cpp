@@ -24,6 +24,8 @@ std::vector<std::string> tokens()
     std::vector<std::string> tokens;
     std::istringstream lines(fake::state().out);
     for (std::string line; std::getline(lines, line);) {
+        if (line == esc::reset)  // the terminal's own colors, given back at the run's end
+            continue;
         if (line == prompt)
             tokens.push_back("P");
         else if (line == clear + header)
@@ -54,7 +56,10 @@ std::vector<std::string> page(int rows, int dirs, int files, std::deque<int> key
     fake::state().keys = std::move(keys);
     fake::state().screen = {80, rows};
     const config::Colors colors;
-    listing::list_directory({"C:\\dir", "C:\\dir", false, {80, rows}, colors, lang::english});
+    EXPECT_EQ(fake::exit_status([&] {
+                  listing::list_directory({"C:\\dir", "C:\\dir", false, {80, rows}, colors, lang::english});
+              }),
+              0);
     return tokens();
 }
 
@@ -142,7 +147,10 @@ TEST_F(Page, UnknownStatusLinesAreNotCounted)
     fake::state().keys = {27};
     const config::Colors colors;
     fake::state().screen = {80, 4};
-    listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 4}, colors, lang::english});
+    EXPECT_EQ(fake::exit_status([&] {
+                  listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 4}, colors, lang::english});
+              }),
+              0);
     out::flush();
     const std::string& text = fake::state().out;
     EXPECT_NE(text.find("a_bad"), std::string::npos);
@@ -157,7 +165,10 @@ TEST_F(Page, GermanPromptAndHeader)
     fake::state().keys = {' '};
     const config::Colors colors;
     fake::state().screen = {80, 4};
-    listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 4}, colors, lang::german});
+    EXPECT_EQ(fake::exit_status([&] {
+                  listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 4}, colors, lang::german});
+              }),
+              0);
     out::flush();
     EXPECT_NE(fake::state().out.find(W + "Mit  ESC  beenden oder  weiter  mit irgendeiner Taste    (Hilfe: kv -h)\n" +
                                      clear + W + "(Fortsetzung von C:\\dir)\n"),
@@ -178,7 +189,10 @@ TEST_F(Page, LinesThatWrapFillTheirRows)
     fake::state().screen = {40, 10};
     fake::state().keys = {' ', ' ', ' '};
     const config::Colors colors;
-    listing::list_directory({"C:\\dir", "C:\\dir", false, {40, 10}, colors, lang::english});
+    EXPECT_EQ(fake::exit_status([&] {
+                  listing::list_directory({"C:\\dir", "C:\\dir", false, {40, 10}, colors, lang::english});
+              }),
+              0);
     std::vector<std::string> got;
     for (const std::string& t : tokens())
         got.push_back(t.substr(0, 1));
@@ -194,7 +208,10 @@ TEST_F(Page, TheScreenIsMeasuredAgainAtEveryPrompt)
     fake::state().resizes = {{80, 4}};  // made smaller while the first prompt waits
     fake::state().keys = {' ', ' ', ' '};
     const config::Colors colors;
-    listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 6}, colors, lang::english});
+    EXPECT_EQ(fake::exit_status([&] {
+                  listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 6}, colors, lang::english});
+              }),
+              0);
     EXPECT_EQ(tokens(), seq("f", 1, 4) + P + H + seq("f", 5, 5) + P + H + seq("f", 6, 6) + P + H);
 }
 
@@ -208,7 +225,10 @@ TEST_F(Page, ASignalAtThePromptGivesTheColorsBackOnlyWhenThereAreAny)
         fake::state().screen = {80, 4};
         fake::state().keys = {27};
         const config::Colors none;
-        listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 4}, none, lang::english});
+        EXPECT_EQ(fake::exit_status([&] {
+                      listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 4}, none, lang::english});
+                  }),
+                  0);
         EXPECT_EQ(fake::state().restore_at_key, colors ? "\x1b[0m\x1b[J" : "") << colors;
     }
 }

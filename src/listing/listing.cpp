@@ -399,53 +399,49 @@ constexpr std::size_t parallel_from = tuning::parallel_listing_from;
 constexpr std::size_t piece_entries = tuning::listing_piece_entries;
 constexpr std::size_t pieces_ahead_per_thread = tuning::listing_pieces_ahead_per_thread;
 
-}  // namespace
-
-void list_directory(const Listing& job)
+// Lists the snapshot; returns at its end or when the user quits at a page prompt, every thread it
+// started ended.
+void list_snapshot(const Listing& job, platform::Snapshot& snap)
 {
     const bool paged = job.screen.rows > 0;
-    std::optional<platform::Snapshot> snap =
-        platform::open_dir(job.path, paged ? platform::Statuses::later : platform::Statuses::behind);
-    if (!snap)
-        cannot_open(job);
     const unsigned threads = platform::processors();
-    const std::size_t n = snap->size();
+    const std::size_t n = snap.size();
     Page page{job.screen};
     std::size_t written = 0;  // entries of the listing order on the screen already
-    if (!snap->statuses_pending()) {
+    if (!snap.statuses_pending()) {
         // In listing order the directories come first: each line follows the one before.
-        put_in_order(*snap, threads);
+        put_in_order(snap, threads);
     } else if (!paged || n < tuning::early_page_from) {
-        snap->all_statuses_wanted();
-        Order early = order_from_reading(*snap);
-        snap->wait_for_statuses();
-        snap->statuses_done();
-        Order order = order_by_statuses(*snap, std::move(early), threads);
-        snap->set_order(std::move(order.indexes), order.directories);
+        snap.all_statuses_wanted();
+        Order early = order_from_reading(snap);
+        snap.wait_for_statuses();
+        snap.statuses_done();
+        Order order = order_by_statuses(snap, std::move(early), threads);
+        snap.set_order(std::move(order.indexes), order.directories);
     } else {
         // The first page while the statuses of the rest still come, the order following meanwhile.
-        Rest rest(*snap, threads);
-        const std::optional<FirstEntries> first = first_entries(*snap, static_cast<std::size_t>(job.screen.rows));
+        Rest rest(snap, threads);
+        const std::optional<FirstEntries> first = first_entries(snap, static_cast<std::size_t>(job.screen.rows));
         // The page's own statuses are in, or it waits for them all: the rest are wanted now.
-        snap->all_statuses_wanted();
+        snap.all_statuses_wanted();
         if (first) {
             std::tie(page, written) = first_page(job, *first);
             if (written == stopped)
                 return;  // the rest is given up
         }
         Order order = rest.take();
-        snap->statuses_done();
-        snap->set_order(std::move(order.indexes), order.directories);
+        snap.statuses_done();
+        snap.set_order(std::move(order.indexes), order.directories);
     }
-    const std::size_t dirs = snap->directories();
-    const Layout layout{job, std::max(size_columns, digits(snap->largest_file_size()))};
+    const std::size_t dirs = snap.directories();
+    const Layout layout{job, std::max(size_columns, digits(snap.largest_file_size()))};
 
     if (paged || threads == 1 || n < parallel_from) {
-        if (!paged_lines(layout, *snap, written, page))
+        if (!paged_lines(layout, snap, written, page))
             return;
     } else {
         // Nothing to page: pieces are made side by side and written in order.
-        const auto listed = [&snap](std::size_t k) { return snap->listed(k); };
+        const auto listed = [&snap](std::size_t k) { return snap.listed(k); };
         const auto range = [&](std::size_t i) {
             const std::size_t from = i * piece_entries;
             return std::pair{from, std::min(n, from + piece_entries)};
@@ -460,13 +456,27 @@ void list_directory(const Listing& job)
                 out::put_held(held);
                 const std::size_t to = range(i).second;
                 while (k < to) {  // an entry whose status is unknown: its report goes between the lines
-                    cannot_stat(snap->listed(k));
+                    cannot_stat(snap.listed(k));
                     k = lines_of(layout, listed, dirs, k + 1, to, nullptr);
                 }
             });
     }
-    if (!snap->read_error().empty())
-        cut_short(job, snap->read_error());
+    if (!snap.read_error().empty())
+        cut_short(job, snap.read_error());
+}
+
+}  // namespace
+
+void list_directory(const Listing& job)
+{
+    std::optional<platform::Snapshot> snap =
+        platform::open_dir(job.path, job.screen.rows > 0 ? platform::Statuses::later : platform::Statuses::behind);
+    if (!snap)
+        cannot_open(job);
+    list_snapshot(job, *snap);
+    // The run ends with the listing, the snapshot left in memory: the system takes a large folder's
+    // back at once, where freeing it block by block would only delay the end.
+    out::quit(0);
 }
 
 }  // namespace listing

@@ -18,8 +18,9 @@ struct Listing {
     const lang::Catalog& cat;
 };
 
-// Writes the listing; returns at its end or when the user quits at a page prompt. A directory that
-// cannot be opened is reported with the failure tone, and the process ends with status 1.
-void list_directory(const Listing& job);
+// Writes the listing and ends the process with status 0, at its end or when the user quits at a page
+// prompt (out::quit). A directory that cannot be opened is reported with the failure tone, and the
+// process ends with status 1.
+[[noreturn]] void list_directory(const Listing& job);
 
 }  // namespace listing

@@ -82,7 +82,7 @@ void answered(int dir_fd, Record& r, const char* name, int err, struct statx& st
 void query_entry(int dir_fd, Record& r, const char* name, std::size_t index, DosSource source, SambaProbe* samba,
                  bool counted)
 {
-    struct statx st {};
+    struct statx st;  // not cleared: a query that succeeds writes all of it, and a failed one is not read
     const int err = ::statx(dir_fd, name, AT_NO_AUTOMOUNT, wanted_status, &st) == 0 ? 0 : errno;
     answered(dir_fd, r, name, err, st, index, source, samba, counted);
 }
