@@ -43,6 +43,16 @@ std::string numbered(const char* prefix, int i)
     return std::string(prefix).append(3 - std::min<std::size_t>(3, digits.size()), '0').append(digits);
 }
 
+// Lists C:\dir of the fake snapshot on a screen of the given size to the end of the run, which the
+// listing ends with status 0.
+void list(platform::ScreenSize screen, const config::Colors& colors = {}, const lang::Catalog& cat = lang::english)
+{
+    EXPECT_EQ(fake::exit_status([&] {
+                  listing::list_directory({"C:\\dir", "C:\\dir", false, screen, colors, cat});
+              }),
+              0);
+}
+
 // The listing of dirs directories d001.. and files files f001.. on a screen of the given rows, with the keys
 // given; the output as a list of short tokens: "d003" for a directory line, "f007" for a file line,
 // "P" for the prompt, "H" for a header after a clear.
@@ -55,11 +65,7 @@ std::vector<std::string> page(int rows, int dirs, int files, std::deque<int> key
         fake::state().snapshot->add(numbered("f", i), attr_archive, 0, 0);
     fake::state().keys = std::move(keys);
     fake::state().screen = {80, rows};
-    const config::Colors colors;
-    EXPECT_EQ(fake::exit_status([&] {
-                  listing::list_directory({"C:\\dir", "C:\\dir", false, {80, rows}, colors, lang::english});
-              }),
-              0);
+    list({80, rows});
     return tokens();
 }
 
@@ -145,12 +151,8 @@ TEST_F(Page, UnknownStatusLinesAreNotCounted)
     s.add("b", attr_archive, 0, 0);
     s.add("c", attr_archive, 0, 0);
     fake::state().keys = {27};
-    const config::Colors colors;
     fake::state().screen = {80, 4};
-    EXPECT_EQ(fake::exit_status([&] {
-                  listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 4}, colors, lang::english});
-              }),
-              0);
+    list({80, 4});
     out::flush();
     const std::string& text = fake::state().out;
     EXPECT_NE(text.find("a_bad"), std::string::npos);
@@ -163,12 +165,8 @@ TEST_F(Page, GermanPromptAndHeader)
     for (const char* n : {"a", "b", "c"})
         fake::state().snapshot->add(n, attr_archive, 0, 0);
     fake::state().keys = {' '};
-    const config::Colors colors;
     fake::state().screen = {80, 4};
-    EXPECT_EQ(fake::exit_status([&] {
-                  listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 4}, colors, lang::german});
-              }),
-              0);
+    list({80, 4}, {}, lang::german);
     out::flush();
     EXPECT_NE(fake::state().out.find(W + "Mit  ESC  beenden oder  weiter  mit irgendeiner Taste    (Hilfe: kv -h)\n" +
                                      clear + W + "(Fortsetzung von C:\\dir)\n"),
@@ -188,11 +186,7 @@ TEST_F(Page, LinesThatWrapFillTheirRows)
                                     attr_archive, 0, 0);
     fake::state().screen = {40, 10};
     fake::state().keys = {' ', ' ', ' '};
-    const config::Colors colors;
-    EXPECT_EQ(fake::exit_status([&] {
-                  listing::list_directory({"C:\\dir", "C:\\dir", false, {40, 10}, colors, lang::english});
-              }),
-              0);
+    list({40, 10});
     std::vector<std::string> got;
     for (const std::string& t : tokens())
         got.push_back(t.substr(0, 1));
@@ -207,11 +201,7 @@ TEST_F(Page, TheScreenIsMeasuredAgainAtEveryPrompt)
     fake::state().screen = {80, 6};
     fake::state().resizes = {{80, 4}};  // made smaller while the first prompt waits
     fake::state().keys = {' ', ' ', ' '};
-    const config::Colors colors;
-    EXPECT_EQ(fake::exit_status([&] {
-                  listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 6}, colors, lang::english});
-              }),
-              0);
+    list({80, 6});
     EXPECT_EQ(tokens(), seq("f", 1, 4) + P + H + seq("f", 5, 5) + P + H + seq("f", 6, 6) + P + H);
 }
 
@@ -224,11 +214,7 @@ TEST_F(Page, ASignalAtThePromptGivesTheColorsBackOnlyWhenThereAreAny)
             fake::state().snapshot->add(n, attr_archive, 0, 0);
         fake::state().screen = {80, 4};
         fake::state().keys = {27};
-        const config::Colors none;
-        EXPECT_EQ(fake::exit_status([&] {
-                      listing::list_directory({"C:\\dir", "C:\\dir", false, {80, 4}, none, lang::english});
-                  }),
-                  0);
+        list({80, 4});
         EXPECT_EQ(fake::state().restore_at_key, colors ? "\x1b[0m\x1b[J" : "") << colors;
     }
 }

@@ -278,8 +278,9 @@ Order order_by_statuses(const platform::Snapshot& snap, Order from_reading, unsi
     return snap.kinds_hold() ? std::move(from_reading) : listing_order(snap, threads);
 }
 
-// What follows the first page, made on another thread while it is shown: every status, then the
-// order. On every way out it is stopped, or waited for, before the snapshot can go.
+// What follows the first page, made on another thread while it is shown: the order from the reading,
+// every status, then the order checked against them. On every way out it is stopped, or waited for,
+// before the snapshot can go.
 class Rest {
 public:
     Rest(platform::Snapshot& snap, unsigned threads) : snap_(snap), threads_(threads)
