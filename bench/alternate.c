@@ -1,5 +1,7 @@
 /* Times short commands in turn, one run of each after the other, many times over, so that the
  * machine's changing load falls on all of them alike; prints each command's median wall time.
+ * Every round takes the commands in a new order: what a command leaves behind (a share's server
+ * threads, processors in deep sleep after a quiet one) would otherwise always favour the same next one.
  *
  * alternate RUNS 'command one' 'command two' ...   (words split at blanks; output to /dev/null) */
 #define _GNU_SOURCE
@@ -43,8 +45,18 @@ int main(int argc, char **argv)
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    for (int r = -3; r < runs; ++r) /* three rounds to warm up */
-        for (int c = 0; c < n; ++c) {
+    int *order = calloc((size_t)n, sizeof *order);
+    for (int c = 0; c < n; ++c)
+        order[c] = c;
+    unsigned seed = 1; /* the same orders in every run of the benchmark */
+    for (int r = -3; r < runs; ++r) { /* three rounds to warm up */
+        for (int k = n - 1; k > 0; --k) {
+            int j = rand_r(&seed) % (k + 1), t = order[k];
+            order[k] = order[j];
+            order[j] = t;
+        }
+        for (int i = 0; i < n; ++i) {
+            int c = order[i];
             double start = now_ms();
             pid_t pid;
             int status;
@@ -53,6 +65,7 @@ int main(int argc, char **argv)
             if (r >= 0)
                 times[c * runs + r] = now_ms() - start;
         }
+    }
     for (int c = 0; c < n; ++c) {
         qsort(times + c * runs, (size_t)runs, sizeof *times, by_value);
         printf("%.3f\t%s\n", times[c * runs + runs / 2], argv[c + 2]);
