@@ -21,9 +21,7 @@ TEST(Date, Column)
         {{9999, 12, 31, 23, 59, 60}, "31.12.9999   23:59:60 "},  // to the last, and a leap second
     };
     for (const auto& r : rows) {
-        fake::reset();
-        listing::date_column(r.time);
-        out::flush();
-        EXPECT_EQ(fake::state().out, r.column) << r.column;
+        const auto column = listing::date_column(r.time);
+        EXPECT_EQ(std::string_view(column.data(), column.size()), r.column) << r.column;
     }
 }

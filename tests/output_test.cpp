@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "console/window.h"
 #include "support/fake_platform.h"
 
@@ -231,4 +234,66 @@ TEST_F(Output, Utf8NamesInCodePage850)
     };
     for (const auto& r : rows)
         expect_shown(mode, r.name, r.shown);
+}
+
+// A line put together in place writes what the put functions write piece by piece, in every mode,
+// for the pieces its short way cannot take too: texts to transcode, names to make printable, pieces
+// longer than its room; and it marks the output colored as they do, also when held.
+TEST_F(Output, ALinePutsWhatThePutsPut)
+{
+    const std::string longer(700, 'n');
+    const struct {
+        bool color;  // a color sequence, else a text
+        std::string_view text;
+    } texts[] = {{false, "  "}, {false, "Verzeichnis \x8E\x81"}, {true, "\x1b[1;37m"}, {true, ""}};
+    // Names are checked eight bytes at a time, then byte by byte: each kind of byte in either part.
+    const std::string_view names[] = {
+        "plain.txt", "esc\x1b[31m", "caf\xC3\xA9", "caf\xC3\xA9 au lait", "deleted\x7F.txt", "", longer, "bad\xFF"};
+    out::Mode other{out::Charset::other, true};
+    other.upper.fill('#');
+    out::Mode utf8_names{out::Charset::cp850, true};
+    utf8_names.utf8_names = true;
+    const out::Mode modes[] = {
+        {out::Charset::cp850, true}, {out::Charset::utf8, true}, other, utf8_names, {out::Charset::utf8, false}};
+    const auto pieces = [&](auto&& text, auto&& color, auto&& number, auto&& name) {
+        for (const std::string_view n : names) {
+            for (const auto& t : texts)
+                t.color ? color(t.text) : text(t.text);
+            number(0, 25);
+            number(1234, 10);
+            number(18446744073709551615u, 10);
+            name(n);
+            text("\n");
+        }
+    };
+    for (const out::Mode& mode : modes) {
+        fake::reset();
+        out::set_mode(mode);
+        pieces([](std::string_view t) { out::put(t); }, [](std::string_view c) { out::put_color(c); },
+               [](std::uint64_t n, std::size_t w) { out::put_number(n, w); },
+               [](std::string_view n) { out::put_printable(n); });
+        const std::string_view reset = out::color_reset();
+        out::flush();
+        const std::string expected = fake::state().out;
+
+        for (const bool held : {false, true}) {
+            fake::reset();
+            out::set_mode(mode);
+            out::Held into;
+            {
+                std::optional<out::Holding> holding;
+                if (held)
+                    holding.emplace(into);
+                out::Line line;
+                pieces([&](std::string_view t) { line.put(t); }, [&](std::string_view c) { line.put_color(c); },
+                       [&](std::uint64_t n, std::size_t w) { line.put_number(n, w); },
+                       [&](std::string_view n) { line.put_printable(n); });
+                line.write();
+            }
+            out::put_held(into);
+            EXPECT_EQ(out::color_reset(), reset) << held;
+            out::flush();
+            EXPECT_EQ(fake::state().out, expected) << static_cast<int>(mode.charset) << (held ? " held" : "");
+        }
+    }
 }

@@ -216,6 +216,13 @@ void put_color(std::string_view sequence)
     put_bytes(sequence);
 }
 
+void put_formed(std::string_view bytes, bool color)
+{
+    if (color && !bytes.empty())
+        (holding != nullptr ? holding->colored : colored) = true;
+    put_bytes(bytes);
+}
+
 namespace {
 
 // True when every byte is printable ASCII, as most names are: they are then shown as they are.

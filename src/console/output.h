@@ -1,10 +1,13 @@
 // The one buffered path to standard output. Every text the program writes goes through here.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -78,6 +81,112 @@ void put_number(std::uint64_t n, std::size_t width);
 // then ESC "[J", which clears the rest of the screen in them, so that a light theme is not left black
 // below the last line.
 std::string_view color_reset();
+
+// Bytes already as the run writes them (texts transcoded, names made printable), color sequences
+// among them when colored: put as they are.
+void put_formed(std::string_view bytes, bool colored);
+
+// One line put together in place, then put whole with write(): the same bytes as the put functions
+// above write piece by piece, at a fraction of the cost over the million lines of a large listing.
+// What the short way cannot take (a text to transcode, a name to make printable, a piece longer than
+// the line's room) goes the long way, in its place.
+class Line {
+public:
+    Line() : mode_(mode()) {}
+    Line(const Line&) = delete;
+    Line& operator=(const Line&) = delete;
+    ~Line() { write(); }
+
+    void put(std::string_view text)
+    {
+        if (mode_.charset == Charset::cp850 || ascii(text)) {
+            add(text);
+        } else {
+            write();
+            out::put(text);
+        }
+    }
+    void put_color(std::string_view sequence)
+    {
+        if (mode_.colors)
+            add(sequence, true);
+    }
+    void put_printable(std::string_view name)
+    {
+        if (shown_as_is(name)) {
+            add(name);
+        } else {
+            write();
+            out::put_printable(name);
+        }
+    }
+    void put_number(std::uint64_t n, std::size_t width)
+    {
+        char digits[20];  // the most a 64-bit number takes
+        char* first = std::end(digits);
+        do {
+            *--first = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        const auto len = static_cast<std::size_t>(std::end(digits) - first);
+        static constexpr std::string_view blanks = "                    ";
+        for (std::size_t pad = width > len ? width - len : 0; pad > 0;) {
+            const std::size_t piece = std::min(pad, blanks.size());
+            add(blanks.substr(0, piece));
+            pad -= piece;
+        }
+        add({first, len});
+    }
+    // Puts what was put together so far.
+    void write()
+    {
+        if (used_ > 0)
+            put_formed({bytes_, used_}, colored_);
+        used_ = 0;
+        colored_ = false;
+    }
+
+private:
+    // Whether a byte of text is below low or above high, 8 bytes at a time. Precondition: low <= 128,
+    // high <= 127.
+    static bool outside(std::string_view text, unsigned char low, unsigned char high)
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101u, tops = 0x8080808080808080u;
+        std::uint64_t found = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, text.data() + i, 8);
+            found |= ((w - ones * low) & ~w) | ((w + ones * (127u - high)) | w);
+        }
+        for (; i < text.size(); ++i) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            found |= b < low || b > high ? tops : 0;
+        }
+        return (found & tops) != 0;
+    }
+    static bool ascii(std::string_view text) { return !outside(text, 0, 127); }
+    // Printable ASCII is shown as it is in every set.
+    static bool shown_as_is(std::string_view text) { return !outside(text, 0x20, 0x7E); }
+    void add(std::string_view bytes, bool color = false)
+    {
+        if (bytes.size() > sizeof bytes_ - used_) {
+            write();
+            if (bytes.size() > sizeof bytes_) {
+                put_formed(bytes, color);
+                return;
+            }
+        }
+        std::memcpy(bytes_ + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
+        colored_ = colored_ || color;
+    }
+
+    const Mode& mode_;      // the run's
+    char bytes_[512];       // the line so far
+    std::size_t used_ = 0;  // bytes of it in use
+    bool colored_ = false;  // a color sequence is among them
+};
 
 // Text made away from standard output, on any thread, to be written later in its turn.
 struct Held {

@@ -1,8 +1,7 @@
 #include "listing/date.h"
 
 #include <cassert>
-
-#include "console/output.h"
+#include <string_view>
 
 namespace listing {
 
@@ -17,18 +16,22 @@ void digits(char* to, int v, int n)
 
 }  // namespace
 
-void date_column(const platform::LocalTime& t)
+std::array<char, date_columns> date_column(const platform::LocalTime& t)
 {
     assert(t.year >= 0 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31);
     assert(t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 60);
-    char column[] = "dd.mm.yyyy   hh:mm:ss ";
-    digits(column, t.day, 2);
-    digits(column + 3, t.month, 2);
-    digits(column + 6, t.year, 4);
-    digits(column + 13, t.hour, 2);
-    digits(column + 16, t.minute, 2);
-    digits(column + 19, t.second, 2);
-    out::put(std::string_view{column, sizeof column - 1});
+    std::array<char, date_columns> column;
+    constexpr std::string_view form = "dd.mm.yyyy   hh:mm:ss ";
+    static_assert(form.size() == date_columns);
+    form.copy(column.data(), form.size());
+    char* const to = column.data();
+    digits(to, t.day, 2);
+    digits(to + 3, t.month, 2);
+    digits(to + 6, t.year, 4);
+    digits(to + 13, t.hour, 2);
+    digits(to + 16, t.minute, 2);
+    digits(to + 19, t.second, 2);
+    return column;
 }
 
 }  // namespace listing

@@ -52,23 +52,31 @@ std::size_t digits(std::uint64_t n)
 // A line's columns go either to the output or into a count of the screen columns they take: the one
 // description of each line below serves both, so the paging counts what is written.
 struct Writer {
-    void text(std::string_view t) const { out::put(t); }
-    void color(std::string_view sequence) const { out::put_color(sequence); }
-    void number(std::uint64_t n, std::size_t width) const { out::put_number(n, width); }
+    out::Line& line;  // each line put together, then put whole
+
+    void text(std::string_view t) const { line.put(t); }
+    void color(std::string_view sequence) const { line.put_color(sequence); }
+    void number(std::uint64_t n, std::size_t width) const { line.put_number(n, width); }
     void flags(std::uint8_t attrs) const
     {
         const auto f = listing::flags(attrs);
-        out::put(std::string_view{f.data(), f.size()});
+        line.put(std::string_view{f.data(), f.size()});
     }
     void date(std::int64_t mtime) const
     {
-        if (const std::optional<platform::LocalTime> t = platform::local_time(mtime))
-            date_column(*t);
-        else
-            out::put(lang::unknown_date);
+        if (const std::optional<platform::LocalTime> t = platform::local_time(mtime)) {
+            const auto column = date_column(*t);
+            line.put(std::string_view{column.data(), column.size()});
+        } else {
+            line.put(lang::unknown_date);
+        }
     }
-    void name(std::string_view n) const { out::put_printable(n); }
-    void end() const { out::put('\n'); }
+    void name(std::string_view n) const { line.put_printable(n); }
+    void end() const
+    {
+        line.put("\n");
+        line.write();
+    }
 };
 
 // The program's own texts take a cell a character; a name's characters take what they take.
@@ -186,7 +194,8 @@ std::size_t lines_of(const Layout& layout, const EntryAt& entry_at, std::size_t 
                      Page* page, bool one_page = false)
 {
     const Listing& job = layout.job;
-    const Writer writer;
+    out::Line composed;
+    const Writer writer{composed};
     for (std::size_t k = from; k < to; ++k) {
         const platform::Entry e = entry_at(k);
         if (k >= dirs && e.error != 0)
