@@ -83,7 +83,19 @@ TEST(Order, SortAgreesWithTheComparisonOnManyNames)
     std::sort(cased.begin(), cased.end());
     cased.erase(std::unique(cased.begin(), cased.end()), cased.end());
     std::shuffle(cased.begin(), cased.end(), rng);
-    for (const std::vector<std::string>* set : {&names, &prefixed, &cased}) {
+    // Names of every byte but zero and "/", so that every byte of the sort's keys takes all its values.
+    std::vector<std::string> bytes;
+    for (int i = 0; i < 20000; ++i) {
+        std::string n;
+        for (int len = 8 + static_cast<int>(rng() % 5); len > 0; --len)
+            n += static_cast<char>(1 + rng() % 255);
+        std::replace(n.begin(), n.end(), '/', '.');
+        bytes.push_back(n);
+    }
+    std::sort(bytes.begin(), bytes.end());
+    bytes.erase(std::unique(bytes.begin(), bytes.end()), bytes.end());
+    std::shuffle(bytes.begin(), bytes.end(), rng);
+    for (const std::vector<std::string>* set : {&names, &prefixed, &cased, &bytes}) {
         // Every eighth entry a directory, and some with the directory bit but no status, which are
         // listed with the files; in the second set "." is a directory and ".." has no status.
         std::map<std::string, std::pair<std::uint8_t, int>> status;
