@@ -95,7 +95,7 @@ public:
     Line() : mode_(mode()) {}
     Line(const Line&) = delete;
     Line& operator=(const Line&) = delete;
-    ~Line() { write(); }
+    // What is not written by then is dropped: a line cut short by a failure is not put half.
 
     void put(std::string_view text)
     {
