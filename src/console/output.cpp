@@ -1,7 +1,6 @@
 #include "console/output.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -218,27 +217,14 @@ void put_color(std::string_view sequence)
 
 void put_formed(std::string_view bytes, bool color)
 {
-    if (color && !bytes.empty())
+    if (color)
         (holding != nullptr ? holding->colored : colored) = true;
     put_bytes(bytes);
 }
 
-namespace {
-
-// True when every byte is printable ASCII, as most names are: they are then shown as they are.
-bool plain_ascii(std::string_view text)
-{
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) - 0x20u >= 0x5Fu)  // below 0x20, 0x7F and up
-            return false;
-    return true;
-}
-
-}  // namespace
-
 void put_printable(std::string_view text)
 {
-    if (plain_ascii(text)) {
+    if (detail::shown_as_is(text)) {
         put_bytes(text);
         return;
     }
@@ -300,16 +286,9 @@ void advance_printable(Rows& at, std::string_view text)
 
 void put_number(std::uint64_t n, std::size_t width)
 {
-    char digits[20];  // the most a 64-bit number takes
-    const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), n);
-    const auto len = static_cast<std::size_t>(end - digits);
-    static constexpr std::string_view blanks = "                    ";
-    for (std::size_t pad = width > len ? width - len : 0; pad > 0;) {
-        const std::size_t piece = std::min(pad, blanks.size());
-        put_bytes(blanks.substr(0, piece));
-        pad -= piece;
-    }
-    put_bytes(std::string_view{digits, len});
+    Line line;
+    line.put_number(n, width);
+    line.write();
 }
 
 Holding::Holding(Held& held) : outer_(holding) { holding = &held; }

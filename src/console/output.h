@@ -86,6 +86,32 @@ std::string_view color_reset();
 // among them when colored: put as they are.
 void put_formed(std::string_view bytes, bool colored);
 
+namespace detail {
+
+// Whether a byte of text is below low or above high, 8 bytes at a time. Precondition: low <= 128,
+// high <= 127.
+inline bool outside(std::string_view text, unsigned char low, unsigned char high)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u, tops = 0x8080808080808080u;
+    std::uint64_t found = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        found |= ((w - ones * low) & ~w) | ((w + ones * (127u - high)) | w);
+    }
+    for (; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        found |= b < low || b > high ? tops : 0;
+    }
+    return (found & tops) != 0;
+}
+inline bool ascii(std::string_view text) { return !outside(text, 0, 127); }
+// Printable ASCII, which is shown as it is in every set.
+inline bool shown_as_is(std::string_view text) { return !outside(text, 0x20, 0x7E); }
+
+}  // namespace detail
+
 // One line put together in place, then put whole with write(): the same bytes as the put functions
 // above write piece by piece, at a fraction of the cost over the million lines of a large listing.
 // What the short way cannot take (a text to transcode, a name to make printable, a piece longer than
@@ -99,7 +125,7 @@ public:
 
     void put(std::string_view text)
     {
-        if (mode_.charset == Charset::cp850 || ascii(text)) {
+        if (mode_.charset == Charset::cp850 || detail::ascii(text)) {
             add(text);
         } else {
             write();
@@ -108,12 +134,12 @@ public:
     }
     void put_color(std::string_view sequence)
     {
-        if (mode_.colors)
+        if (mode_.colors && !sequence.empty())
             add(sequence, true);
     }
     void put_printable(std::string_view name)
     {
-        if (shown_as_is(name)) {
+        if (detail::shown_as_is(name)) {
             add(name);
         } else {
             write();
@@ -147,27 +173,6 @@ public:
     }
 
 private:
-    // Whether a byte of text is below low or above high, 8 bytes at a time. Precondition: low <= 128,
-    // high <= 127.
-    static bool outside(std::string_view text, unsigned char low, unsigned char high)
-    {
-        constexpr std::uint64_t ones = 0x0101010101010101u, tops = 0x8080808080808080u;
-        std::uint64_t found = 0;
-        std::size_t i = 0;
-        for (; i + 8 <= text.size(); i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, text.data() + i, 8);
-            found |= ((w - ones * low) & ~w) | ((w + ones * (127u - high)) | w);
-        }
-        for (; i < text.size(); ++i) {
-            const auto b = static_cast<unsigned char>(text[i]);
-            found |= b < low || b > high ? tops : 0;
-        }
-        return (found & tops) != 0;
-    }
-    static bool ascii(std::string_view text) { return !outside(text, 0, 127); }
-    // Printable ASCII is shown as it is in every set.
-    static bool shown_as_is(std::string_view text) { return !outside(text, 0x20, 0x7E); }
     void add(std::string_view bytes, bool color = false)
     {
         if (bytes.size() > sizeof bytes_ - used_) {
