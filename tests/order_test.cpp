@@ -129,23 +129,25 @@ TEST(Order, SortAgreesWithTheComparisonOnManyNames)
             EXPECT_EQ(got, expected) << threads << " threads, by the reading";
             EXPECT_EQ(early.directories, dirs) << threads << " threads, by the reading";
         }
-        // The first entries alone, chosen without the sort: the front of the same order, for a page
-        // of directories only, one that ends among the files, and more than there are.
+        // The first entries alone, chosen without the sort, on one thread and from slices on several:
+        // the front of the same order, for a page of directories only, one that ends among the files,
+        // and more than there are.
         Snapshot snap;
         for (const std::string& n : *set)
             snap.add(n, status[n].first, 0, 0, status[n].second);
-        for (const std::size_t count :
-             {std::size_t{0}, std::size_t{1}, std::size_t{23}, dirs, dirs + 7, set->size(), set->size() + 10}) {
-            const listing::Order first =
-                listing::first_in_order(snap, count, [&](std::uint32_t i) { return snap.is_directory(i); });
-            std::vector<std::string> got;
-            for (const std::uint32_t i : first.indexes)
-                got.emplace_back(snap.name_of(i));
-            const std::size_t n = std::min(count, expected.size());
-            EXPECT_EQ(got,
-                      std::vector<std::string>(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(n)))
-                << count << " entries";
-            EXPECT_EQ(first.directories, std::min(n, dirs)) << count << " entries";
-        }
+        for (const unsigned threads : {1u, 3u})
+            for (const std::size_t count :
+                 {std::size_t{0}, std::size_t{1}, std::size_t{23}, dirs, dirs + 7, set->size(), set->size() + 10}) {
+                const listing::Order first = listing::first_in_order(
+                    snap, count, [&](std::uint32_t i) { return snap.is_directory(i); }, threads);
+                std::vector<std::string> got;
+                for (const std::uint32_t i : first.indexes)
+                    got.emplace_back(snap.name_of(i));
+                const std::size_t n = std::min(count, expected.size());
+                EXPECT_EQ(got,
+                          std::vector<std::string>(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(n)))
+                    << count << " entries, " << threads << " threads";
+                EXPECT_EQ(first.directories, std::min(n, dirs)) << count << " entries, " << threads << " threads";
+            }
     }
 }

@@ -350,8 +350,8 @@ struct FirstEntries {
 
 // Each line takes a row at least: the first page has no more lines than the screen has rows. Nullopt
 // when they cannot be known before the rest: too many entries of no known kind, or one that is not
-// what the reading said (it changed meanwhile, and may belong elsewhere).
-std::optional<FirstEntries> first_entries(const platform::Snapshot& snap, std::size_t rows)
+// what the reading said (it changed meanwhile, and may belong elsewhere). Chosen on so many threads.
+std::optional<FirstEntries> first_entries(const platform::Snapshot& snap, std::size_t rows, unsigned threads)
 {
     const auto n = static_cast<std::uint32_t>(snap.size());
     // Which entries are directories: the reading says so of most; the rest are asked.
@@ -372,7 +372,7 @@ std::optional<FirstEntries> first_entries(const platform::Snapshot& snap, std::s
         return is_dir(unknown_entries[static_cast<std::size_t>(std::lower_bound(unknown.begin(), unknown.end(), i) -
                                                                unknown.begin())]);
     };
-    FirstEntries first{first_in_order(snap, rows, directory), {}};
+    FirstEntries first{first_in_order(snap, rows, directory, threads), {}};
     first.entries = statuses_now(snap, first.order.indexes);
     for (std::size_t k = 0; k < first.entries.size(); ++k)
         if (is_dir(first.entries[k]) != (k < first.order.directories))
@@ -431,7 +431,12 @@ void list_snapshot(const Listing& job, platform::Snapshot& snap)
     } else {
         // The first page while the statuses of the rest still come, the order following meanwhile.
         Rest rest(snap, threads);
-        const std::optional<FirstEntries> first = first_entries(snap, static_cast<std::size_t>(job.screen.rows));
+        // The processors but the one that makes the order choose the page, on a large folder: a thread
+        // costs as much time to start as it saves on the entries of a small one.
+        const auto choosers = static_cast<unsigned>(
+            std::clamp<std::size_t>(n / tuning::first_page_entries_per_thread, 1, std::max(threads, 2u) - 1));
+        const std::optional<FirstEntries> first =
+            first_entries(snap, static_cast<std::size_t>(job.screen.rows), choosers);
         // The page's own statuses are in, or it waits for them all: the rest are wanted now.
         snap.all_statuses_wanted();
         if (first) {

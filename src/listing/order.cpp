@@ -554,7 +554,8 @@ void put_in_order(Snapshot& snap, unsigned threads)
     snap.set_order(std::move(order.indexes), order.directories);
 }
 
-Order first_in_order(const Snapshot& snap, std::size_t count, const std::function<bool(std::uint32_t)>& directory)
+Order first_in_order(const Snapshot& snap, std::size_t count, const std::function<bool(std::uint32_t)>& directory,
+                     unsigned threads)
 {
     const auto n = static_cast<std::uint32_t>(snap.size());
     const std::array<std::uint32_t, 2> dots = snap.dots();
@@ -562,36 +563,49 @@ Order first_in_order(const Snapshot& snap, std::size_t count, const std::functio
     const auto before = [&snap](const Item& a, const Item& b) {
         return a.key != b.key ? a.key < b.key : listed_before(snap.name_of(a.index), snap.name_of(b.index));
     };
-    // Each group's first count names but its leaders, kept in a heap whose top is the last of them.
-    std::array<std::vector<Item>, 2> best;
+    // Each slice of the entries keeps its first count names of each group but the leaders in a heap
+    // whose top is the last of them; the page's entries are the first of all the slices' together.
+    using Best = std::array<std::vector<Item>, 2>;
+    const unsigned team = std::max(threads, 1u);
+    std::vector<Best> best(team);
+    // Room made here: a thread's first allocation would cost it an arena of its own.
+    for (Best& b : best)
+        for (std::vector<Item>& heap : b)
+            heap.reserve(std::min<std::size_t>(count, n / team + 1));
+    as_team(team, [&](std::size_t t, std::size_t size, Meeting&) {
+        for (auto i = static_cast<std::uint32_t>(t * n / size), to = static_cast<std::uint32_t>((t + 1) * n / size);
+             i < to; ++i) {
+            if (i == dots[0] || i == dots[1])
+                continue;
+            std::vector<Item>& heap = best[t][directory(i) ? 0 : 1];
+            const Item it{key_at(snap.name_of(i), 0), i};
+            if (heap.size() < count) {
+                heap.push_back(it);
+                std::push_heap(heap.begin(), heap.end(), before);
+            } else if (count > 0 && before(it, heap.front())) {
+                std::pop_heap(heap.begin(), heap.end(), before);
+                heap.back() = it;
+                std::push_heap(heap.begin(), heap.end(), before);
+            }
+        }
+    });
     std::array<std::vector<std::uint32_t>, 2> leaders;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const bool dir = directory(i);
-        std::vector<Item>& heap = best[dir ? 0 : 1];
-        if (i == dots[0] || i == dots[1]) {
-            leaders[dir ? 0 : 1].push_back(i);
-            continue;
-        }
-        const Item it{key_at(snap.name_of(i), 0), i};
-        if (heap.size() < count) {
-            heap.push_back(it);
-            std::push_heap(heap.begin(), heap.end(), before);
-        } else if (count > 0 && before(it, heap.front())) {
-            std::pop_heap(heap.begin(), heap.end(), before);
-            heap.back() = it;
-            std::push_heap(heap.begin(), heap.end(), before);
-        }
-    }
+    for (const std::uint32_t i : dots)
+        if (i != Snapshot::no_entry)
+            leaders[directory(i) ? 0 : 1].push_back(i);
     Order first;
     for (std::size_t g = 0; g < 2; ++g) {
         std::sort(leaders[g].begin(), leaders[g].end(), [&](std::uint32_t a, std::uint32_t b) {
             return detail::rank(snap.name_of(a)) < detail::rank(snap.name_of(b));
         });
-        std::sort_heap(best[g].begin(), best[g].end(), before);
+        std::vector<Item> group;
+        for (const Best& b : best)
+            group.insert(group.end(), b[g].begin(), b[g].end());
+        std::sort(group.begin(), group.end(), before);
         for (const std::uint32_t i : leaders[g])
             if (first.indexes.size() < count)
                 first.indexes.push_back(i);
-        for (const Item& it : best[g])
+        for (const Item& it : group)
             if (first.indexes.size() < count)
                 first.indexes.push_back(it.index);
         if (g == 0)

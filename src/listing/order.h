@@ -38,8 +38,10 @@ Order listing_order(const platform::Snapshot& snap, unsigned threads = 1, Direct
 // Gives the snapshot its listing order (above).
 void put_in_order(platform::Snapshot& snap, unsigned threads = 1);
 // The first count entries of the listing order, or all when there are fewer, where directory(index)
-// says which entries are directories; their statuses are not read. Asked once for each entry.
+// says which entries are directories; their statuses are not read. Chosen from as many slices of the
+// entries, each on a thread of its own where one can be had, directory being asked once for each
+// entry, from any of them.
 Order first_in_order(const platform::Snapshot& snap, std::size_t count,
-                     const std::function<bool(std::uint32_t)>& directory);
+                     const std::function<bool(std::uint32_t)>& directory, unsigned threads = 1);
 
 }  // namespace listing

@@ -96,6 +96,9 @@ inline constexpr std::size_t listing_pieces_ahead_per_thread = 2;
 // entries are of a kind the reading does not tell (links, or a disk that names no types).
 inline constexpr std::size_t early_page_from = 1024;
 inline constexpr std::size_t early_page_unknown_kinds = 512;
+// The first page's entries are chosen on one more thread for every so many entries: a thread takes
+// a hundred microseconds and more to start working, as long as some 10,000 entries take.
+inline constexpr std::size_t first_page_entries_per_thread = 128 * 1024;
 // The output buffer: one write of this size keeps system calls rare.
 inline constexpr std::size_t output_buffer_bytes = 64 * 1024;
 // Bytes after an ESC that come within this time belong to the same key (an arrow's sequence); a key
