@@ -692,9 +692,9 @@ TEST(Time, LocalTimeAgreesWithTheCLibrary)
         GTEST_SKIP() << "no zone files (tzdata) for" << missing;
 }
 
-TEST(Time, ThreadsMeetingTheSameYearsAtOnceAgree)
+TEST(Time, ThreadsMeetingTheSameMonthsAtOnceAgree)
 {
-    // Each year is learnt by the first thread that needs it while the others wait for it: many threads
+    // Each month is learnt by the first thread that needs it while the others wait for it: many threads
     // on stamps spread over 150 years, in a zone none has met yet, all agree with the C library.
     const char* old = std::getenv("TZ");
     const std::string saved = old != nullptr ? old : "";

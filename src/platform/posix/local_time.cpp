@@ -2,7 +2,7 @@
 //
 // The C library converts under one lock for the whole process, and the listing formats its lines on
 // several threads: a million dates would queue on that lock. So the offset from UTC that holds all
-// day is learnt once for each day, a year at a time by whichever thread meets the year first, into a
+// day is learnt once for each day, a month at a time by whichever thread meets the month first, into a
 // table of the days from 1890 to 2099 that every thread reads without a lock; the date and time are
 // then worked out from it. Only the days a zone changes its offset, zones whose clock is not UTC plus an
 // offset (leap seconds), and stamps outside those years go through the C library for every stamp.
@@ -14,6 +14,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,41 +101,61 @@ Day unpacked(std::uint64_t word)
     return {static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 32)), (word & 2u) != 0};
 }
 
-// The days since 1970-01-01 of the first of January of a year (the inverse of civil_of's dates).
-constexpr std::int64_t first_of_january(std::int64_t year)
+// The days since 1970-01-01 of the first day of a month (the inverse of civil_of's dates).
+constexpr std::int64_t first_of_month(std::int64_t year, int month)
 {
-    const std::int64_t y = year - 1;  // the year before: March-based years begin in March
+    const std::int64_t y = year - (month <= 2 ? 1 : 0);  // March-based years: January is the year before's
     const std::int64_t era = floor_div(y, 400);
     const std::int64_t year_of_era = y - era * 400;
-    const std::int64_t of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + 306;  // 306: March to January
-    return era * 146'097 + of_era - 719'468;
+    const std::int64_t of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5;
+    return era * 146'097 + year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + of_year - 719'468;
 }
 
-// The days of the table: the years from 1890 to 2099, whose days are learnt a year at a time.
-constexpr std::int64_t first_year = 1890, year_count = 210;
-constexpr std::int64_t first_day = first_of_january(first_year);
-constexpr std::int64_t day_count = first_of_january(first_year + year_count) - first_day;
-static_assert(first_of_january(1970) == 0 && first_of_january(2000) == 10'957 && first_day == -29'219);
+// The days of the table: the years from 1890 to 2099, whose days are learnt a month at a time.
+constexpr std::int64_t first_year = 1890, year_count = 210, month_count = 12 * year_count;
+constexpr std::int64_t first_day = first_of_month(first_year, 1);
+constexpr std::int64_t day_count = first_of_month(first_year + year_count, 1) - first_day;
+static_assert(first_of_month(1970, 1) == 0 && first_of_month(2000, 1) == 10'957 && first_of_month(2000, 3) == 11'017 &&
+              first_day == -29'219);
+
+struct FreeMemory {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// Room for a word a day, zero: the system gives a large block's pages zeroed as they are first
+// touched, and a listing touches the pages of its own days only; clearing all 600 KiB cost a small
+// folder's listing more than its dates.
+std::unique_ptr<std::uint64_t[], FreeMemory> zeroed_days()
+{
+    auto* words = static_cast<std::uint64_t*>(std::calloc(static_cast<std::size_t>(day_count), sizeof(std::uint64_t)));
+    if (words == nullptr)
+        throw std::bad_alloc();
+    return std::unique_ptr<std::uint64_t[], FreeMemory>{words};
+}
 
 // The days learnt under one TZ setting (or under none: the system's zone).
 struct Zone {
     bool tz_set;
     std::string tz;
-    std::unique_ptr<std::atomic<std::uint64_t>[]> days {
-        new std::atomic<std::uint64_t>[static_cast<std::size_t>(day_count)] {}
-    };
-    // Each year's state: 0 not learnt, 1 being learnt by one thread, 2 learnt.
-    std::unique_ptr<std::atomic<int>[]> years { new std::atomic<int>[year_count] {} };
+    // Each day's word (see packed), read and written by every thread through std::atomic_ref.
+    std::unique_ptr<std::uint64_t[], FreeMemory> days = zeroed_days();
+    // Each month's state: 0 not learnt, 1 being learnt by one thread, 2 learnt.
+    std::unique_ptr<std::atomic<int>[]> months { new std::atomic<int>[month_count] {} };
 
     bool is(const char* setting) const { return tz_set == (setting != nullptr) && (!tz_set || tz == setting); }
-    void learn_year(std::int64_t year) const;
+    std::atomic_ref<std::uint64_t> day(std::int64_t d) const
+    {
+        return std::atomic_ref<std::uint64_t>{days[static_cast<std::size_t>(d - first_day)]};
+    }
+    void learn_month(std::int64_t year, int month) const;
 };
 
-// One thread learns a year while the others that need it wait: a year takes one call of the C
-// library a day, where a day at a time on every thread would queue them all on its lock.
-void Zone::learn_year(std::int64_t year) const
+// One thread learns a month while the others that need it wait: a month takes one call of the C
+// library a day, where a day at a time on every thread would queue them all on its lock, and a
+// year at a time would cost a small folder of files from many years more than its listing.
+void Zone::learn_month(std::int64_t year, int month) const
 {
-    std::atomic<int>& state = years[static_cast<std::size_t>(year - first_year)];
+    std::atomic<int>& state = months[static_cast<std::size_t>((year - first_year) * 12 + (month - 1))];
     int seen = 0;
     if (!state.compare_exchange_strong(seen, 1, std::memory_order_acquire)) {
         while ((seen = state.load(std::memory_order_acquire)) != 2)
@@ -155,12 +176,13 @@ void Zone::learn_year(std::int64_t year) const
             return Midnight{0, false, false};
         return Midnight{tm.tm_gmtoff, civil_of(t + tm.tm_gmtoff) == civil_of(tm), true};
     };
-    const std::int64_t from = first_of_january(year), to = first_of_january(year + 1);
+    const std::int64_t from = first_of_month(year, month);
+    const std::int64_t to = month == 12 ? first_of_month(year + 1, 1) : first_of_month(year, month + 1);
     Midnight start = at(from);
-    for (std::int64_t day = from; day < to; ++day) {
-        const Midnight end = at(day + 1);
+    for (std::int64_t d = from; d < to; ++d) {
+        const Midnight end = at(d + 1);
         const bool whole = start.known && end.known && start.plain && end.plain && start.offset == end.offset;
-        days[static_cast<std::size_t>(day - first_day)].store(packed({start.offset, whole}), std::memory_order_relaxed);
+        day(d).store(packed({start.offset, whole}), std::memory_order_relaxed);
         start = end;
     }
     state.store(2, std::memory_order_release);
@@ -193,10 +215,11 @@ std::optional<LocalTime> local_time(std::int64_t t)
     if (day < first_day || day >= first_day + day_count)
         return converted(t);
     const Zone& zone = zone_of_now();
-    std::atomic<std::uint64_t>& slot = zone.days[static_cast<std::size_t>(day - first_day)];
+    const std::atomic_ref<std::uint64_t> slot = zone.day(day);
     std::uint64_t word = slot.load(std::memory_order_relaxed);
     if (word == 0) {
-        zone.learn_year(civil_of(day * seconds_per_day).year);
+        const Civil c = civil_of(day * seconds_per_day);
+        zone.learn_month(c.year, c.month);
         word = slot.load(std::memory_order_relaxed);
     }
     const Day d = unpacked(word);
