@@ -2,7 +2,7 @@
 //
 // The C library converts under one lock for the whole process, and the listing formats its lines on
 // several threads: a million dates would queue on that lock. So the offset from UTC that holds all
-// day is learnt once for each day, a month at a time by whichever thread meets the month first, into a
+// day is learnt once for each day, alone or a month at a time by whichever thread meets it first, into a
 // table of the days from 1890 to 2099 that every thread reads without a lock; the date and time are
 // then worked out from it. Only the days a zone changes its offset, zones whose clock is not UTC plus an
 // offset (leap seconds), and stamps outside those years go through the C library for every stamp.
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/tuning.h"
 
 namespace platform {
 
@@ -133,13 +134,39 @@ std::unique_ptr<std::uint64_t[], FreeMemory> zeroed_days()
     return std::unique_ptr<std::uint64_t[], FreeMemory>{words};
 }
 
+// At a midnight (UTC): the offset and whether the clock is UTC plus it.
+struct Midnight {
+    long offset;
+    bool plain;
+    bool known;
+};
+
+Midnight midnight(std::int64_t day)
+{
+    const auto t = static_cast<std::time_t>(day * seconds_per_day);
+    struct tm tm {};
+    if (::localtime_r(&t, &tm) == nullptr)
+        return Midnight{0, false, false};
+    return Midnight{tm.tm_gmtoff, civil_of(t + tm.tm_gmtoff) == civil_of(tm), true};
+}
+
+// The word of the day between two midnights: whole when both agree (a change at midnight itself leaves
+// the day before to the C library).
+std::uint64_t word_of(const Midnight& start, const Midnight& end)
+{
+    const bool whole = start.known && end.known && start.plain && end.plain && start.offset == end.offset;
+    return packed({start.offset, whole});
+}
+
 // The days learnt under one TZ setting (or under none: the system's zone).
 struct Zone {
     bool tz_set;
     std::string tz;
     // Each day's word (see packed), read and written by every thread through std::atomic_ref.
     std::unique_ptr<std::uint64_t[], FreeMemory> days = zeroed_days();
-    // Each month's state: 0 not learnt, 1 being learnt by one thread, 2 learnt.
+    // Each month's days learnt alone so far, and its state: 0 not learnt, 1 being learnt by one
+    // thread, 2 learnt.
+    std::unique_ptr<std::atomic<int>[]> alone { new std::atomic<int>[month_count] {} };
     std::unique_ptr<std::atomic<int>[]> months { new std::atomic<int>[month_count] {} };
 
     bool is(const char* setting) const { return tz_set == (setting != nullptr) && (!tz_set || tz == setting); }
@@ -147,42 +174,44 @@ struct Zone {
     {
         return std::atomic_ref<std::uint64_t>{days[static_cast<std::size_t>(d - first_day)]};
     }
-    void learn_month(std::int64_t year, int month) const;
+    std::uint64_t learn(std::int64_t d) const;
+    void learn_month(std::size_t m, std::int64_t year, int month) const;
 };
 
-// One thread learns a month while the others that need it wait: a month takes one call of the C
-// library a day, where a day at a time on every thread would queue them all on its lock, and a
-// year at a time would cost a small folder of files from many years more than its listing.
-void Zone::learn_month(std::int64_t year, int month) const
+// The word of day d, not known yet. The first few days met of a month are learnt alone, two calls of
+// the C library each: a folder of files from many years meets a few days of many months, where a
+// whole month each cost it more than its listing. Then the month is learnt whole: a day at a time on
+// every thread would queue them all on the C library's lock.
+std::uint64_t Zone::learn(std::int64_t d) const
 {
-    std::atomic<int>& state = months[static_cast<std::size_t>((year - first_year) * 12 + (month - 1))];
+    const Civil c = civil_of(d * seconds_per_day);
+    const auto m = static_cast<std::size_t>((c.year - first_year) * 12 + (c.month - 1));
+    if (alone[m].fetch_add(1, std::memory_order_relaxed) < static_cast<int>(tuning::days_learnt_alone)) {
+        // Threads that learn the same day at once write the same word.
+        const std::uint64_t word = word_of(midnight(d), midnight(d + 1));
+        day(d).store(word, std::memory_order_relaxed);
+        return word;
+    }
+    learn_month(m, c.year, c.month);
+    return day(d).load(std::memory_order_relaxed);
+}
+
+// One thread learns month m while the others that need it wait.
+void Zone::learn_month(std::size_t m, std::int64_t year, int month) const
+{
+    std::atomic<int>& state = months[m];
     int seen = 0;
     if (!state.compare_exchange_strong(seen, 1, std::memory_order_acquire)) {
         while ((seen = state.load(std::memory_order_acquire)) != 2)
             state.wait(seen);
         return;
     }
-    // At each midnight (UTC) the offset and whether the clock is UTC plus it; a day is whole when both
-    // of its midnights agree (a change at midnight itself leaves the day before to the C library).
-    struct Midnight {
-        long offset;
-        bool plain;  // the clock shows UTC plus the offset
-        bool known;
-    };
-    const auto at = [](std::int64_t day) {
-        const auto t = static_cast<std::time_t>(day * seconds_per_day);
-        struct tm tm {};
-        if (::localtime_r(&t, &tm) == nullptr)
-            return Midnight{0, false, false};
-        return Midnight{tm.tm_gmtoff, civil_of(t + tm.tm_gmtoff) == civil_of(tm), true};
-    };
     const std::int64_t from = first_of_month(year, month);
     const std::int64_t to = month == 12 ? first_of_month(year + 1, 1) : first_of_month(year, month + 1);
-    Midnight start = at(from);
+    Midnight start = midnight(from);
     for (std::int64_t d = from; d < to; ++d) {
-        const Midnight end = at(d + 1);
-        const bool whole = start.known && end.known && start.plain && end.plain && start.offset == end.offset;
-        day(d).store(packed({start.offset, whole}), std::memory_order_relaxed);
+        const Midnight end = midnight(d + 1);
+        day(d).store(word_of(start, end), std::memory_order_relaxed);
         start = end;
     }
     state.store(2, std::memory_order_release);
@@ -217,11 +246,8 @@ std::optional<LocalTime> local_time(std::int64_t t)
     const Zone& zone = zone_of_now();
     const std::atomic_ref<std::uint64_t> slot = zone.day(day);
     std::uint64_t word = slot.load(std::memory_order_relaxed);
-    if (word == 0) {
-        const Civil c = civil_of(day * seconds_per_day);
-        zone.learn_month(c.year, c.month);
-        word = slot.load(std::memory_order_relaxed);
-    }
+    if (word == 0)
+        word = zone.learn(day);
     const Day d = unpacked(word);
     return d.whole ? shown(civil_of(t + d.offset)) : converted(t);
 }
