@@ -96,8 +96,9 @@ inline constexpr std::size_t listing_pieces_ahead_per_thread = 2;
 // entries are of a kind the reading does not tell (links, or a disk that names no types).
 inline constexpr std::size_t early_page_from = 1024;
 inline constexpr std::size_t early_page_unknown_kinds = 512;
-// The days of a month whose offsets from UTC are learnt one by one before the whole month is.
-inline constexpr std::size_t days_learnt_alone = 4;
+// The days whose offsets from UTC are learnt one by one before a whole year is learnt at a time:
+// more than a folder of some thousands of files meets.
+inline constexpr std::size_t days_learnt_alone = 512;
 // The first page's entries are chosen on one more thread for every so many entries: a thread takes
 // a hundred microseconds and more to start working, as long as some 10,000 entries take.
 inline constexpr std::size_t first_page_entries_per_thread = 128 * 1024;

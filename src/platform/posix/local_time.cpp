@@ -2,7 +2,7 @@
 //
 // The C library converts under one lock for the whole process, and the listing formats its lines on
 // several threads: a million dates would queue on that lock. So the offset from UTC that holds all
-// day is learnt once for each day, alone or a month at a time by whichever thread meets it first, into a
+// day is learnt once for each day, alone or a year at a time by whichever thread meets it first, into a
 // table of the days from 1890 to 2099 that every thread reads without a lock; the date and time are
 // then worked out from it. Only the days a zone changes its offset, zones whose clock is not UTC plus an
 // offset (leap seconds), and stamps outside those years go through the C library for every stamp.
@@ -102,22 +102,21 @@ Day unpacked(std::uint64_t word)
     return {static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 32)), (word & 2u) != 0};
 }
 
-// The days since 1970-01-01 of the first day of a month (the inverse of civil_of's dates).
-constexpr std::int64_t first_of_month(std::int64_t year, int month)
+// The days since 1970-01-01 of the first of January of a year (the inverse of civil_of's dates).
+constexpr std::int64_t first_of_january(std::int64_t year)
 {
-    const std::int64_t y = year - (month <= 2 ? 1 : 0);  // March-based years: January is the year before's
+    const std::int64_t y = year - 1;  // the year before: March-based years begin in March
     const std::int64_t era = floor_div(y, 400);
     const std::int64_t year_of_era = y - era * 400;
-    const std::int64_t of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5;
-    return era * 146'097 + year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + of_year - 719'468;
+    const std::int64_t of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + 306;  // 306: March to January
+    return era * 146'097 + of_era - 719'468;
 }
 
-// The days of the table: the years from 1890 to 2099, whose days are learnt a month at a time.
-constexpr std::int64_t first_year = 1890, year_count = 210, month_count = 12 * year_count;
-constexpr std::int64_t first_day = first_of_month(first_year, 1);
-constexpr std::int64_t day_count = first_of_month(first_year + year_count, 1) - first_day;
-static_assert(first_of_month(1970, 1) == 0 && first_of_month(2000, 1) == 10'957 && first_of_month(2000, 3) == 11'017 &&
-              first_day == -29'219);
+// The days of the table: the years from 1890 to 2099.
+constexpr std::int64_t first_year = 1890, year_count = 210;
+constexpr std::int64_t first_day = first_of_january(first_year);
+constexpr std::int64_t day_count = first_of_january(first_year + year_count) - first_day;
+static_assert(first_of_january(1970) == 0 && first_of_january(2000) == 10'957 && first_day == -29'219);
 
 struct FreeMemory {
     void operator()(void* p) const { std::free(p); }
@@ -160,14 +159,14 @@ std::uint64_t word_of(const Midnight& start, const Midnight& end)
 
 // The days learnt under one TZ setting (or under none: the system's zone).
 struct Zone {
-    bool tz_set;
+    bool tz_set = false;
     std::string tz;
     // Each day's word (see packed), read and written by every thread through std::atomic_ref.
     std::unique_ptr<std::uint64_t[], FreeMemory> days = zeroed_days();
-    // Each month's days learnt alone so far, and its state: 0 not learnt, 1 being learnt by one
-    // thread, 2 learnt.
-    std::unique_ptr<std::atomic<int>[]> alone { new std::atomic<int>[month_count] {} };
-    std::unique_ptr<std::atomic<int>[]> months { new std::atomic<int>[month_count] {} };
+    // Days learnt alone so far.
+    mutable std::atomic<std::size_t> alone{0};
+    // Each year's state: 0 not learnt, 1 being learnt by one thread, 2 learnt.
+    std::unique_ptr<std::atomic<int>[]> years { new std::atomic<int>[year_count] {} };
 
     bool is(const char* setting) const { return tz_set == (setting != nullptr) && (!tz_set || tz == setting); }
     std::atomic_ref<std::uint64_t> day(std::int64_t d) const
@@ -175,39 +174,36 @@ struct Zone {
         return std::atomic_ref<std::uint64_t>{days[static_cast<std::size_t>(d - first_day)]};
     }
     std::uint64_t learn(std::int64_t d) const;
-    void learn_month(std::size_t m, std::int64_t year, int month) const;
+    void learn_year(std::int64_t year) const;
 };
 
-// The word of day d, not known yet. The first few days met of a month are learnt alone, two calls of
-// the C library each: a folder of files from many years meets a few days of many months, where a
-// whole month each cost it more than its listing. Then the month is learnt whole: a day at a time on
-// every thread would queue them all on the C library's lock.
+// The word of day d, not known yet. The first days met are learnt alone, two calls of the C library
+// each: a folder of a thousand files from many years meets a few days of each, where a whole year
+// each cost it more than its listing. From then on a year is learnt at a time: a day at a time on every
+// thread of a large folder's listing would queue them all on the C library's lock.
 std::uint64_t Zone::learn(std::int64_t d) const
 {
-    const Civil c = civil_of(d * seconds_per_day);
-    const auto m = static_cast<std::size_t>((c.year - first_year) * 12 + (c.month - 1));
-    if (alone[m].fetch_add(1, std::memory_order_relaxed) < static_cast<int>(tuning::days_learnt_alone)) {
+    if (alone.fetch_add(1, std::memory_order_relaxed) < tuning::days_learnt_alone) {
         // Threads that learn the same day at once write the same word.
         const std::uint64_t word = word_of(midnight(d), midnight(d + 1));
         day(d).store(word, std::memory_order_relaxed);
         return word;
     }
-    learn_month(m, c.year, c.month);
+    learn_year(civil_of(d * seconds_per_day).year);
     return day(d).load(std::memory_order_relaxed);
 }
 
-// One thread learns month m while the others that need it wait.
-void Zone::learn_month(std::size_t m, std::int64_t year, int month) const
+// One thread learns a year while the others that need it wait.
+void Zone::learn_year(std::int64_t year) const
 {
-    std::atomic<int>& state = months[m];
+    std::atomic<int>& state = years[static_cast<std::size_t>(year - first_year)];
     int seen = 0;
     if (!state.compare_exchange_strong(seen, 1, std::memory_order_acquire)) {
         while ((seen = state.load(std::memory_order_acquire)) != 2)
             state.wait(seen);
         return;
     }
-    const std::int64_t from = first_of_month(year, month);
-    const std::int64_t to = month == 12 ? first_of_month(year + 1, 1) : first_of_month(year, month + 1);
+    const std::int64_t from = first_of_january(year), to = first_of_january(year + 1);
     Midnight start = midnight(from);
     for (std::int64_t d = from; d < to; ++d) {
         const Midnight end = midnight(d + 1);
@@ -231,7 +227,10 @@ const Zone& zone_of_now()
     const std::lock_guard lock(zones_lock);
     if (const Zone* z = current_zone.load(std::memory_order_acquire); z != nullptr && z->is(tz))
         return *z;
-    zones.push_back(std::make_unique<Zone>(Zone{tz != nullptr, tz != nullptr ? tz : ""}));
+    auto zone = std::make_unique<Zone>();
+    zone->tz_set = tz != nullptr;
+    zone->tz = tz != nullptr ? tz : "";
+    zones.push_back(std::move(zone));
     current_zone.store(zones.back().get(), std::memory_order_release);
     return *zones.back();
 }
