@@ -178,9 +178,9 @@ struct Zone {
 };
 
 // The word of day d, not known yet. The first days met are learnt alone, two calls of the C library
-// each: a folder of a thousand files from many years meets a few days of each, where a whole year
-// each cost it more than its listing. From then on a year is learnt at a time: a day at a time on every
-// thread of a large folder's listing would queue them all on the C library's lock.
+// each: a folder of a thousand files from many years meets a few days of each, and a whole year of
+// calls for each cost it a twentieth of its time. From then on a year is learnt at a time: a day at a
+// time on every thread of a large folder's listing would queue them all on the C library's lock.
 std::uint64_t Zone::learn(std::int64_t d) const
 {
     if (alone.fetch_add(1, std::memory_order_relaxed) < tuning::days_learnt_alone) {
