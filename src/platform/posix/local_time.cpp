@@ -163,8 +163,9 @@ struct Zone {
     std::string tz;
     // Each day's word (see packed), read and written by every thread through std::atomic_ref.
     std::unique_ptr<std::uint64_t[], FreeMemory> days = zeroed_days();
-    // Days learnt alone so far.
+    // Days learnt alone so far, and whether a thread is learning one now.
     mutable std::atomic<std::size_t> alone{0};
+    mutable std::atomic<bool> learning_alone{false};
     // Each year's state: 0 not learnt, 1 being learnt by one thread, 2 learnt.
     std::unique_ptr<std::atomic<int>[]> years { new std::atomic<int>[year_count] {} };
 
@@ -178,15 +179,19 @@ struct Zone {
 };
 
 // The word of day d, not known yet. The first days met are learnt alone, two calls of the C library
-// each: a folder of a thousand files from many years meets a few days of each, and a whole year of
-// calls for each cost it a twentieth of its time. From then on a year is learnt at a time: a day at a
-// time on every thread of a large folder's listing would queue them all on the C library's lock.
+// each, by one thread at a time: a folder of a thousand files from many years meets a few days of
+// each, and a whole year of calls for each cost it a twentieth of its time. Every other thread, and
+// every thread from then on, learns a year at a time: a day at a time on every thread of a large
+// folder's listing would queue them all on the C library's lock.
 std::uint64_t Zone::learn(std::int64_t d) const
 {
-    if (alone.fetch_add(1, std::memory_order_relaxed) < tuning::days_learnt_alone) {
-        // Threads that learn the same day at once write the same word.
+    if (alone.load(std::memory_order_relaxed) < tuning::days_learnt_alone &&
+        !learning_alone.exchange(true, std::memory_order_acquire)) {
+        alone.fetch_add(1, std::memory_order_relaxed);
+        // A thread learning the day's year meanwhile writes the same word.
         const std::uint64_t word = word_of(midnight(d), midnight(d + 1));
         day(d).store(word, std::memory_order_relaxed);
+        learning_alone.store(false, std::memory_order_release);
         return word;
     }
     learn_year(civil_of(d * seconds_per_day).year);
