@@ -694,9 +694,9 @@ TEST(Time, LocalTimeAgreesWithTheCLibrary)
 
 TEST(Time, ThreadsMeetingTheSameDaysAtOnceAgree)
 {
-    // The first days met are learnt alone by whichever threads meet them, then each year by the first
-    // thread that needs it while the others wait for it: many threads on stamps spread over 150 years,
-    // in a zone none has met yet, all agree with the C library.
+    // The first days met are learnt alone, by one thread at a time while the others learn their
+    // years, then each year by the first thread that needs it while the others wait for it: many
+    // threads on stamps spread over 150 years, in a zone none has met yet, all agree with the C library.
     const char* old = std::getenv("TZ");
     const std::string saved = old != nullptr ? old : "";
     ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
