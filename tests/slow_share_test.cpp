@@ -182,12 +182,19 @@ TEST(SlowShare, TheFirstPageComesBeforeTheStatusesOfLaterEntries)
     EXPECT_EQ(term.row(3), "         0  ___A_  a0000");
     EXPECT_EQ(term.row(22), "         0  ___A_  a0019");
     // The last page comes once the share has answered the rest.
+    bool at_prompt = true;
     for (int page = 2; !term.wait_for("late1999", 1, 0ms); ++page) {
         ASSERT_TRUE(term.wait_raw());
         term.type(" ");
-        ASSERT_TRUE(term.wait_for(prompt, page, 60s) || term.wait_for("late1999", 1, 0ms)) << "page " << page;
+        at_prompt = term.wait_for(prompt, page, 60s);
+        ASSERT_TRUE(at_prompt || term.wait_for("late1999", 1, 0ms)) << "page " << page;
     }
-    term.type("\x1b");
+    // A last page that is full has a prompt too. A key typed before the program waits for it would
+    // be swept away with what was typed ahead, and the program would wait for ever.
+    if (at_prompt) {
+        ASSERT_TRUE(term.wait_raw());
+        term.type("\x1b");
+    }
     EXPECT_EQ(term.wait_exit(60s), 0);
 #endif
 }
