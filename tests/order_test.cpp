@@ -131,15 +131,19 @@ TEST(Order, SortAgreesWithTheComparisonOnManyNames)
         }
         // The first entries alone, chosen without the sort, on one thread and from slices on several:
         // the front of the same order, for a page of directories only, one that ends among the files,
-        // and more than there are.
+        // and more than there are. Every eighth entry is of a kind the reading did not tell.
         Snapshot snap;
-        for (const std::string& n : *set)
-            snap.add(n, status[n].first, 0, 0, status[n].second);
+        std::vector<std::uint32_t> also_directories;
+        for (const std::string& n : *set) {
+            const bool told = snap.size() % 8 != 0;
+            if (!told && is_dir(n))
+                also_directories.push_back(static_cast<std::uint32_t>(snap.size()));
+            snap.append(n, !told ? Kind::unknown : is_dir(n) ? Kind::directory : Kind::other);
+        }
         for (const unsigned threads : {1u, 3u})
             for (const std::size_t count :
                  {std::size_t{0}, std::size_t{1}, std::size_t{23}, dirs, dirs + 7, set->size(), set->size() + 10}) {
-                const listing::Order first = listing::first_in_order(
-                    snap, count, [&](std::uint32_t i) { return snap.is_directory(i); }, threads);
+                const listing::Order first = listing::first_in_order(snap, count, also_directories, threads);
                 std::vector<std::string> got;
                 for (const std::uint32_t i : first.indexes)
                     got.emplace_back(snap.name_of(i));

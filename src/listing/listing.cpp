@@ -366,13 +366,11 @@ std::optional<FirstEntries> first_entries(const platform::Snapshot& snap, std::s
     const auto is_dir = [](const platform::Entry& e) {
         return e.error == 0 && (e.attrs & platform::attr_directory) != 0;
     };
-    const auto directory = [&](std::uint32_t i) {
-        if (snap.kind_of(i) != platform::Kind::unknown)
-            return snap.kind_of(i) == platform::Kind::directory;
-        return is_dir(unknown_entries[static_cast<std::size_t>(std::lower_bound(unknown.begin(), unknown.end(), i) -
-                                                               unknown.begin())]);
-    };
-    FirstEntries first{first_in_order(snap, rows, directory, threads), {}};
+    std::vector<std::uint32_t> unknown_directories;
+    for (std::size_t k = 0; k < unknown.size(); ++k)
+        if (is_dir(unknown_entries[k]))
+            unknown_directories.push_back(unknown[k]);
+    FirstEntries first{first_in_order(snap, rows, unknown_directories, threads), {}};
     first.entries = statuses_now(snap, first.order.indexes);
     for (std::size_t k = 0; k < first.entries.size(); ++k)
         if (is_dir(first.entries[k]) != (k < first.order.directories))

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -554,10 +555,18 @@ void put_in_order(Snapshot& snap, unsigned threads)
     snap.set_order(std::move(order.indexes), order.directories);
 }
 
-Order first_in_order(const Snapshot& snap, std::size_t count, const std::function<bool(std::uint32_t)>& directory,
+Order first_in_order(const Snapshot& snap, std::size_t count, std::span<const std::uint32_t> also_directories,
                      unsigned threads)
 {
+    assert(std::is_sorted(also_directories.begin(), also_directories.end()));
     const auto n = static_cast<std::uint32_t>(snap.size());
+    // A test of the kind inline, not a call through a function: it is made for every entry.
+    const auto directory = [&snap, also_directories](std::uint32_t i) {
+        const platform::Kind kind = snap.kind_of(i);
+        return kind == platform::Kind::directory ||
+               (kind == platform::Kind::unknown &&
+                std::binary_search(also_directories.begin(), also_directories.end(), i));
+    };
     const std::array<std::uint32_t, 2> dots = snap.dots();
     // The first eight folded bytes tell most names apart; the whole comparison tells the rest.
     const auto before = [&snap](const Item& a, const Item& b) {

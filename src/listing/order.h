@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -37,11 +37,11 @@ enum class DirectoriesBy { status, reading };
 Order listing_order(const platform::Snapshot& snap, unsigned threads = 1, DirectoriesBy by = DirectoriesBy::status);
 // Gives the snapshot its listing order (above).
 void put_in_order(platform::Snapshot& snap, unsigned threads = 1);
-// The first count entries of the listing order, or all when there are fewer, where directory(index)
-// says which entries are directories; their statuses are not read. Chosen from as many slices of the
-// entries, each on a thread of its own where one can be had, directory being asked once for each
-// entry, from any of them.
-Order first_in_order(const platform::Snapshot& snap, std::size_t count,
-                     const std::function<bool(std::uint32_t)>& directory, unsigned threads = 1);
+// The first count entries of the listing order, or all when there are fewer, the directories being
+// those the reading said are (kind_of()) and those of no known kind in also_directories (ascending);
+// their statuses are not read. Chosen from as many slices of the entries, each on a thread of its own
+// where one can be had.
+Order first_in_order(const platform::Snapshot& snap, std::size_t count, std::span<const std::uint32_t> also_directories,
+                     unsigned threads = 1);
 
 }  // namespace listing
