@@ -132,6 +132,8 @@ public:
             out::put(text);
         }
     }
+    // Whether put_color() writes anything: where it does not, a color need not be looked for.
+    bool colors() const { return mode_.colors; }
     void put_color(std::string_view sequence)
     {
         if (mode_.colors && !sequence.empty())

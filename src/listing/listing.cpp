@@ -1,7 +1,9 @@
 #include "listing/listing.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -55,6 +57,7 @@ struct Writer {
     out::Line& line;  // each line put together, then put whole
 
     void text(std::string_view t) const { line.put(t); }
+    bool colors() const { return line.colors(); }
     void color(std::string_view sequence) const { line.put_color(sequence); }
     void number(std::uint64_t n, std::size_t width) const { line.put_number(n, width); }
     void flags(std::uint8_t attrs) const
@@ -83,6 +86,7 @@ struct Writer {
 struct Measure {
     out::Rows at;
     void text(std::string_view t) { at.cells(t.size()); }
+    bool colors() const { return false; }  // they take no cells
     void color(std::string_view) {}
     void number(std::uint64_t n, std::size_t width) { at.cells(std::max(width, digits(n))); }
     void flags(std::uint8_t) { at.cells(flag_columns); }
@@ -131,8 +135,11 @@ void file_line(Columns& to, const Layout& layout, const platform::Entry& e)
     to.flags(e.attrs);
     to.color(palette::plain);
     to.text(gap);
-    const std::string* color = type_color(e.name, job.colors, (e.attrs & platform::attr_executable) != 0);
-    to.color(color != nullptr ? std::string_view{*color} : std::string_view{palette::plain});
+    // The type is looked for only where its color is shown: into a file it is a tenth of a line's time.
+    if (to.colors()) {
+        const std::string* color = type_color(e.name, job.colors, (e.attrs & platform::attr_executable) != 0);
+        to.color(color != nullptr ? std::string_view{*color} : std::string_view{palette::plain});
+    }
     to.name(e.name);
     to.color(palette::plain);
     to.end();
@@ -190,7 +197,7 @@ constexpr std::size_t stopped = static_cast<std::size_t>(-1);
 // whose status is unknown, whose report is the caller's; or stopped when the pager ends the listing.
 // With one_page, it returns as well at the first line of the next page, before writing it.
 template <class EntryAt>
-std::size_t lines_of(const Layout& layout, const EntryAt& entry_at, std::size_t dirs, std::size_t from, std::size_t to,
+std::size_t lines_of(const Layout& layout, EntryAt&& entry_at, std::size_t dirs, std::size_t from, std::size_t to,
                      Page* page, bool one_page = false)
 {
     const Listing& job = layout.job;
@@ -403,6 +410,61 @@ std::pair<Page, std::size_t> first_page(const Listing& job, const FirstEntries& 
     return written;
 }
 
+// The snapshot's entries in listing order, up to end, for lines that take them one after the other:
+// they are read a batch at a time, the next batch while one is listed (see tuning::listed_batch).
+class InBatches {
+public:
+    InBatches(const platform::Snapshot& snap, std::size_t end) : snap_(snap), end_(end) {}
+
+    platform::Entry operator()(std::size_t k)
+    {
+        assert(k < end_);
+        if (k - first_ >= filled_)  // also when k < first_: a wrapped difference is larger
+            turn(k);
+        return batches_[current_][k - first_];
+    }
+
+private:
+    static constexpr std::size_t batch = tuning::listed_batch;
+    using Batch = std::array<platform::Entry, batch>;
+
+    // Reads the batch from k on, as far as end_, into b; returns its size.
+    std::size_t read(std::size_t k, Batch& b) const
+    {
+        const std::size_t size = std::min(batch, end_ - k);
+        for (std::size_t i = 0; i < size; ++i)
+            b[i] = snap_.listed_fetching_name(k + i);
+        return size;
+    }
+
+    // Makes the batch from k on the current one; the next is read, and the one after it asked for.
+    void turn(std::size_t k)
+    {
+        if (next_filled_ > 0 && k == first_ + filled_) {
+            current_ ^= 1;
+            filled_ = next_filled_;
+        } else {  // the first batch, or one after a jump
+            snap_.fetch_listed(k, std::min(end_, k + 2 * batch));
+            filled_ = read(k, batches_[current_]);
+        }
+        first_ = k;
+        const std::size_t next = k + filled_;
+        next_filled_ = 0;
+        if (next < end_) {
+            snap_.fetch_listed(std::min(end_, next + batch), std::min(end_, next + 2 * batch));
+            next_filled_ = read(next, batches_[current_ ^ 1]);
+        }
+    }
+
+    const platform::Snapshot& snap_;
+    const std::size_t end_;
+    std::array<Batch, 2> batches_;  // the current batch and the next
+    std::size_t current_ = 0;       // which of them is the current
+    std::size_t first_ = 0;         // the entry the current batch starts with
+    std::size_t filled_ = 0;        // the entries it holds
+    std::size_t next_filled_ = 0;   // the entries the next holds, which follow them
+};
+
 constexpr std::size_t parallel_from = tuning::parallel_listing_from;
 constexpr std::size_t piece_entries = tuning::listing_piece_entries;
 constexpr std::size_t pieces_ahead_per_thread = tuning::listing_pieces_ahead_per_thread;
@@ -463,7 +525,7 @@ void list_snapshot(const Listing& job, platform::Snapshot& snap)
             threads, (n + piece_entries - 1) / piece_entries, pieces_ahead_per_thread * threads,
             [&](std::size_t i, out::Held&) {
                 const auto [from, to] = range(i);
-                return lines_of(layout, listed, dirs, from, to, nullptr);
+                return lines_of(layout, InBatches{snap, to}, dirs, from, to, nullptr);
             },
             [&](std::size_t i, const out::Held& held, std::size_t k) {
                 out::put_held(held);

@@ -108,9 +108,27 @@ std::uint64_t key_at(std::string_view name, std::size_t depth)
     return fold8(load(tail));
 }
 
+// Room for the sort's passes, grown as needed and never cleared: each pass writes every item it
+// reads after.
+class Spare {
+public:
+    Item* room(std::size_t n)
+    {
+        if (n > size_) {
+            items_ = std::make_unique_for_overwrite<Item[]>(n);
+            size_ = n;
+        }
+        return items_.get();
+    }
+
+private:
+    std::unique_ptr<Item[]> items_;
+    std::size_t size_ = 0;
+};
+
 // Sorts items[from, to) by their keys, keeping the order of equal ones, a byte at a time from the
 // lowest; a byte all keys share costs no pass. spare is room for as many items.
-void sort_by_key(Item* from, Item* to, std::vector<Item>& spare)
+void sort_by_key(Item* from, Item* to, Spare& spare)
 {
     const auto n = static_cast<std::size_t>(to - from);
     if (n < tuning::radix_sort_from) {
@@ -121,9 +139,8 @@ void sort_by_key(Item* from, Item* to, std::vector<Item>& spare)
     for (const Item* it = from; it != to; ++it)
         for (std::size_t p = 0; p < 8; ++p)
             ++counts[p][it->key >> (8 * p) & 0xFF];
-    spare.resize(std::max(spare.size(), n));
     Item* src = from;
-    Item* dst = spare.data();
+    Item* dst = spare.room(n);
     for (std::size_t p = 0; p < 8; ++p) {
         std::array<std::size_t, 256>& place = counts[p];
         if (place[src->key >> (8 * p) & 0xFF] == n)
@@ -154,7 +171,7 @@ void set_keys(const Snapshot& snap, Item* from, Item* to, std::size_t depth)
 // Sorts items[from, to), whose names agree in their first depth folded bytes and whose keys are the
 // next eight, a round of eight bytes at a time: most of the work then touches only the items, not
 // the names. spare is room for sort_by_key.
-void sort_items(const Snapshot& snap, Item* from, Item* to, std::size_t depth, std::vector<Item>& spare)
+void sort_items(const Snapshot& snap, Item* from, Item* to, std::size_t depth, Spare& spare)
 {
     const auto name = [&snap](const Item& it) { return snap.name_of(it.index); };
     sort_by_key(from, to, spare);
@@ -221,7 +238,16 @@ std::size_t common_start(std::string_view a, std::string_view b,
 Order sort_serial(const Snapshot& snap, const Leaders& leaders, DirectoriesBy by)
 {
     const auto n = static_cast<std::uint32_t>(snap.size());
-    std::vector<Item> items[2], spare;
+    // Each group's room made at once: grown an item at a time, a large folder's would be copied
+    // again and again into memory new to the process, every page of which costs a fault.
+    std::size_t in_group[2] = {};
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (!leaders.is(i))
+            ++in_group[group_of(snap, i, by)];
+    std::vector<Item> items[2];
+    items[0].reserve(in_group[0]);
+    items[1].reserve(in_group[1]);
+    Spare spare;
     std::string_view first[2];
     std::size_t shared[2] = {std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max()};
     for (std::uint32_t i = 0; i < n; ++i)
@@ -493,7 +519,8 @@ struct SampleSort {
     // Buckets taken one at a time by whichever thread is free, each sorted in place.
     void sort_buckets()
     {
-        std::vector<Item> items, spare;
+        std::vector<Item> items;
+        Spare spare;
         for (std::size_t b; (b = next_bucket.fetch_add(1)) < buckets;) {
             items.clear();
             for (std::size_t k = starts[b]; k < starts[b + 1]; ++k)

@@ -156,6 +156,23 @@ public:
     // The k-th entry in listing order (k < size()). The entries a little further on are fetched into
     // the cache meanwhile: in a large directory they lie far apart in memory.
     Entry listed(std::size_t k) const;
+    // For a reader that takes the listing order a batch at a time: starts loading the records of
+    // entries [k, to) into the cache; and gives the k-th entry with its name asked for meanwhile.
+    void fetch_listed(std::size_t k, std::size_t to) const
+    {
+        assert(to <= count_);
+        for (; k < to; ++k)
+            fetch(index_of(k), false);
+    }
+    Entry listed_fetching_name(std::size_t k) const
+    {
+        assert(k < count_);
+        const std::uint32_t index = index_of(k);
+        const detail::Block& b = block_of(index);
+        const detail::Record& r = b.records[slot_of(index)];
+        __builtin_prefetch(b.names + r.name_at);
+        return {b.name(slot_of(index)), r.attrs, r.error, r.size, r.mtime};
+    }
 
     // Adds an entry whose status is not known yet; it is listed after the entries before it until
     // sort(). Returns the block it went into, whose count now includes it.

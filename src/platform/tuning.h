@@ -40,6 +40,11 @@ inline constexpr std::size_t slow_workers_started_at_once = 4;
 // enough ahead that the cache has them when they are listed.
 inline constexpr std::size_t listed_record_ahead = 16;
 inline constexpr std::size_t listed_name_ahead = 8;
+// A listing written on several threads takes its entries this many at a time: the records of the
+// batch after next are asked for, and the next batch's names, while one is listed. Each load then
+// has a batch's time to come (a tenth less time for the lines of a million entries than fetching at
+// a fixed distance, where a name's fetch waits for its record).
+inline constexpr std::size_t listed_batch = 32;
 
 // A hash-indexed directory of this many bytes (some thousands of entries) is read by several threads,
 // at most this many, each with so many buffers of this size for what it reads: enough to read ahead
