@@ -91,6 +91,12 @@ void query_status(int dir_fd, Block& block, const char* names, std::size_t from,
                   SambaProbe* samba, std::size_t first)
 {
     for (std::size_t i = from; i < to; ++i) {
+        // The reading thread wrote the next records and names, so they lie in its core's cache: asked
+        // for now, they come while this query is in the system.
+        if (i + 2 < to)
+            __builtin_prefetch(&block.records[i + 2]);
+        if (i + 1 < to)
+            __builtin_prefetch(names + block.records[i + 1].name_at);
         Record& r = block.records[i];
         query_entry(dir_fd, r, names + r.name_at, first + (i - from), source, samba, true);
         block.status_in(i);
