@@ -135,7 +135,7 @@ void file_line(Columns& to, const Layout& layout, const platform::Entry& e)
     to.flags(e.attrs);
     to.color(palette::plain);
     to.text(gap);
-    // The type is looked for only where its color is shown: into a file it is a tenth of a line's time.
+    // The type is looked for only where its color is shown: plain lines into a file or a pipe need none.
     if (to.colors()) {
         const std::string* color = type_color(e.name, job.colors, (e.attrs & platform::attr_executable) != 0);
         to.color(color != nullptr ? std::string_view{*color} : std::string_view{palette::plain});

@@ -170,7 +170,7 @@ public:
         const std::uint32_t index = index_of(k);
         const detail::Block& b = block_of(index);
         const detail::Record& r = b.records[slot_of(index)];
-        __builtin_prefetch(b.names + r.name_at);
+        __builtin_prefetch(b.c_name(slot_of(index)));
         return {b.name(slot_of(index)), r.attrs, r.error, r.size, r.mtime};
     }
 
