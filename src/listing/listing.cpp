@@ -410,59 +410,49 @@ std::pair<Page, std::size_t> first_page(const Listing& job, const FirstEntries& 
     return written;
 }
 
-// The snapshot's entries in listing order, up to end, for lines that take them one after the other:
+// The snapshot's entries [from, end) in listing order, for lines that take them one after the other:
 // they are read a batch at a time, the next batch while one is listed (see tuning::listed_batch).
 class InBatches {
 public:
-    InBatches(const platform::Snapshot& snap, std::size_t end) : snap_(snap), end_(end) {}
+    InBatches(const platform::Snapshot& snap, std::size_t from, std::size_t end)
+        : snap_(snap), end_(end), first_(from), next_(from)
+    {
+        snap_.fetch_listed(from, std::min(end_, from + batch));
+        read_next();
+    }
 
+    // Precondition: k follows the entry asked for before, or is from for the first.
     platform::Entry operator()(std::size_t k)
     {
-        assert(k < end_);
-        if (k - first_ >= filled_)  // also when k < first_: a wrapped difference is larger
-            turn(k);
+        assert(k >= first_ && k < end_);
+        if (k == next_) {
+            current_ ^= 1;
+            first_ = next_;
+            next_ = std::min(end_, first_ + batch);
+            read_next();
+        }
         return batches_[current_][k - first_];
     }
 
 private:
     static constexpr std::size_t batch = tuning::listed_batch;
-    using Batch = std::array<platform::Entry, batch>;
 
-    // Reads the batch from k on, as far as end_, into b; returns its size.
-    std::size_t read(std::size_t k, Batch& b) const
+    // Reads the batch from next_ on into the one that is not current, and asks for the records of
+    // the batch after it.
+    void read_next()
     {
-        const std::size_t size = std::min(batch, end_ - k);
-        for (std::size_t i = 0; i < size; ++i)
-            b[i] = snap_.listed_fetching_name(k + i);
-        return size;
-    }
-
-    // Makes the batch from k on the current one; the next is read, and the one after it asked for.
-    void turn(std::size_t k)
-    {
-        if (next_filled_ > 0 && k == first_ + filled_) {
-            current_ ^= 1;
-            filled_ = next_filled_;
-        } else {  // the first batch, or one after a jump
-            snap_.fetch_listed(k, std::min(end_, k + 2 * batch));
-            filled_ = read(k, batches_[current_]);
-        }
-        first_ = k;
-        const std::size_t next = k + filled_;
-        next_filled_ = 0;
-        if (next < end_) {
-            snap_.fetch_listed(std::min(end_, next + batch), std::min(end_, next + 2 * batch));
-            next_filled_ = read(next, batches_[current_ ^ 1]);
-        }
+        const std::size_t to = std::min(end_, next_ + batch);
+        for (std::size_t k = next_; k < to; ++k)
+            batches_[current_ ^ 1][k - next_] = snap_.listed_fetching_name(k);
+        snap_.fetch_listed(to, std::min(end_, to + batch));
     }
 
     const platform::Snapshot& snap_;
     const std::size_t end_;
-    std::array<Batch, 2> batches_;  // the current batch and the next
-    std::size_t current_ = 0;       // which of them is the current
-    std::size_t first_ = 0;         // the entry the current batch starts with
-    std::size_t filled_ = 0;        // the entries it holds
-    std::size_t next_filled_ = 0;   // the entries the next holds, which follow them
+    std::array<std::array<platform::Entry, batch>, 2> batches_;  // the current batch and the next
+    std::size_t current_ = 0;                                    // which of them is the current
+    std::size_t first_;                                          // the entry the current batch starts with
+    std::size_t next_;                                           // the entry the next batch starts with
 };
 
 constexpr std::size_t parallel_from = tuning::parallel_listing_from;
@@ -525,7 +515,7 @@ void list_snapshot(const Listing& job, platform::Snapshot& snap)
             threads, (n + piece_entries - 1) / piece_entries, pieces_ahead_per_thread * threads,
             [&](std::size_t i, out::Held&) {
                 const auto [from, to] = range(i);
-                return lines_of(layout, InBatches{snap, to}, dirs, from, to, nullptr);
+                return lines_of(layout, InBatches{snap, from, to}, dirs, from, to, nullptr);
             },
             [&](std::size_t i, const out::Held& held, std::size_t k) {
                 out::put_held(held);

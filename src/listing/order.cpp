@@ -108,23 +108,8 @@ std::uint64_t key_at(std::string_view name, std::size_t depth)
     return fold8(load(tail));
 }
 
-// Room for the sort's passes, grown as needed and never cleared: each pass writes every item it
-// reads after.
-class Spare {
-public:
-    Item* room(std::size_t n)
-    {
-        if (n > size_) {
-            items_ = std::make_unique_for_overwrite<Item[]>(n);
-            size_ = n;
-        }
-        return items_.get();
-    }
-
-private:
-    std::unique_ptr<Item[]> items_;
-    std::size_t size_ = 0;
-};
+// Room for the sort's passes, never cleared: each pass writes every item it reads after.
+using Spare = std::vector<Item, platform::detail::Uncleared<Item>>;
 
 // Sorts items[from, to) by their keys, keeping the order of equal ones, a byte at a time from the
 // lowest; a byte all keys share costs no pass. spare is room for as many items.
@@ -139,8 +124,9 @@ void sort_by_key(Item* from, Item* to, Spare& spare)
     for (const Item* it = from; it != to; ++it)
         for (std::size_t p = 0; p < 8; ++p)
             ++counts[p][it->key >> (8 * p) & 0xFF];
+    spare.resize(std::max(spare.size(), n));
     Item* src = from;
-    Item* dst = spare.room(n);
+    Item* dst = spare.data();
     for (std::size_t p = 0; p < 8; ++p) {
         std::array<std::size_t, 256>& place = counts[p];
         if (place[src->key >> (8 * p) & 0xFF] == n)

@@ -168,10 +168,8 @@ public:
     {
         assert(k < count_);
         const std::uint32_t index = index_of(k);
-        const detail::Block& b = block_of(index);
-        const detail::Record& r = b.records[slot_of(index)];
-        __builtin_prefetch(b.c_name(slot_of(index)));
-        return {b.name(slot_of(index)), r.attrs, r.error, r.size, r.mtime};
+        fetch(index, true);
+        return entry(index);
     }
 
     // Adds an entry whose status is not known yet; it is listed after the entries before it until
@@ -235,6 +233,12 @@ private:
     const detail::Block& block_of(std::uint32_t index) const { return *blocks_[index >> detail::Block::bits]; }
     static std::size_t slot_of(std::uint32_t index) { return index & (detail::Block::capacity - 1); }
     std::uint32_t index_of(std::size_t k) const { return order_.empty() ? static_cast<std::uint32_t>(k) : order_[k]; }
+    Entry entry(std::uint32_t index) const
+    {
+        const detail::Block& b = block_of(index);
+        const detail::Record& r = b.records[slot_of(index)];
+        return {b.name(slot_of(index)), r.attrs, r.error, r.size, r.mtime};
+    }
 
     std::vector<std::unique_ptr<detail::Block>> blocks_;
     std::size_t count_ = 0;                       // entries added
@@ -257,10 +261,7 @@ inline Entry Snapshot::listed(std::size_t k) const
         fetch(index_of(k + tuning::listed_record_ahead), false);
     if (k + tuning::listed_name_ahead < count_)
         fetch(index_of(k + tuning::listed_name_ahead), true);
-    const std::uint32_t index = index_of(k);
-    const detail::Block& b = block_of(index);
-    const detail::Record& r = b.records[slot_of(index)];
-    return {b.name(slot_of(index)), r.attrs, r.error, r.size, r.mtime};
+    return entry(index_of(k));
 }
 
 }  // namespace platform
