@@ -24,6 +24,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -286,6 +287,30 @@ TEST(Snapshot, LargeDirectoryHasEveryStatus)
     EXPECT_EQ(snap->largest_file_size(), 96u) << "counted by every thread that queried";
 }
 
+// The names a RangeRead of the open directory adds to a snapshot, in the order they went in; none when
+// it cannot read in ranges. The snapshot's "." and ".." are checked on the way; error, if given, gets
+// the reading's errno.
+std::optional<std::vector<std::string>> names_by_ranges(int dir_fd, unsigned readers, int* error = nullptr)
+{
+    Snapshot snap;
+    RangeRead ranges(dir_fd, readers, snap);
+    if (!ranges.started())
+        return std::nullopt;
+    // The status queries take each block as the newest: it holds the snapshot's last entry.
+    ranges.read([&](Block& b) { EXPECT_EQ(b.count, (snap.size() - 1) % Block::capacity + 1); });
+    if (error != nullptr)
+        *error = ranges.error();
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < snap.size(); ++i)
+        names.emplace_back(snap.name_of(i));
+    for (std::size_t d = 0; d < 2; ++d) {
+        if (snap.dots()[d] != Snapshot::no_entry) {
+            EXPECT_EQ(names[snap.dots()[d]], std::string(d + 1, '.'));
+        }
+    }
+    return names;
+}
+
 TEST(RangeRead, EveryNameOnceHoweverManyRanges)
 {
     // A directory of a few blocks leaves ranges without an entry, one after another when there are
@@ -305,15 +330,12 @@ TEST(RangeRead, EveryNameOnceHoweverManyRanges)
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(n + 2));
         for (const unsigned readers : {2u, 3u, 16u, 200u}) {
             const Fd fd{::open(d.path.c_str(), O_RDONLY | O_DIRECTORY)};
-            RangeRead ranges(fd.get(), readers);
-            if (!ranges.started())
+            std::optional<std::vector<std::string>> got = names_by_ranges(fd.get(), readers);
+            if (!got)
                 GTEST_SKIP()
                     << "the temporary directory is no hash-indexed ext4 directory, the only kind read in ranges";
-            std::vector<std::string> got;
-            while (const char* name = ranges.next())
-                got.emplace_back(name);
-            std::sort(got.begin(), got.end());
-            EXPECT_EQ(got, expected) << n << " entries, " << readers << " readers";
+            std::sort(got->begin(), got->end());
+            EXPECT_EQ(*got, expected) << n << " entries, " << readers << " readers";
         }
     }
 }
@@ -330,7 +352,7 @@ TEST(RangeRead, EveryLastingNameOnceWhileOthersComeAndGo)
         write(d.path / std::string("x").append(std::to_string(i)), 0);
     {
         const Fd fd{::open(d.path.c_str(), O_RDONLY | O_DIRECTORY)};
-        if (!RangeRead(fd.get(), 2).started())
+        if (!names_by_ranges(fd.get(), 2))
             GTEST_SKIP() << "the temporary directory is no hash-indexed ext4 directory, the only kind read in ranges";
     }
     const auto start = [](unsigned r) { return ((std::uint64_t{1} << 31) * r / readers) << 32; };
@@ -359,10 +381,10 @@ TEST(RangeRead, EveryLastingNameOnceWhileOthersComeAndGo)
     int twice = 0, missing = 0;
     for (int run = 0; run < 200; ++run) {
         const Fd fd{::open(d.path.c_str(), O_RDONLY | O_DIRECTORY)};
-        RangeRead ranges(fd.get(), readers);
-        ASSERT_TRUE(ranges.started());
+        const std::optional<std::vector<std::string>> names = names_by_ranges(fd.get(), readers);
+        ASSERT_TRUE(names);
         std::map<std::string, int> seen;
-        while (const char* name = ranges.next())
+        for (const std::string& name : *names)
             ++seen[name];
         missing += seen[lasting->second] == 0 || seen["."] == 0 || seen[".."] == 0;
         twice += std::any_of(seen.begin(), seen.end(), [](const auto& s) { return s.second > 1; });
@@ -391,10 +413,10 @@ TEST(RangeRead, EveryLastingNameOnceWhileOthersComeAndGo)
     twice = missing = 0;
     for (int run = 0; run < 50; ++run) {
         const Fd fd{::open(all_over.path.c_str(), O_RDONLY | O_DIRECTORY)};
-        RangeRead ranges(fd.get(), 15);
-        ASSERT_TRUE(ranges.started());
+        const std::optional<std::vector<std::string>> names = names_by_ranges(fd.get(), 15);
+        ASSERT_TRUE(names);
         std::map<std::string, int> seen;
-        while (const char* name = ranges.next())
+        for (const std::string& name : *names)
             ++seen[name];
         missing += std::any_of(lasting_names.begin(), lasting_names.end(),
                                [&seen](const std::string& name) { return seen[name] == 0; });
@@ -446,13 +468,14 @@ TEST(Snapshot, ReadThatFailsPartWayKeepsWhatWasRead)
         write(d.path / std::string("r").append(std::to_string(i)), 0);
     const Fd fd{::open(d.path.c_str(), O_RDONLY | O_DIRECTORY)};
     const FailingReads failing(6);
-    RangeRead ranges(fd.get(), 4);
-    if (!ranges.started())
+    int error = 0;
+    const std::optional<std::vector<std::string>> names = names_by_ranges(fd.get(), 4, &error);
+    if (!names)
         GTEST_SKIP() << "the temporary directory is no hash-indexed ext4 directory, the only kind read in ranges";
     std::set<std::string> got;
-    while (const char* name = ranges.next())
+    for (const std::string& name : *names)
         EXPECT_TRUE(got.insert(name).second) << name << " twice";
-    EXPECT_EQ(ranges.error(), EIO);
+    EXPECT_EQ(error, EIO);
     EXPECT_GT(got.size(), 0u);
     EXPECT_LT(got.size(), 20002u);
 }
@@ -468,16 +491,7 @@ TEST(Snapshot, MemoryThatRunsOutWhileReadingIsThrownToTheCaller)
         const FailingReads failing(from, true);
         EXPECT_THROW(open_dir(drive_form(d.path.string())), std::bad_alloc) << from;
         const Fd fd{::open(d.path.c_str(), O_RDONLY | O_DIRECTORY)};
-        RangeRead ranges(fd.get(), 4);
-        if (!ranges.started())
-            continue;  // no ranges on this file system
-        EXPECT_THROW(
-            {
-                while (ranges.next() != nullptr) {
-                }
-            },
-            std::bad_alloc)
-            << from;
+        EXPECT_THROW(names_by_ranges(fd.get(), 4), std::bad_alloc) << from;
     }
 }
 
@@ -554,6 +568,53 @@ TEST(Snapshot, NamesOverManySlabsEachOnce)
         ASSERT_EQ(e.name, names[k]) << k;
         ASSERT_EQ(e.size, k);
     }
+}
+
+TEST(Snapshot, BlocksFilledApartTakeTheNextIndexes)
+{
+    // Three threads' fillers, names of many lengths (their slabs fill while a block is open), full
+    // blocks taken in as they fill, then the last of each copied entry by entry, as the readers of
+    // ranges do: every name once under the index it came to, with its kind; "." inside a block taken
+    // whole, ".." among the copied ones.
+    Snapshot snap;
+    const std::span<Filler> fillers = snap.fillers(3);
+    std::vector<std::pair<std::string, Kind>> added;  // by index
+    const auto adopt = [&](std::unique_ptr<Block> full) {
+        const Block& b = snap.adopt(std::move(full));
+        ASSERT_EQ(snap.size() % Block::capacity, 0u);
+        for (std::size_t i = 0; i < b.count; ++i)
+            added.emplace_back(std::string{b.name(i)}, b.kinds[i]);
+    };
+    for (std::size_t i = 0; i < 7000; ++i) {
+        std::string n = i == 4000 ? "." : i == 6998 ? ".." : std::to_string(i) + "-";
+        if (n.size() > 2)
+            n.append((i * 7919) % 3000, static_cast<char>('a' + i % 26));
+        const Kind kind = i % 3 == 0 ? Kind::directory : i % 3 == 1 ? Kind::other : Kind::unknown;
+        if (std::unique_ptr<Block> full = fillers[i % 3].add(n, kind))
+            adopt(std::move(full));
+    }
+    for (Filler& f : fillers) {
+        ASSERT_TRUE(f.block);
+        for (std::size_t i = 0; i < f.block->count; ++i) {
+            snap.append(f.block->name(i), f.block->kinds[i]);
+            added.emplace_back(std::string{f.block->name(i)}, f.block->kinds[i]);
+        }
+        f.block.reset();
+    }
+    ASSERT_EQ(snap.size(), 7000u);
+    ASSERT_EQ(added.size(), 7000u);
+    std::set<std::string> names;
+    for (std::uint32_t i = 0; i < snap.size(); ++i) {
+        ASSERT_EQ(snap.name_of(i), added[i].first) << i;
+        ASSERT_EQ(snap.kind_of(i), added[i].second) << i;
+        EXPECT_TRUE(names.insert(added[i].first).second) << i;
+    }
+    ASSERT_NE(snap.dots()[0], Snapshot::no_entry);
+    ASSERT_NE(snap.dots()[1], Snapshot::no_entry);
+    EXPECT_LT(snap.dots()[0], 6 * Block::capacity) << "in a block taken whole";
+    EXPECT_GE(snap.dots()[1], 6 * Block::capacity) << "among the copied ones";
+    EXPECT_EQ(snap.name_of(snap.dots()[0]), ".");
+    EXPECT_EQ(snap.name_of(snap.dots()[1]), "..");
 }
 
 TEST(Process, OwnPathAndCurrentDirectory)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -94,7 +95,10 @@ struct Block {
     std::array<Record, capacity> records;
     std::array<Kind, capacity> kinds;  // apart from the records: the status queries never write them
     std::size_t count = 0;
-    const char* names = nullptr;  // in the snapshot's name arena
+    const char* names = nullptr;  // in a name arena of the snapshot's
+    // The places of its first "." and "..", or no_slot: the listing puts them first without looking.
+    static constexpr std::uint16_t no_slot = std::numeric_limits<std::uint16_t>::max();
+    std::array<std::uint16_t, 2> dots{no_slot, no_slot};
     // The largest size of its entries whose statuses are in and say they are not directories: each
     // thread that writes a status counts it in, so that the listing need not look at every record.
     std::atomic<std::uint64_t> largest_file_size{0};
@@ -123,6 +127,43 @@ struct Block {
 // Offsets count within one block, so no directory is too large for them.
 static_assert(Block::capacity * (Block::max_name + 1) <= std::numeric_limits<std::uint32_t>::max(),
               "a block's names fit the offsets of its records");
+static_assert(Block::capacity <= Block::no_slot, "a block's places fit its dots");
+
+// The names of the blocks one thread fills, slab after slab. A slab never moves and stays until the
+// snapshot goes: a block's names may move to a new slab while it is being filled, and a thread given
+// their old place meanwhile goes on reading them there.
+class NameArena {
+public:
+    // A block that starts now has its names from here on.
+    void start(Block& b) const { b.names = slab_ + used_; }
+    // Adds an entry whose status is not known yet to b, the block this arena is filling.
+    // Precondition: !b.full(), name.size() <= Block::max_name.
+    void put(Block& b, std::string_view name, Kind kind);
+
+private:
+    std::vector<std::unique_ptr<char[]>> slabs_;
+    char* slab_ = nullptr;  // the slab names go into
+    std::size_t used_ = 0, size_ = 0;
+};
+
+// One of several threads that read a directory side by side adds its entries to blocks of its own:
+// the block it fills is no other thread's until it is full and handed to the snapshot whole.
+// Aligned apart, for each is written by its own thread.
+struct alignas(64) Filler {
+    std::unique_ptr<Block> block;  // the block being filled; none before the first entry, nor after a full one
+    NameArena names;
+    // Adds an entry whose status is not known yet; gives the block this made full.
+    // Precondition: name.size() <= Block::max_name.
+    std::unique_ptr<Block> add(std::string_view name, Kind kind)
+    {
+        if (!block) {
+            block.reset(new Block);  // records left uncleared
+            names.start(*block);
+        }
+        names.put(*block, name, kind);
+        return block->full() ? std::move(block) : nullptr;
+    }
+};
 
 // The status queries still under way when a snapshot is handed out, kept by the system's side. Each
 // function may be called beside the others, on any thread.
@@ -178,6 +219,12 @@ public:
     detail::Block& append(std::string_view name, Kind kind = Kind::unknown);
     // Adds an entry with its status.
     void add(std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error = 0);
+    // For a directory read by several threads side by side: n fillers, one for each thread, whose
+    // names stay until the snapshot goes. Precondition: none were made before.
+    std::span<detail::Filler> fillers(std::size_t n);
+    // Takes in a full block from one of fillers(), its entries the next indexes; returns it.
+    // Precondition: full->full(), and every block added before is full as well.
+    detail::Block& adopt(std::unique_ptr<detail::Block> full);
 
     // What the listing's order reads of the entry added as index (index < size()):
     std::string_view name_of(std::uint32_t index) const { return block_of(index).name(slot_of(index)); }
@@ -240,11 +287,13 @@ private:
         return {b.name(slot_of(index)), r.attrs, r.error, r.size, r.mtime};
     }
 
+    // Takes in the places of "." and ".." in b, whose first entry is index first, unless known.
+    void note_dots(const detail::Block& b, std::size_t first);
+
     std::vector<std::unique_ptr<detail::Block>> blocks_;
-    std::size_t count_ = 0;                       // entries added
-    std::vector<std::unique_ptr<char[]>> arena_;  // the names, slab after slab; a slab never moves
-    char* slab_ = nullptr;                        // the slab names go into
-    std::size_t slab_used_ = 0, slab_size_ = 0;
+    std::size_t count_ = 0;                                  // entries added
+    detail::NameArena names_;                                // the names of the blocks append() fills
+    std::vector<detail::Filler> fillers_;                    // see fillers(); their blocks, once full, are in blocks_
     Indexes order_;                                          // indexes of the entries in listing order; empty: as added
     std::size_t directories_ = 0;                            // the directories at the front of order_
     std::array<std::uint32_t, 2> dots_{no_entry, no_entry};  // the indexes of "." and "..", when added

@@ -47,11 +47,13 @@ inline constexpr std::size_t listed_name_ahead = 8;
 inline constexpr std::size_t listed_batch = 32;
 
 // A hash-indexed directory of this many bytes (some thousands of entries) is read by several threads,
-// at most this many, each with so many buffers of this size for what it reads: enough to read ahead
-// while the names are taken, little memory.
+// one more for every so many bytes (some 15,000 entries) of a larger one, at most this many, each
+// reading into a buffer of this size. Each puts its names into blocks of its own, and every reader's
+// last block, not full, is copied entry by entry once all are read: fewer readers where each would
+// fill only a few.
 inline constexpr std::size_t range_read_from = 256 * 1024;
+inline constexpr std::size_t range_bytes_per_reader = 512 * 1024;
 inline constexpr unsigned max_range_readers = 16;
-inline constexpr std::size_t range_buffers_per_reader = 3;
 inline constexpr std::size_t range_buffer_bytes = 32 * 1024;
 
 // Entries from which a directory is sorted on several threads, and entries each of them takes at

@@ -14,6 +14,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/snapshot.h"
 #include "platform/tuning.h"
 
 namespace platform::detail {
@@ -105,8 +106,6 @@ inline ssize_t read_records_again(int fd, void* buffer, std::size_t size)
     return n;
 }
 
-// The names of an open directory, read many at a time straight from the kernel: a directory of a
-// million entries is read in a few hundred calls, with no lock taken per name.
 // The type of an entry whose name a directory reader gave: the d_type byte that the kernel's record
 // (struct dirent64) has just before the name.
 inline unsigned char type_of_name(const char* name)
@@ -115,6 +114,22 @@ inline unsigned char type_of_name(const char* name)
     return static_cast<unsigned char>(name[-1]);
 }
 
+// The kernel's type of an entry (d_type) as the listing's kind.
+inline Kind kind_of_type(unsigned char type)
+{
+    switch (type) {
+    case DT_DIR:
+        return Kind::directory;
+    case DT_LNK:  // a link lists as what it leads to
+    case DT_UNKNOWN:
+        return Kind::unknown;
+    default:
+        return Kind::other;
+    }
+}
+
+// The names of an open directory, read many at a time straight from the kernel: a directory of a
+// million entries is read in a few hundred calls, with no lock taken per name.
 class DirReader {
 public:
     explicit DirReader(int fd) : fd_(fd) {}

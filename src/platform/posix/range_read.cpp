@@ -41,13 +41,20 @@ const struct dirent64* record_at(const std::uint64_t* words, std::size_t at)
 
 }  // namespace
 
-bool large_enough_for_ranges(int dir_fd)
+unsigned range_readers(int dir_fd, unsigned processors)
 {
     struct stat st {};
-    return ::fstat(dir_fd, &st) == 0 && st.st_size >= static_cast<off_t>(tuning::range_read_from);
+    if (processors < 2 || ::fstat(dir_fd, &st) != 0 || st.st_size < static_cast<off_t>(tuning::range_read_from))
+        return 0;
+    // Half the processors at least, for the statuses are queried beside; up to all but the one that
+    // takes the readers' blocks in, as the directory grows.
+    const auto by_size = static_cast<std::size_t>(st.st_size) / tuning::range_bytes_per_reader;
+    const unsigned most = processors - 1;
+    const auto readers = static_cast<unsigned>(std::clamp<std::size_t>(by_size, processors / 2, most));
+    return std::clamp(readers, 2u, tuning::max_range_readers);
 }
 
-RangeRead::RangeRead(int dir_fd, unsigned readers)
+RangeRead::RangeRead(int dir_fd, unsigned readers, Snapshot& snap) : snap_(snap)
 {
     assert(readers >= 2);
     if (!hash_indexed(dir_fd))
@@ -57,11 +64,6 @@ RangeRead::RangeRead(int dir_fd, unsigned readers)
         ranges_[r].start = (major_hashes * r / readers) << 32;
         ranges_[r].end = r + 1 == readers ? UINT64_MAX : (major_hashes * (r + 1) / readers) << 32;
     }
-    buffers_.resize(tuning::range_buffers_per_reader * readers);
-    for (Buffer& b : buffers_) {
-        b.words = std::make_unique_for_overwrite<std::uint64_t[]>(buffer_words);
-        free_.push_back(&b);
-    }
     // Each reader has a descriptor of its own, for each has a position of its own; "." from the
     // open directory is that directory, whatever its name has come to mean meanwhile.
     for (std::size_t r = 0; r < readers; ++r) {
@@ -69,11 +71,12 @@ RangeRead::RangeRead(int dir_fd, unsigned readers)
         if (!fds_.back())
             return;
     }
+    fillers_ = snap.fillers(readers);
     running_ = readers;
     try {
         for (std::size_t r = 0; r < readers; ++r)
             threads_.emplace_back([this, r](std::stop_token stop) {
-                // A thread may not throw: what it throws goes to the reading thread, through next().
+                // A thread may not throw: what it throws goes to the reading thread, through read().
                 std::exception_ptr failure;
                 try {
                     read_range(r, fds_[r].get(), stop);
@@ -93,7 +96,6 @@ RangeRead::RangeRead(int dir_fd, unsigned readers)
         // directory is read by one thread after all.
         for (std::jthread& t : threads_)
             t.request_stop();
-        freed_.notify_all();
         threads_.clear();
     }
 }
@@ -102,17 +104,6 @@ RangeRead::~RangeRead()
 {
     for (std::jthread& t : threads_)
         t.request_stop();
-    freed_.notify_all();
-}
-
-RangeRead::Buffer* RangeRead::take_free(std::stop_token stop)
-{
-    std::unique_lock lock(m_);
-    if (!freed_.wait(lock, stop, [this] { return !free_.empty(); }))
-        return nullptr;
-    Buffer* b = free_.front();
-    free_.pop_front();
-    return b;
 }
 
 void RangeRead::announce(std::size_t r, std::uint64_t known_from)
@@ -134,13 +125,22 @@ std::optional<std::uint64_t> RangeRead::next_known_from(std::size_t r, std::stop
     return next.known_from;
 }
 
+void RangeRead::hand(std::unique_ptr<Block> full)
+{
+    std::lock_guard lock(m_);
+    full_.push_back(std::move(full));
+    filled_.notify_one();
+}
+
 void RangeRead::read_range(std::size_t r, int fd, std::stop_token stop)
 {
     Range& range = ranges_[r];
+    Filler& filler = fillers_[r];
     // A position that cannot be sought (positions that are no hashes) has no entries to read: the
     // readers of the ranges before then read them all.
     if (r > 0 && ::lseek(fd, static_cast<off_t>(range.start), SEEK_SET) < 0)
         return;
+    const auto words = std::make_unique_for_overwrite<std::uint64_t[]>(buffer_words);
     // The position of the next record: the one before gives it. The first reader starts where "."
     // lies, at position 0; the first record after a seek is the first at or past the start, its
     // position unknown, and is left out: the reader before reads it.
@@ -148,32 +148,23 @@ void RangeRead::read_range(std::size_t r, int fd, std::stop_token stop)
     bool first = r > 0;
     // Past the end of the range: the records up to the next range's known_from are kept back.
     std::optional<std::uint64_t> beyond_to;
-    for (bool more = true; more;) {
-        Buffer* b = take_free(stop);
-        if (b == nullptr)
-            break;
-        const ssize_t n = read_records_again(fd, b->words.get(), buffer_words * sizeof(std::uint64_t));
+    for (bool more = true; more && !stop.stop_requested();) {
+        const ssize_t n = read_records_again(fd, words.get(), buffer_words * sizeof(std::uint64_t));
         if (n <= 0) {
-            const int err = n < 0 ? errno : 0;
-            give(b, false);
-            if (err != 0) {
+            if (n < 0) {
                 const std::lock_guard lock(m_);
                 if (error_ == 0)
-                    error_ = err;
+                    error_ = errno;
             }
             break;
         }
-        b->at = 0;
-        b->filled = beyond_to ? 0 : static_cast<std::size_t>(n);
         for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
-            const struct dirent64* e = record_at(b->words.get(), at);
+            const struct dirent64* e = record_at(words.get(), at);
             if (first) {
-                b->at = at + e->d_reclen;
                 first = false;
                 announce(r, static_cast<std::uint64_t>(e->d_off));
             } else if (r + 1 < ranges_.size() && position >= range.end) {
                 if (!beyond_to) {
-                    b->filled = at;
                     beyond_to = next_known_from(r, stop);
                     if (!beyond_to)
                         beyond_to = 0;  // stopped: nothing more is kept
@@ -182,71 +173,53 @@ void RangeRead::read_range(std::size_t r, int fd, std::stop_token stop)
                     more = false;
                     break;
                 }
-                range.beyond.push_back({position, std::string(1, static_cast<char>(e->d_type)).append(e->d_name)});
+                range.beyond.push_back({position, kind_of_type(e->d_type), e->d_name});
+            } else if (std::unique_ptr<Block> full = filler.add(e->d_name, kind_of_type(e->d_type))) {
+                hand(std::move(full));
             }
             position = static_cast<std::uint64_t>(e->d_off);
             at += e->d_reclen;
         }
-        give(b, b->at < b->filled);
     }
 }
 
-void RangeRead::give(Buffer* b, bool full)
-{
-    std::lock_guard lock(m_);
-    if (full) {
-        full_.push_back(b);
-        filled_.notify_one();
-    } else {
-        free_.push_back(b);
-        freed_.notify_one();
-    }
-}
-
-const char* RangeRead::next()
+void RangeRead::read(const std::function<void(Block&)>& added)
 {
     assert(started());
+    std::vector<std::unique_ptr<Block>> taken;
     for (;;) {
-        if (current_ != nullptr) {
-            if (current_->at < current_->filled) {
-                const struct dirent64* e = record_at(current_->words.get(), current_->at);
-                current_->at += e->d_reclen;
-                return e->d_name;
-            }
-            give(current_, false);
-            current_ = nullptr;
+        {
+            std::unique_lock lock(m_);
+            filled_.wait(lock, [this] { return !full_.empty() || running_ == 0 || failed_; });
+            if (failed_)
+                std::rethrow_exception(failed_);
+            if (full_.empty())
+                break;
+            // Every block that waits at once: the readers fill them faster than one thread takes a lock per block.
+            taken.swap(full_);
         }
-        std::unique_lock lock(m_);
-        filled_.wait(lock, [this] { return !full_.empty() || running_ == 0 || failed_; });
-        if (failed_)
-            std::rethrow_exception(failed_);
-        if (full_.empty())
-            break;
-        current_ = full_.front();
-        full_.pop_front();
+        for (std::unique_ptr<Block>& b : taken)
+            added(snap_.adopt(std::move(b)));
+        taken.clear();
     }
-    return next_beyond();
-}
-
-const char* RangeRead::next_beyond()
-{
-    // Every range is read. What a range read past its end counts up to the smallest known_from of
-    // the ranges after it: so each position belongs to one range alone, however the readers' first
-    // records came to differ while names came and went.
-    if (beyond_bound_.empty()) {
-        beyond_bound_.assign(ranges_.size(), UINT64_MAX);
-        for (std::size_t r = ranges_.size() - 1; r > 0; --r)
-            beyond_bound_[r - 1] = std::min(beyond_bound_[r], *ranges_[r].known_from);
-    }
-    for (; beyond_range_ < ranges_.size(); ++beyond_range_, beyond_at_ = 0) {
-        const std::vector<Beyond>& beyond = ranges_[beyond_range_].beyond;
-        while (beyond_at_ < beyond.size()) {
-            const Beyond& e = beyond[beyond_at_++];
-            if (e.position < beyond_bound_[beyond_range_])
-                return e.name.c_str() + 1;
+    // Every range is read: what is left are the readers' last blocks, not full, and the records the
+    // ranges read past their ends.
+    for (Filler& f : fillers_)
+        if (f.block) {
+            for (std::size_t i = 0; i < f.block->count; ++i)
+                added(snap_.append(f.block->name(i), f.block->kinds[i]));
+            f.block.reset();
         }
+    // What a range read past its end counts up to the smallest known_from of the ranges after it:
+    // so each position belongs to one range alone, however the readers' first records came to
+    // differ while names came and went.
+    std::uint64_t bound = UINT64_MAX;
+    for (std::size_t r = ranges_.size(); r-- > 0;) {
+        for (const Beyond& e : ranges_[r].beyond)
+            if (e.position < bound)
+                added(snap_.append(e.name, e.kind));
+        bound = std::min(bound, *ranges_[r].known_from);
     }
-    return nullptr;
 }
 
 }  // namespace platform::detail

@@ -215,10 +215,10 @@ void StatusPass::added(Block& block)
         open_handed_ = 0;
     }
     if (latency_.load(std::memory_order_relaxed) < 0) {
-        query({&block, block.names, static_cast<std::uint32_t>(open_handed_), static_cast<std::uint32_t>(block.count),
-               open_first_ + open_handed_});
-        open_handed_ = block.count;
-        return;
+        // The first entry alone: its time decides how the rest of a block taken in whole goes.
+        query({&block, block.names, static_cast<std::uint32_t>(open_handed_),
+               static_cast<std::uint32_t>(open_handed_ + 1), open_first_ + open_handed_});
+        ++open_handed_;
     }
     // Small pieces while the workers are starting, so that each soon has one; whole blocks after.
     if (block.full() || (slow() && block.count - open_handed_ >= tuning::slow_piece) ||

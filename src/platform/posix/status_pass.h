@@ -82,7 +82,8 @@ public:
     // another, and all have ended when this returns.
     ~StatusPass();
 
-    // After every entry the reader adds, with the block it went into.
+    // After every entry the reader adds, and every full block it takes in whole, with the block it
+    // went into.
     // Precondition: block is the snapshot's newest, and the caller reads the statuses of the entries
     // added only after finish() has returned.
     void added(Block& block);
@@ -90,6 +91,10 @@ public:
     // processor but the caller's, which goes on with the names meanwhile. Called by finish() if not
     // before. Precondition: no entry is added after it.
     void read_all();
+    // With names_first: the names are read by threads of their own, which need every processor for
+    // the first page; fast queries wait for read_all() (slow ones still go as the constructor says).
+    // Called before the first entry is added.
+    void names_read_apart() { names_apart_ = names_first_; }
     // Queries what is left, beside the workers, and waits until every entry has its status and every
     // worker has ended; then throws what a query threw (on a worker or here), if one did: the first
     // failure stops the rest.
@@ -125,7 +130,7 @@ private:
     }
     // Workers at most while queries are fast; with m_ held. The reading thread, and after it the one in
     // finish(), queries too: on one processor a worker would only take turns with it.
-    unsigned fast_workers() const { return reading_ ? fast_cap_ / 2 : fast_cap_ - 1; }
+    unsigned fast_workers() const { return !reading_ ? fast_cap_ - 1 : names_apart_ ? 0 : fast_cap_ / 2; }
     // Workers, or queries on the rings while the directory is read, at most while queries are slow;
     // with m_ held.
     unsigned slow_workers() const { return names_first_ ? tuning::waiting_workers_while_names_come : depth_.workers(); }
@@ -188,6 +193,7 @@ private:
     std::exception_ptr failed_;         // what the first worker that failed threw
     bool reading_ = true;
     bool names_first_ = false;           // see the constructor; false from all_wanted() on
+    bool names_apart_ = false;           // see names_read_apart()
     unsigned ringing_ = 0;               // threads driving rings, among running_
     std::size_t ring_queries_ = 0;       // in flight on all of them
     bool rings_refused_ = false;         // the system gave no ring: slow queries wait on workers

@@ -242,20 +242,6 @@ unsigned processors()
 
 namespace {
 
-// The directory's type byte as the listing's kind.
-Kind kind_of_type(unsigned char type)
-{
-    switch (type) {
-    case DT_DIR:
-        return Kind::directory;
-    case DT_LNK:  // a link lists as what it leads to
-    case DT_UNKNOWN:
-        return Kind::unknown;
-    default:
-        return Kind::other;
-    }
-}
-
 // An open directory and the queries of its entries' statuses, kept together for as long as a
 // snapshot handed out early needs them.
 struct OpenDir {
@@ -289,23 +275,21 @@ std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
     const int dir_fd = open->fd.get();
     // Statuses are queried while the names are still being read; the listing's order needs them all,
     // for the directories go first.
-    const unsigned cpus = processors();
     std::optional<detail::RangeRead> ranges;
-    if (cpus >= 2 && detail::large_enough_for_ranges(dir_fd))
-        ranges.emplace(dir_fd, std::clamp(cpus / 2, 2u, tuning::max_range_readers));
-    const auto add = [&](const char* name) {
-        status.added(snap.append(name, kind_of_type(detail::type_of_name(name))));
-    };
+    if (const unsigned readers = detail::range_readers(dir_fd, processors()); readers > 0) {
+        ranges.emplace(dir_fd, readers, snap);
+        if (ranges->started())
+            status.names_read_apart();
+    }
     int error = 0;  // of a read that failed part-way
     if (ranges && ranges->started()) {
-        while (const char* name = ranges->next())
-            add(name);
+        ranges->read([&status](detail::Block& b) { status.added(b); });
         error = ranges->error();
-        ranges.reset();  // its buffers and threads are not needed for the sort
+        ranges.reset();  // its threads are not needed for the sort
     } else {
         detail::DirReader reader{dir_fd};
         while (const char* name = reader.next())
-            add(name);
+            status.added(snap.append(name, detail::kind_of_type(detail::type_of_name(name))));
         error = reader.error();
     }
     if (error != 0)
