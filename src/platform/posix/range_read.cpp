@@ -195,7 +195,7 @@ void RangeRead::read(const std::function<void(Block&)>& added)
                 std::rethrow_exception(failed_);
             if (full_.empty())
                 break;
-            // Every block that waits at once: the readers fill them faster than one thread takes a lock per block.
+            // Every block that waits, at one taking of the lock: the readers are not held up meanwhile.
             taken.swap(full_);
         }
         for (std::unique_ptr<Block>& b : taken)
