@@ -51,12 +51,12 @@ private:
 // The first entry is asked for at once, on the reading thread, and its time decides how to go on.
 // Fast queries are handed on a full block at a time, with a new worker for every full block that no
 // idle one takes, up to one per usable processor beside the thread that reads and then finishes
-// (half of them while the reading goes on; none on one processor); a
-// directory smaller than a block starts none. Once the reading is over, what is left is shared out in
-// smaller pieces. Slow ones (a network share, a cold disk) are handed on one entry at a time, to as
-// many workers as there are entries waiting, up to as many as the share answers faster with
-// (WaitingDepth): they wait side by side. The time is measured all along, so the way changes when the
-// queries turn slow or fast. What counts is the time a query
+// (half of them while the reading goes on, none while threads of their own read the names for a
+// first page; none on one processor); a directory smaller than a block starts none. Once the
+// reading is over, what is left is shared out in smaller pieces. Slow ones (a network share, a cold
+// disk) are handed on one entry at a time, to as many workers as there are entries waiting, up to as
+// many as the share answers faster with (WaitingDepth): they wait side by side. The time is measured
+// all along, so the way changes when the queries turn slow or fast. What counts is the time a query
 // waits: one that is slow because it keeps the processor busy (a costly system call) is no share's,
 // and more workers than processors would only queue behind each other.
 class StatusPass {
