@@ -276,13 +276,11 @@ std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
     // Statuses are queried while the names are still being read; the listing's order needs them all,
     // for the directories go first.
     std::optional<detail::RangeRead> ranges;
-    if (const unsigned readers = detail::range_readers(dir_fd, processors()); readers > 0) {
+    if (const unsigned readers = detail::range_readers(dir_fd, processors()); readers > 0)
         ranges.emplace(dir_fd, readers, snap);
-        if (ranges->started())
-            status.names_read_apart();
-    }
     int error = 0;  // of a read that failed part-way
     if (ranges && ranges->started()) {
+        status.names_read_apart();
         ranges->read([&status](detail::Block& b) { status.added(b); });
         error = ranges->error();
         ranges.reset();  // its threads are not needed for the sort
