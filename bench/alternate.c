@@ -1,5 +1,6 @@
 /* Times short commands in turn, one run of each after the other, many times over, so that the
- * machine's changing load falls on all of them alike; prints each command's median wall time.
+ * machine's changing load falls on all of them alike; prints each command's median wall time, then the
+ * command, then its slowest run: a policy that goes wrong now and then shows there, not in the median.
  * Every round takes the commands in a new order: what a command leaves behind (a share's server
  * threads, processors in deep sleep after a quiet one) would otherwise always favour the same next one.
  *
@@ -68,7 +69,7 @@ int main(int argc, char **argv)
     }
     for (int c = 0; c < n; ++c) {
         qsort(times + c * runs, (size_t)runs, sizeof *times, by_value);
-        printf("%.3f\t%s\n", times[c * runs + runs / 2], argv[c + 2]);
+        printf("%.3f\t%s\t%.3f\n", times[c * runs + runs / 2], argv[c + 2], times[c * runs + runs - 1]);
     }
     return 0;
 }

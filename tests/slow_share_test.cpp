@@ -78,13 +78,15 @@ TEST(SlowShare, ListsWhatTheFolderItselfShows)
                    std::string(static_cast<std::size_t>(i % 50), 'z'));
     }
 
-    const SlowShare share(source.path, 300);
+    // The folder is the share's root, as a mount point is listed: its ".." is the disk's below, which
+    // answers at once while every other entry waits.
+    const SlowShare share(d, 300);
     if (!share.mounted)
         GTEST_SKIP() << share.why;
     const Installed kw;
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"-d"}}) {
         const Result direct = kw(args, {.cwd = d});
-        const Result shared = kw(args, {.cwd = share.mount.path / "share"});
+        const Result shared = kw(args, {.cwd = share.mount.path});
         ASSERT_EQ(direct.status, 0);
         EXPECT_EQ(shared.status, 0);
         EXPECT_EQ(shared.err, "");

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,13 +52,34 @@ struct Share {
     // waits again.
     int wait_for_company = 0;
     std::atomic<bool> company_reached{false}, waited_in_vain{false};
-    bool burns = false;  // the queries keep the processor busy all their time, waiting for nothing
+    std::size_t company_from = 1;  // the first entry that keeps company
+    bool burns = false;            // the queries keep the processor busy all their time, waiting for nothing
+    // The most queries in flight at once while one of them was an entry from late_from on.
+    std::size_t late_from = 0;
+    std::atomic<int> most_in_flight_late{0};
+    // The most slow entries after the first two that one thread asked in one go, one after another.
+    std::atomic<int> most_slow_in_a_row{0};
 
-    void query(Block& block, std::size_t from, std::size_t to, std::size_t first)
+    static void raise(std::atomic<int>& most, int now)
+    {
+        for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+    }
+    // A query of entry index has begun.
+    void asked(std::size_t index)
     {
         const int now = ++in_flight;
-        for (int most = most_in_flight; now > most && !most_in_flight.compare_exchange_weak(most, now);) {
-        }
+        raise(most_in_flight, now);
+        if (index >= late_from)
+            raise(most_in_flight_late, now);
+    }
+    void query(Block& block, std::size_t from, std::size_t to, std::size_t first)
+    {
+        asked(first);
+        int slow_ones = 0;
+        for (std::size_t i = first; i < first + (to - from); ++i)
+            slow_ones += i >= 2 && cost(i) >= slow ? 1 : 0;
+        raise(most_slow_in_a_row, slow_ones);
         for (std::size_t i = from; i < to; ++i) {
             const std::size_t index = first + (i - from);
             const std::chrono::nanoseconds c = cost(index);
@@ -64,7 +87,7 @@ struct Share {
             if (burns)
                 burnt += c;
             if (c >= slow) {
-                if (index > 0)
+                if (index >= company_from)
                     keep_company();
                 std::this_thread::yield();  // other workers get their turn in between
             }
@@ -91,14 +114,65 @@ struct Outcome {
     std::vector<std::size_t> wrong;  // entries not queried exactly once, or not given their own status
 };
 
-Outcome list(Share& share, unsigned processors)
+// A ring on the share: each query it is asked is answered once the query's cost has passed on the
+// ring thread's clock, the cheapest first, as a share answers what it has at hand before the rest.
+RingOpener scripted_rings(Share& share)
+{
+    return [&share](unsigned depth) -> std::optional<Ring> {
+        struct Asked {
+            Block* block;
+            std::uint32_t slot;
+            std::size_t index;
+            std::uint32_t tag;
+            std::chrono::nanoseconds due;  // on the ring thread's clock
+        };
+        struct State {
+            std::vector<Asked> asked, come;
+        };
+        const auto state = std::make_shared<State>();
+        Ring ring;
+        ring.depth = depth;
+        ring.ask = [&share, state](Block& block, const char*, std::uint32_t slot, std::size_t index,
+                                   std::uint32_t tag) {
+            share.asked(index);
+            state->asked.push_back({&block, slot, index, tag, spent + share.cost(index)});
+        };
+        ring.wait = [state] {
+            if (state->asked.empty())
+                return true;
+            const auto first = std::min_element(state->asked.begin(), state->asked.end(),
+                                                [](const Asked& a, const Asked& b) { return a.due < b.due; });
+            spent = std::max(spent, first->due);
+            const auto come = std::stable_partition(state->asked.begin(), state->asked.end(),
+                                                    [](const Asked& a) { return a.due > spent; });
+            state->come.assign(come, state->asked.end());
+            state->asked.erase(come, state->asked.end());
+            return true;
+        };
+        ring.take_answers = [&share, state](const std::function<void(std::uint32_t)>& done) {
+            for (const Asked& a : state->come) {
+                ++share.queried[a.index];
+                a.block->records[a.slot].size = a.index;
+                --share.in_flight;
+                done(a.tag);
+            }
+            state->come.clear();
+        };
+        return ring;
+    };
+}
+
+// Lists the share's entries, named by name(i), through a pass on so many processors, with the
+// share's rings or without.
+Outcome list(Share& share, unsigned processors, bool rings = false,
+             const std::function<std::string(std::size_t)>& name = nullptr)
 {
     Snapshot snap;
     StatusPass pass([&share](Block& block, const char*, std::size_t from, std::size_t to,
                              std::size_t first) { share.query(block, from, to, first); },
-                    scripted_now, processors, scripted_work);
+                    scripted_now, processors, scripted_work, rings ? scripted_rings(share) : nullptr);
     for (std::size_t i = 0; i < share.n; ++i)
-        pass.added(snap.append(std::string("e").append(std::to_string(i))));
+        pass.added(snap.append(name ? name(i) : std::string("e").append(std::to_string(i))));
     pass.finish();
     Outcome run{pass.running(), {}};
     for (std::size_t i = 0; i < share.n; ++i)
@@ -165,6 +239,45 @@ TEST(StatusPass, SlowQueriesWaitSideBySideFastOnesKeepToTheProcessors)
         busy.burns = true;
         EXPECT_TRUE(list(busy, processors).wrong.empty()) << processors;
         EXPECT_LE(busy.most_in_flight, static_cast<int>(processors) + 1) << processors << " processors";
+    }
+}
+
+TEST(StatusPass, FastAnswersAmongSlowOnesLeaveTheQueriesSideBySide)
+{
+    // A share's root: its first entry slow, then one that comes at once (the ".." of a mount's root,
+    // which the disk below answers, or a name the share had at hand), then slow ones to the end; or a
+    // run of fast answers between slow ones. The later entries still wait side by side, on rings or
+    // on workers, never one after another; one fast answer alone changes nothing.
+    const struct {
+        const char* what;
+        std::string second;  // the name of entry 1
+        std::size_t fast_from, fast_to, late_from;
+        // Slow queries on workers wait for so many to keep them company (on rings they come many at a
+        // time anyway); 0 where workers that took fast pieces meet the slow ones.
+        int company;
+    } shapes[] = {
+        {"one fast answer, the root's \"..\"", "..", 1, 2, 1'000, 16},
+        {"one fast answer", "e1", 1, 2, 1'000, 16},
+        {"a run of fast answers", "e1", 1'000, 2'000, 2'000, 0},
+    };
+    for (const auto& shape : shapes) {
+        for (const bool rings : {true, false}) {
+            Share share{[&shape](std::size_t i) { return i >= shape.fast_from && i < shape.fast_to ? fast : slow; },
+                        3'000};
+            share.late_from = share.company_from = shape.late_from;
+            share.wait_for_company = shape.company;
+            const Outcome run = list(
+                share, 2, rings, [&shape](std::size_t i) { return i == 1 ? shape.second : "e" + std::to_string(i); });
+            const std::string where = std::string(shape.what) + (rings ? ", rings" : ", workers");
+            EXPECT_TRUE(run.wrong.empty()) << where;
+            EXPECT_EQ(run.workers_left, 0u) << where;
+            if (rings || shape.company > 0) {
+                EXPECT_GE(share.most_in_flight_late, 16) << where << ": the later entries one after another";
+            }
+            if (shape.fast_to == 2) {
+                EXPECT_LE(share.most_slow_in_a_row, 1) << where << ": taken for fast";
+            }
+        }
     }
 }
 

@@ -121,6 +121,8 @@ struct Block {
     }
 
     bool full() const { return count == capacity; }
+    // Whether entry i is the block's first "." or "..".
+    bool is_dot(std::size_t i) const { return i == dots[0] || i == dots[1]; }
     std::string_view name(std::size_t i) const { return {names + records[i].name_at, records[i].name_size}; }
     const char* c_name(std::size_t i) const { return names + records[i].name_at; }
 };

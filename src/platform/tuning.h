@@ -15,6 +15,9 @@ inline constexpr std::size_t names_slab = 1024 * 1024;
 // A status query that takes this long waits on a disk or a network, not on a processor: from then on
 // queries are made one entry at a time by as many workers as have entries to ask for.
 inline constexpr long long slow_query_ns = 20'000;
+// Slow queries turn fast only after so many fast answers in a row, as many as half a timed step
+// measures at once: one fast answer alone says nothing of the share.
+inline constexpr std::size_t fast_answers_in_a_row = 16;
 // Status workers while queries are slow, at first and at most: a share answers tens of questions at
 // once, some hundreds, and each waiting worker costs only its stack. Their number is doubled from the
 // first while the answers come faster for it (see WaitingDepth).

@@ -77,6 +77,9 @@ void answered(int dir_fd, Record& r, const char* name, int err, struct statx& st
     r.mtime = st.stx_mtime.tv_sec;
 }
 
+// Defined with the rings' thread below.
+std::optional<Ring> system_ring(unsigned depth, int dir_fd, DosSource source, SambaProbe* samba);
+
 }  // namespace
 
 void query_entry(int dir_fd, Record& r, const char* name, std::size_t index, DosSource source, SambaProbe* samba,
@@ -145,6 +148,7 @@ StatusPass::StatusPass(int dir_fd, bool names_first, long long slow_query_ns)
     query_ = [this, dir_fd](Block& block, const char* names, std::size_t from, std::size_t to, std::size_t first) {
         query_status(own_directory >= 0 ? own_directory : dir_fd, block, names, from, to, source_, &samba_, first);
     };
+    open_ring_ = [this, dir_fd](unsigned depth) { return system_ring(depth, dir_fd, source_, &samba_); };
 }
 
 std::chrono::nanoseconds thread_cpu_time()
@@ -154,8 +158,12 @@ std::chrono::nanoseconds thread_cpu_time()
     return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
-StatusPass::StatusPass(Query query, Clock clock, unsigned processors, CpuClock cpu_clock)
-    : query_(std::move(query)), clock_(clock), cpu_clock_(cpu_clock), fast_cap_(std::max(processors, 1u))
+StatusPass::StatusPass(Query query, Clock clock, unsigned processors, CpuClock cpu_clock, RingOpener rings)
+    : query_(std::move(query)),
+      clock_(clock),
+      cpu_clock_(cpu_clock),
+      open_ring_(std::move(rings)),
+      fast_cap_(std::max(processors, 1u))
 {
 }
 
@@ -331,7 +339,14 @@ bool StatusPass::query(Piece p)
                                                  std::chrono::duration_cast<clock::duration>((end - start) - worked)),
                                         to - p.from));
         }
-        measured(ns);
+        // A step of only "." and ".." says little of the share (a mount's ".." is the disk's below),
+        // but the first step decides: the reading thread makes it alone, and must not wait on a
+        // second entry's status before the workers may start.
+        bool only_dots = latency_.load(std::memory_order_relaxed) >= 0;
+        for (std::uint32_t i = p.from; i < to && only_dots; ++i)
+            only_dots = p.block->is_dot(i);
+        if (!only_dots)
+            measured(ns, to - p.from);
         p.first += to - p.from;
         p.from = to;
         if (!slow())
@@ -418,11 +433,18 @@ void StatusPass::failed(std::exception_ptr e)
     samba_.give_up();
 }
 
-void StatusPass::measured(long long ns)
+void StatusPass::measured(long long ns, std::size_t answers)
 {
-    // A fast step counts at once, a slow one little by little. Lost updates between workers do no
-    // harm: it is an estimate.
+    // A faster step counts at once, a slower one little by little; but slow queries turn fast only
+    // on a run of fast answers. Lost updates between workers do no harm: it is an estimate.
     const long long before = latency_.load(std::memory_order_relaxed);
+    if (before >= slow_ns_ && ns < slow_ns_) {
+        if (fast_run_.fetch_add(answers, std::memory_order_relaxed) + answers < tuning::fast_answers_in_a_row)
+            return;
+        fast_run_.store(0, std::memory_order_relaxed);
+    }
+    if (ns >= slow_ns_)
+        fast_run_.store(0, std::memory_order_relaxed);
     latency_.store(before < 0 || ns < before ? ns : (7 * before + ns) / 8, std::memory_order_relaxed);
 }
 
@@ -431,6 +453,8 @@ StatusPass::Ending::~Ending()
     if (!lock.owns_lock())
         lock.lock();
     --pass.running_;
+    if (ringing)
+        --pass.ringing_;
     pass.ended_.notify_all();
 }
 
@@ -475,37 +499,33 @@ void StatusPass::serve(std::stop_token stop, std::unique_lock<std::mutex>& lock)
 void StatusPass::ring_work(std::stop_token stop)
 {
     std::unique_lock lock(m_);
-    const Ending ending{*this, lock};
-    // An entry asked for: its statx buffer lives until the ring has answered.
+    Ending ending{*this, lock, true};
+    // When each entry on the ring was asked for, and whether its answer times the share: a "." or
+    // ".." of a mount's root is answered by the disk below.
     struct Asked {
-        Block* block;
-        const char* names;
-        std::uint32_t slot;
-        std::size_t index;
         std::chrono::steady_clock::time_point since;
-        int result;  // what the ring answered, while the entry waits for the Samba probe
-        struct statx st;
+        bool timed;
     };
-    std::optional<StatxRing> ring;
-    std::unique_ptr<Asked[]> asked;
-    std::vector<std::uint32_t> free, later;
+    std::optional<Ring> ring;
+    std::vector<Asked> asked;
+    std::vector<std::uint32_t> free;
     lock.unlock();
     try {
-        ring = StatxRing::open(tuning::ring_depth);
+        ring = open_ring_(tuning::ring_depth);
         if (ring) {
-            asked.reset(new Asked[ring->depth()]);
-            free.reserve(ring->depth());
-            later.reserve(ring->depth());
-            for (std::uint32_t s = ring->depth(); s-- > 0;)
+            asked.resize(ring->depth);
+            free.reserve(ring->depth);
+            for (std::uint32_t s = ring->depth; s-- > 0;)
                 free.push_back(s);
         }
     } catch (const std::bad_alloc&) {  // no room for the ring's buffers: workers wait instead
         ring.reset();
     }
     lock.lock();
-    if (!ring || !asked) {
+    if (!ring) {
         rings_refused_ = true;
         --ringing_;
+        ending.ringing = false;
         serve(stop, lock);
         return;
     }
@@ -522,18 +542,13 @@ void StatusPass::ring_work(std::stop_token stop)
             for (std::uint32_t i = p->from; i < p->to; ++i) {
                 const std::uint32_t s = free.back();
                 free.pop_back();
-                Asked& a = asked[s];
-                a.block = p->block;
-                a.names = p->names;
-                a.slot = i;
-                a.index = p->first + (i - p->from);
-                a.since = now;
-                ring->queue(dir_fd_, p->names + p->block->records[i].name_at, wanted_status, &a.st, s);
+                asked[s] = {now, !p->block->is_dot(i)};
+                ring->ask(*p->block, p->names, i, p->first + (i - p->from), s);
                 ++queued;
             }
             ring_queries_ += p->to - p->from;
         }
-        if (in_flight + queued == 0 && later.empty()) {
+        if (in_flight + queued == 0) {
             if (!taking || !reading_)
                 return;  // what is left is the workers' and finish()'s
             // Also while the other rings hold all the room: their answers make more.
@@ -547,57 +562,126 @@ void StatusPass::ring_work(std::stop_token stop)
             continue;
         }
         lock.unlock();
-        if (in_flight + queued > 0 && !ring->enter(1)) {
-            // The ring is broken, and what it was asked may still be answered into the buffers: they
-            // are left to it.
-            asked.release();
+        if (!ring->wait()) {
+            const int error = errno;
             lock.lock();
-            failed(std::make_exception_ptr(std::system_error(errno, std::generic_category(), "io_uring_enter")));
+            failed(std::make_exception_ptr(std::system_error(error, std::generic_category(), "io_uring_enter")));
             return;
         }
         in_flight += queued;
         const auto now = clock_();
         long long waited = 0;
-        unsigned answers = 0;
-        const auto answer = [&](std::uint32_t s) {
-            Asked& a = asked[s];
-            Record& r = a.block->records[a.slot];
-            try {
-                answered(dir_fd_, r, a.names + r.name_at, -a.result, a.st, a.index, source_, &samba_, true);
-                a.block->status_in(a.slot);
-            } catch (...) {
-                const std::lock_guard failing(m_);
-                failed(std::current_exception());
-            }
-            free.push_back(s);
-        };
-        ring->reap([&](std::uint64_t tag, int result) {
-            const auto s = static_cast<std::uint32_t>(tag);
-            --in_flight;
-            waited += std::chrono::duration_cast<std::chrono::nanoseconds>(now - asked[s].since).count();
-            ++answers;
-            asked[s].result = result;
-            // A later entry's Samba attribute waits for the first entries' answers, which may be in
-            // flight on this ring: it is looked at when they are in, or when none is in flight here.
-            if (source_ == DosSource::samba && asked[s].index >= SambaProbe::first_entries &&
-                samba_.decided.load() < SambaProbe::first_entries)
-                later.push_back(s);
-            else
-                answer(s);
-        });
-        if (!later.empty() && (in_flight == 0 || samba_.decided.load() >= SambaProbe::first_entries)) {
-            for (const std::uint32_t s : later)
-                answer(s);
-            later.clear();
+        unsigned answers = 0, timed = 0;
+        std::exception_ptr failure;
+        try {
+            ring->take_answers([&](std::uint32_t s) {
+                --in_flight;
+                ++answers;
+                if (asked[s].timed) {
+                    waited += std::chrono::duration_cast<std::chrono::nanoseconds>(now - asked[s].since).count();
+                    ++timed;
+                }
+                free.push_back(s);
+            });
+        } catch (...) {
+            failure = std::current_exception();
         }
-        if (answers > 0)
-            measured(waited / answers);
+        if (timed > 0)
+            measured(waited / timed, timed);
         lock.lock();
+        if (failure)
+            failed(failure);
         for (unsigned a = 0; a < answers; ++a)
             depth_.answered(now, ring_queries_--);
         if (answers > 0 && ringing_ > 1)
             more_.notify_all();  // a ring that waited for room
     }
 }
+
+namespace {
+
+// The system's ring of statx queries of the directory open as dir_fd, whose answers are written as
+// query_entry writes them.
+std::optional<Ring> system_ring(unsigned depth, int dir_fd, DosSource source, SambaProbe* samba)
+{
+    std::optional<StatxRing> opened = StatxRing::open(depth);
+    if (!opened)
+        return std::nullopt;
+    // An entry asked for: its statx buffer lives until the ring has answered.
+    struct Asked {
+        Block* block;
+        const char* names;
+        std::uint32_t slot;
+        std::size_t index;
+        int result;  // what the ring answered, while the entry waits for the Samba probe
+        struct statx st;
+    };
+    struct State {
+        StatxRing ring;
+        std::unique_ptr<Asked[]> asked;
+        std::vector<std::uint32_t> later;  // answered, waiting for the Samba probe
+        unsigned in_flight = 0;            // asked and not yet answered by the ring
+    };
+    const auto state = std::make_shared<State>(State{std::move(*opened), nullptr, {}, 0});
+    state->asked.reset(new Asked[state->ring.depth()]);
+    state->later.reserve(state->ring.depth());
+    Ring ring;
+    ring.depth = state->ring.depth();
+    ring.ask = [state, dir_fd](Block& block, const char* names, std::uint32_t slot, std::size_t index,
+                               std::uint32_t tag) {
+        Asked& a = state->asked[tag];
+        a.block = &block;
+        a.names = names;
+        a.slot = slot;
+        a.index = index;
+        state->ring.queue(dir_fd, names + block.records[slot].name_at, wanted_status, &a.st, tag);
+        ++state->in_flight;
+    };
+    ring.wait = [state] {
+        if (state->ring.enter(state->in_flight > 0 ? 1 : 0))
+            return true;
+        // The ring is broken, and what it was asked may still be answered into the buffers: they
+        // are left to it.
+        static_cast<void>(state->asked.release());
+        return false;
+    };
+    ring.take_answers = [state, dir_fd, source, samba](const std::function<void(std::uint32_t)>& done) {
+        std::exception_ptr failure;
+        const auto answer = [&](std::uint32_t s) {
+            Asked& a = state->asked[s];
+            Record& r = a.block->records[a.slot];
+            try {
+                answered(dir_fd, r, a.names + r.name_at, -a.result, a.st, a.index, source, samba, true);
+                a.block->status_in(a.slot);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+            done(s);
+        };
+        state->ring.reap([&](std::uint64_t tag, int result) {
+            const auto s = static_cast<std::uint32_t>(tag);
+            --state->in_flight;
+            state->asked[s].result = result;
+            // A later entry's Samba attribute waits for the first entries' answers, which may be in
+            // flight on this ring: it is looked at when they are in, or when none is in flight here.
+            if (source == DosSource::samba && state->asked[s].index >= SambaProbe::first_entries &&
+                samba->decided.load() < SambaProbe::first_entries)
+                state->later.push_back(s);
+            else
+                answer(s);
+        });
+        if (!state->later.empty() && (state->in_flight == 0 || samba->decided.load() >= SambaProbe::first_entries)) {
+            for (const std::uint32_t s : state->later)
+                answer(s);
+            state->later.clear();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    };
+    return ring;
+}
+
+}  // namespace
 
 }  // namespace platform::detail

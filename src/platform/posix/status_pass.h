@@ -48,6 +48,23 @@ private:
     bool settled_ = false;
 };
 
+// Slow queries many at a time, in flight side by side on a ring (io_uring), which one thread drives;
+// behind this seam so that tests can script when each one is answered.
+struct Ring {
+    unsigned depth = 0;  // queries in flight at most, told apart by the tags 0 to depth - 1
+    // Asks for the status of entry slot of block, whose names are at names, the index-th of the
+    // directory; sent at the next wait(). Precondition: tag is not in flight.
+    std::function<void(Block& block, const char* names, std::uint32_t slot, std::size_t index, std::uint32_t tag)> ask;
+    // Sends what was asked and, while queries are in flight, waits for an answer. False, with errno,
+    // when the ring failed: what it was asked may still be answered into buffers it then keeps.
+    std::function<bool()> wait;
+    // Writes the record of every answer come, then calls done with its tag; throws what the first
+    // record that could not be written threw, after all of them.
+    std::function<void(const std::function<void(std::uint32_t tag)>& done)> take_answers;
+};
+// A ring of up to depth queries; nullopt when the system gives none (no io_uring, disabled, refused).
+using RingOpener = std::function<std::optional<Ring>(unsigned depth)>;
+
 // The first entry is asked for at once, on the reading thread, and its time decides how to go on.
 // Fast queries are handed on a full block at a time, with a new worker for every full block that no
 // idle one takes, up to one per usable processor beside the thread that reads and then finishes
@@ -74,8 +91,9 @@ public:
     // and the first page's own questions, only after the questions before them. Queries
     // are taken to be slow from slow_query_ns on; tests make every query slow.
     explicit StatusPass(int dir_fd, bool names_first = false, long long slow_query_ns = tuning::slow_query_ns);
-    // The queries, the clocks and the number of usable processors given; tests script them.
-    StatusPass(Query query, Clock clock, unsigned processors, CpuClock cpu_clock = thread_cpu_time);
+    // The queries, the clocks, the number of usable processors and the rings given; tests script them.
+    StatusPass(Query query, Clock clock, unsigned processors, CpuClock cpu_clock = thread_cpu_time,
+               RingOpener rings = nullptr);
     StatusPass(const StatusPass&) = delete;
     StatusPass& operator=(const StatusPass&) = delete;
     // Without finish() (the reading was given up): the workers stop at their next step, none starts
@@ -126,7 +144,7 @@ private:
     // m_ held.
     bool ringable() const
     {
-        return dir_fd_ >= 0 && !rings_refused_ && (source_ == DosSource::none || source_ == DosSource::samba);
+        return open_ring_ && !rings_refused_ && (source_ == DosSource::none || source_ == DosSource::samba);
     }
     // Workers at most while queries are fast; with m_ held. The reading thread, and after it the one in
     // finish(), queries too: on one processor a worker would only take turns with it.
@@ -153,13 +171,14 @@ private:
     {
         return reading_ || names_first_ ? slow_workers() : std::size_t{tuning::status_rings} * tuning::ring_depth;
     }
-    // The latency of the last queries, ns each, counted in.
-    void measured(long long ns);
-    // Counts a worker out in the step that ends it, also when a query throws while m_ is let go:
-    // destroyed before the lock is.
+    // The latency of the last answers, ns each, counted in.
+    void measured(long long ns, std::size_t answers);
+    // Counts a worker out in the step that ends it, whichever way it ends, also when a query throws
+    // while m_ is let go: destroyed before the lock is.
     struct Ending {
         StatusPass& pass;
         std::unique_lock<std::mutex>& lock;
+        bool ringing = false;  // it drives a ring: counted out of ringing_ as well
         ~Ending();
     };
     // Queries p with m_ let go meanwhile, and counts a slow answer in depth_; false when a query threw,
@@ -172,6 +191,7 @@ private:
     long long slow_ns_ = tuning::slow_query_ns;  // a query this long is slow
     Clock clock_;
     CpuClock cpu_clock_;
+    RingOpener open_ring_;                // empty: slow queries wait on workers
     DosSource source_ = DosSource::none;  // where this directory's entries keep DOS bits
     SambaProbe samba_;                    // whether they are worth asking for, when the source is Samba's
     WaitingDepth depth_;                  // workers at most while queries are slow; with m_ held
@@ -180,6 +200,9 @@ private:
     std::size_t open_handed_ = 0;         // its entries handed on (or queried) so far
     std::size_t open_first_ = 0;          // the index of its first entry in the directory
     std::atomic<long long> latency_{-1};  // recent nanoseconds a query; -1 before the first
+    // Fast answers in a row while the queries are slow: only a run of them makes the queries fast, not
+    // one that the share had at hand, nor the ".." of a mount's root, which the disk below answers.
+    std::atomic<std::size_t> fast_run_{0};
     std::mutex m_;
     std::condition_variable_any more_;  // a piece is waiting, or the reading is over
     std::condition_variable ended_;     // a worker has ended
@@ -192,9 +215,10 @@ private:
     std::atomic<unsigned> started_{0};  // workers started, read without the lock
     std::exception_ptr failed_;         // what the first worker that failed threw
     bool reading_ = true;
-    bool names_first_ = false;           // see the constructor; false from all_wanted() on
-    bool names_apart_ = false;           // see names_read_apart()
-    unsigned ringing_ = 0;               // threads driving rings, among running_
+    bool names_first_ = false;  // see the constructor; false from all_wanted() on
+    bool names_apart_ = false;  // see names_read_apart()
+    // Threads driving rings, among running_; each counts itself out as it ends (Ending::ringing).
+    unsigned ringing_ = 0;
     std::size_t ring_queries_ = 0;       // in flight on all of them
     bool rings_refused_ = false;         // the system gave no ring: slow queries wait on workers
     std::atomic<bool> stopping_{false};  // given up or failed: no worker starts, each ends at its next step
