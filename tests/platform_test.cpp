@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -30,6 +32,7 @@
 
 #include "attrs.h"
 #include "dos_attrs.h"
+#include "exec/exec.h"
 #include "handles.h"
 #include "path.h"
 #include "range_read.h"
@@ -640,6 +643,25 @@ std::string text_of(const std::optional<LocalTime>& t)
 }
 
 }  // namespace
+
+TEST(Process, OnlyTheMainThreadTakesSignals)
+{
+    // Every thread of the pool blocks every signal, so that a Ctrl+C or a stop at a prompt runs its
+    // handler on the main thread, whose mask stays as it was.
+    sigset_t main_before, main_after;
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &main_before), 0);
+    sigset_t in_pool;
+    sigemptyset(&in_pool);
+    {
+        exec::Tasks task;
+        ASSERT_TRUE(task.start([&in_pool] { ::pthread_sigmask(SIG_SETMASK, nullptr, &in_pool); }));
+    }
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &main_after), 0);
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH, SIGHUP}) {
+        EXPECT_EQ(sigismember(&in_pool, signal), 1) << strsignal(signal);
+        EXPECT_EQ(sigismember(&main_after, signal), sigismember(&main_before, signal)) << strsignal(signal);
+    }
+}
 
 TEST(Time, LocalTimeFollowsTz)
 {

@@ -10,17 +10,18 @@
 #include <optional>
 #include <span>
 #include <system_error>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "console/console.h"
 #include "console/output.h"
+#include "exec/exec.h"
+#include "exec/in_order.h"
+#include "exec/team.h"
 #include "lang/texts.h"
 #include "listing/classify.h"
 #include "listing/date.h"
-#include "listing/in_order.h"
 #include "listing/order.h"
 #include "listing/page.h"
 #include "palette/palette.h"
@@ -246,7 +247,7 @@ bool paged_lines(const Layout& layout, const platform::Snapshot& snap, std::size
 }
 
 // The statuses of the given entries, asked for now beside the queries under way: one after the other
-// while they come fast; when the first waits (a slow share), the others side by side.
+// while they come fast; when the first waits (a slow share), the others side by side, a thread each.
 std::vector<platform::Entry> statuses_now(const platform::Snapshot& snap, std::span<const std::uint32_t> indexes)
 {
     std::vector<platform::Entry> entries(indexes.size());
@@ -254,28 +255,10 @@ std::vector<platform::Entry> statuses_now(const platform::Snapshot& snap, std::s
         return entries;
     const auto start = std::chrono::steady_clock::now();
     entries[0] = snap.status_now(indexes[0]);
-    std::size_t k = 1;
-    std::vector<std::exception_ptr> failed(indexes.size());
-    if (std::chrono::steady_clock::now() - start >= std::chrono::nanoseconds(tuning::slow_query_ns)) {
-        std::vector<std::jthread> side;
-        try {
-            side.reserve(indexes.size() - 1);
-            for (; k < indexes.size(); ++k)
-                side.emplace_back([&, k] {
-                    try {
-                        entries[k] = snap.status_now(indexes[k]);
-                    } catch (...) {  // thrown here once all have ended
-                        failed[k] = std::current_exception();
-                    }
-                });
-        } catch (const std::system_error&) {  // those not started are asked for here
-        }
-    }
-    for (; k < indexes.size(); ++k)
-        entries[k] = snap.status_now(indexes[k]);
-    for (const std::exception_ptr& e : failed)
-        if (e)
-            std::rethrow_exception(e);
+    const bool waited = std::chrono::steady_clock::now() - start >= std::chrono::nanoseconds(tuning::slow_query_ns);
+    const std::size_t rest = indexes.size() - 1;
+    exec::parallel_for(rest, waited ? static_cast<unsigned>(rest) : 1u,
+                       [&](std::size_t k) { entries[k + 1] = snap.status_now(indexes[k + 1]); });
     return entries;
 }
 
@@ -301,17 +284,15 @@ class Rest {
 public:
     Rest(platform::Snapshot& snap, unsigned threads) : snap_(snap), threads_(threads)
     {
-        try {
-            thread_ = std::jthread([this] { make(); });
-        } catch (const std::system_error&) {  // no thread to be had: made here, before the first page
+        apart_ = task_.start([this] { make(); });
+        if (!apart_)  // no thread to be had: made here, before the first page
             make();
-        }
     }
     Rest(const Rest&) = delete;
     Rest& operator=(const Rest&) = delete;
     ~Rest()
     {
-        if (thread_.joinable()) {
+        if (apart_) {
             given_up_ = true;
             snap_.give_up_statuses();
         }
@@ -320,8 +301,8 @@ public:
     // Waits for it; throws what it threw.
     Order take()
     {
-        if (thread_.joinable())
-            thread_.join();
+        task_.wait();
+        apart_ = false;
         if (failed_)
             std::rethrow_exception(failed_);
         return std::move(order_);
@@ -342,10 +323,11 @@ private:
 
     platform::Snapshot& snap_;
     const unsigned threads_;
-    Order order_;
-    std::exception_ptr failed_;
-    std::atomic<bool> given_up_{false};
-    std::jthread thread_;  // declared last: joined before the rest goes
+    Order order_;                        // written by the task, read after it has ended
+    std::exception_ptr failed_;          // likewise
+    std::atomic<bool> given_up_{false};  // set by the owner while the task may run
+    bool apart_ = false;                 // the task runs on a thread of its own and has not been waited for
+    exec::Tasks task_;                   // declared last: waited for before the rest goes
 };
 
 // The entries of the first page of a listing whose statuses are still coming, in listing order, with
@@ -511,14 +493,23 @@ void list_snapshot(const Listing& job, platform::Snapshot& snap)
             const std::size_t from = i * piece_entries;
             return std::pair{from, std::min(n, from + piece_entries)};
         };
-        detail::in_order<std::size_t>(
+        // A piece's lines, held, and the entry they stopped at.
+        struct Piece {
+            out::Held held;
+            std::size_t stopped_at = 0;
+        };
+        exec::in_order<Piece>(
             threads, (n + piece_entries - 1) / piece_entries, pieces_ahead_per_thread * threads,
-            [&](std::size_t i, out::Held&) {
+            [&](std::size_t i, Piece& piece) {
                 const auto [from, to] = range(i);
-                return lines_of(layout, InBatches{snap, from, to}, dirs, from, to, nullptr);
+                piece.held.bytes.clear();  // its room is kept for the next piece
+                piece.held.colored = false;
+                const out::Holding holding(piece.held);
+                piece.stopped_at = lines_of(layout, InBatches{snap, from, to}, dirs, from, to, nullptr);
             },
-            [&](std::size_t i, const out::Held& held, std::size_t k) {
-                out::put_held(held);
+            [&](std::size_t i, const Piece& piece) {
+                out::put_held(piece.held);
+                std::size_t k = piece.stopped_at;
                 const std::size_t to = range(i).second;
                 while (k < to) {  // an entry whose status is unknown: its report goes between the lines
                     cannot_stat(snap.listed(k));

@@ -8,20 +8,17 @@
 #include <atomic>
 #include <bit>
 #include <cassert>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "exec/team.h"
 #include "platform/tuning.h"
 
 namespace listing {
@@ -329,89 +326,6 @@ Cuts choose_cuts(const Snapshot& snap, const Leaders& leaders, std::size_t cuts_
     return Cuts(std::move(splitters));
 }
 
-// The threads of a team meet: each waits until all have arrived, and the last to come runs a step
-// before any goes on. A mutex and a condition variable, not std::barrier or std::latch: libstdc++
-// waits for those through its atomic waits, which now and then never wake on MinGW's threads (a
-// sort of 60,000 names under Wine hung so).
-class Meeting {
-public:
-    explicit Meeting(std::size_t size) : size_(size) {}
-    Meeting(const Meeting&) = delete;
-    Meeting& operator=(const Meeting&) = delete;
-
-    // Precondition: step throws nothing.
-    template <class Step>
-    void arrive_and_wait(const Step& step)
-    {
-        std::unique_lock lock(m_);
-        const std::size_t phase = phase_;
-        if (++arrived_ < size_) {
-            all_.wait(lock, [&] { return phase_ != phase; });
-            return;
-        }
-        step();
-        arrived_ = 0;
-        ++phase_;
-        lock.unlock();
-        all_.notify_all();
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable all_;
-    const std::size_t size_;
-    std::size_t arrived_ = 0;  // in this phase
-    std::size_t phase_ = 0;    // meetings completed
-};
-
-// Runs work(t, size, meeting) on up to threads threads at once, the calling one among them, t from 0
-// to size - 1, size being how many could be started; meeting is theirs. An exception from work is
-// thrown here once all have ended. Precondition: work throws only after its last meeting.
-template <class Work>
-void as_team(unsigned threads, const Work& work)
-{
-    std::mutex m;
-    std::condition_variable started;
-    bool go = false;  // size and the meeting are set: the helpers may begin
-    std::size_t size = 1;
-    std::optional<Meeting> meeting;
-    std::mutex failed_m;
-    std::exception_ptr failed;
-    const auto run = [&](std::size_t t) {
-        try {
-            work(t, size, *meeting);
-        } catch (...) {
-            const std::lock_guard lock(failed_m);
-            if (!failed)
-                failed = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        try {
-            for (unsigned t = 1; t < threads; ++t)
-                helpers.emplace_back([&, t] {
-                    {
-                        std::unique_lock lock(m);
-                        started.wait(lock, [&] { return go; });
-                    }
-                    run(t);
-                });
-        } catch (const std::system_error&) {  // fewer threads, the same work
-        }
-        {
-            const std::lock_guard lock(m);
-            size = helpers.size() + 1;
-            meeting.emplace(size);
-            go = true;
-        }
-        started.notify_all();
-        run(0);
-    }
-    if (failed)
-        std::rethrow_exception(failed);
-}
-
 // A sample sort of a large directory: the splitters cut each group into buckets (the directories'
 // first); each thread of a team counts the buckets of its slice of the entries, then, once every
 // bucket's place is known, puts its entries there with their keys, and last the team sorts the
@@ -539,7 +453,7 @@ Order sort_parallel(const Snapshot& snap, const Leaders& leaders, unsigned threa
     const std::size_t cuts_per_group = std::min(tuning::max_sort_cuts, tuning::sort_cuts_per_thread * threads);
     const Cuts cuts = choose_cuts(snap, leaders, cuts_per_group);
     SampleSort sort(snap, leaders, cuts, cuts_per_group, threads, by);
-    as_team(threads, [&](std::size_t t, std::size_t size, Meeting& meeting) {
+    exec::team(threads, [&](std::size_t t, std::size_t size, exec::Meeting& meeting) {
         sort.count_buckets(t, size);
         meeting.arrive_and_wait([&] { sort.place_buckets(size); });
         sort.scatter(t, size);
@@ -594,7 +508,7 @@ Order first_in_order(const Snapshot& snap, std::size_t count, std::span<const st
     for (Best& b : best)
         for (std::vector<Item>& heap : b)
             heap.reserve(std::min<std::size_t>(count, n / team + 1));
-    as_team(team, [&](std::size_t t, std::size_t size, Meeting&) {
+    exec::team(team, [&](std::size_t t, std::size_t size, exec::Meeting&) {
         for (auto i = static_cast<std::uint32_t>(t * n / size), to = static_cast<std::uint32_t>((t + 1) * n / size);
              i < to; ++i) {
             if (i == dots[0] || i == dots[1])

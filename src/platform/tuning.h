@@ -81,9 +81,6 @@ inline constexpr std::ptrdiff_t sort_name_ahead = 32;
 // Fast queries are handed on in pieces of this many entries while the workers are starting, so that
 // each soon has work; in whole blocks after, so that they are woken rarely.
 inline constexpr std::size_t fast_piece = 256;
-// The stack of every thread the listing starts: they call no deep code, and under a limit of the
-// address space (ulimit -v) the system's default of megabytes each would leave no room for the entries.
-inline constexpr std::size_t thread_stack_bytes = 256 * 1024;
 // Entries a status worker queries between two looks at the clock: a block of slow queries is given
 // back to the queue after this many, so that other workers share it.
 inline constexpr std::size_t timed_step = 32;

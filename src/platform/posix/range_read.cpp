@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <system_error>
 
 #include "platform/tuning.h"
 
@@ -73,37 +72,59 @@ RangeRead::RangeRead(int dir_fd, unsigned readers, Snapshot& snap) : snap_(snap)
     }
     fillers_ = snap.fillers(readers);
     running_ = readers;
-    try {
-        for (std::size_t r = 0; r < readers; ++r)
-            threads_.emplace_back([this, r](std::stop_token stop) {
-                // A thread may not throw: what it throws goes to the reading thread, through read().
-                std::exception_ptr failure;
-                try {
-                    read_range(r, fds_[r].get(), stop);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                // However it ended, the range before no longer waits for this one's start.
-                announce(r, UINT64_MAX);
-                std::lock_guard lock(m_);
-                if (failure && !failed_)
-                    failed_ = failure;
-                --running_;
-                filled_.notify_one();
-            });
-    } catch (const std::system_error&) {
-        // A range without its reader would be lost: the ones started are stopped, and the
+    std::size_t started = 0;
+    while (started < readers && readers_.start([this, started] { reader(started); }))
+        ++started;
+    const std::lock_guard lock(m_);
+    if (started < readers) {
+        // A range without its reader would be lost: the ones started end before they read, and the
         // directory is read by one thread after all.
-        for (std::jthread& t : threads_)
-            t.request_stop();
-        threads_.clear();
+        running_ -= readers - started;
+        stop();
+        return;
     }
+    going_ = true;
+    started_ = true;
+    go_.notify_all();
 }
 
 RangeRead::~RangeRead()
 {
-    for (std::jthread& t : threads_)
-        t.request_stop();
+    {
+        const std::lock_guard lock(m_);
+        stop();
+    }
+    readers_.wait();
+}
+
+void RangeRead::stop()
+{
+    stop_ = true;
+    go_.notify_all();
+    known_.notify_all();
+}
+
+void RangeRead::reader(std::size_t r)
+{
+    {
+        std::unique_lock lock(m_);
+        go_.wait(lock, [this] { return going_ || stopped(); });
+    }
+    // A task may not throw: what it throws goes to the reading thread, through read().
+    std::exception_ptr failure;
+    try {
+        if (!stopped())
+            read_range(r, fds_[r].get());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // However it ended, the range before no longer waits for this one's start.
+    announce(r, UINT64_MAX);
+    const std::lock_guard lock(m_);
+    if (failure && !failed_)
+        failed_ = failure;
+    --running_;
+    filled_.notify_one();
 }
 
 void RangeRead::announce(std::size_t r, std::uint64_t known_from)
@@ -116,11 +137,12 @@ void RangeRead::announce(std::size_t r, std::uint64_t known_from)
     known_.notify_all();
 }
 
-std::optional<std::uint64_t> RangeRead::next_known_from(std::size_t r, std::stop_token stop)
+std::optional<std::uint64_t> RangeRead::next_known_from(std::size_t r)
 {
     std::unique_lock lock(m_);
     const Range& next = ranges_[r + 1];
-    if (!known_.wait(lock, stop, [&next] { return next.known_from.has_value(); }))
+    known_.wait(lock, [this, &next] { return next.known_from.has_value() || stopped(); });
+    if (!next.known_from)
         return std::nullopt;
     return next.known_from;
 }
@@ -132,7 +154,7 @@ void RangeRead::hand(std::unique_ptr<Block> full)
     filled_.notify_one();
 }
 
-void RangeRead::read_range(std::size_t r, int fd, std::stop_token stop)
+void RangeRead::read_range(std::size_t r, int fd)
 {
     Range& range = ranges_[r];
     Filler& filler = fillers_[r];
@@ -148,7 +170,7 @@ void RangeRead::read_range(std::size_t r, int fd, std::stop_token stop)
     bool first = r > 0;
     // Past the end of the range: the records up to the next range's known_from are kept back.
     std::optional<std::uint64_t> beyond_to;
-    for (bool more = true; more && !stop.stop_requested();) {
+    for (bool more = true; more && !stopped();) {
         const ssize_t n = read_records_again(fd, words.get(), buffer_words * sizeof(std::uint64_t));
         if (n <= 0) {
             if (n < 0) {
@@ -165,7 +187,7 @@ void RangeRead::read_range(std::size_t r, int fd, std::stop_token stop)
                 announce(r, static_cast<std::uint64_t>(e->d_off));
             } else if (r + 1 < ranges_.size() && position >= range.end) {
                 if (!beyond_to) {
-                    beyond_to = next_known_from(r, stop);
+                    beyond_to = next_known_from(r);
                     if (!beyond_to)
                         beyond_to = 0;  // stopped: nothing more is kept
                 }

@@ -5,6 +5,7 @@
 
 #include "internal.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +15,10 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "exec/exec.h"
 #include "handles.h"
 #include "platform/snapshot.h"
 
@@ -38,7 +38,7 @@ public:
     RangeRead& operator=(const RangeRead&) = delete;
     ~RangeRead();
 
-    bool started() const { return !threads_.empty(); }
+    bool started() const { return started_; }
     // Adds every entry to the snapshot, in no particular order: the readers' blocks whole as each
     // fills, the rest one at a time once every range is read; added is called after each block or
     // entry that went in, with its block. An entry that exists all along is added once, also while other
@@ -66,25 +66,36 @@ private:
         std::vector<Beyond> beyond;  // records read past end, up to the next range's known_from
     };
 
-    void read_range(std::size_t r, int fd, std::stop_token stop);
+    // A reader's task: waits until every reader was started, then reads range r.
+    void reader(std::size_t r);
+    void read_range(std::size_t r, int fd);
     void announce(std::size_t r, std::uint64_t known_from);
     // The next range's known_from, once it has been read; nullopt when stopped.
-    std::optional<std::uint64_t> next_known_from(std::size_t r, std::stop_token stop);
+    std::optional<std::uint64_t> next_known_from(std::size_t r);
+    bool stopped() const { return stop_.load(std::memory_order_relaxed); }
+    // The readers end at their next step; with m_ held.
+    void stop();
     void hand(std::unique_ptr<Block> full);
 
     Snapshot& snap_;
     std::span<Filler> fillers_;  // one for each range, written by its reader alone
+    // The ranges: their bounds set before the readers start; known_from guarded by m_; beyond
+    // written by the range's reader alone, read once every reader has ended.
     std::vector<Range> ranges_;
+    std::vector<Fd> fds_;  // the readers' descriptors, in range order; set before they start
     std::mutex m_;
-    std::condition_variable_any known_;         // a range's known_from was set
+    std::condition_variable known_;             // a range's known_from was set, or the readers stop
     std::condition_variable filled_;            // a block was filled, or a reader ended
-    std::vector<std::unique_ptr<Block>> full_;  // filled, not yet added to the snapshot
-    std::size_t running_ = 0;                   // readers not yet ended
-    std::exception_ptr failed_;                 // what the first reader that failed threw
-    int error_ = 0;                             // the errno of the first read that failed
-    std::vector<Fd> fds_;                       // the readers' descriptors, in range order
-    // Declared last: on every way out the readers are stopped and joined before the rest goes.
-    std::vector<std::jthread> threads_;
+    std::condition_variable go_;                // every reader was started, or none may read
+    std::vector<std::unique_ptr<Block>> full_;  // filled, not yet added to the snapshot; guarded by m_
+    std::size_t running_ = 0;                   // readers not yet ended; guarded by m_
+    std::exception_ptr failed_;                 // what the first reader that failed threw; guarded by m_
+    int error_ = 0;                             // the errno of the first read that failed; guarded by m_
+    bool going_ = false;                        // every reader was started; guarded by m_
+    std::atomic<bool> stop_{false};             // the readers end at their next step; set under m_
+    bool started_ = false;                      // every reader runs; the owner's alone
+    // Declared last: on every way out the readers are stopped and waited for before the rest goes.
+    exec::Tasks readers_;
 };
 
 }  // namespace platform::detail

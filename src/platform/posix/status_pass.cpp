@@ -169,17 +169,15 @@ StatusPass::StatusPass(Query query, Clock clock, unsigned processors, CpuClock c
 
 StatusPass::~StatusPass()
 {
-    std::vector<std::jthread> workers;
     {
         // Under the lock, so that no worker is starting another meanwhile: grow() sees stopping_.
         const std::lock_guard lock(m_);
         stopping_ = true;
-        workers = std::move(workers_);
+        more_.notify_all();
     }
     samba_.give_up();
-    for (std::jthread& w : workers)
-        w.request_stop();
-    // Joined here, by the vector's end, with the lock free for them to count themselves out.
+    // Waited for here, with the lock free for them to count themselves out.
+    workers_.wait();
 }
 
 void StatusPass::give_up()
@@ -268,18 +266,15 @@ void StatusPass::grow()
         wanted = std::min<std::size_t>(fast_workers() - running_, blocks - idle_);
     }
     for (; wanted > 0 && !stopping_.load(std::memory_order_relaxed); --wanted) {
-        try {
-            if (ring)
-                workers_.emplace_back([this](std::stop_token stop) { ring_work(stop); });
-            else
-                workers_.emplace_back([this](std::stop_token stop) { work(stop); });
-        } catch (const std::system_error&) {  // no thread to be had: the others and finish() do the rest
-            return;
-        } catch (const std::bad_alloc&) {  // nor the room to keep one
+        // Counted before the new worker can take the lock to end.
+        ++running_;
+        ringing_ += ring ? 1 : 0;
+        const bool started = ring ? workers_.start([this] { ring_work(); }) : workers_.start([this] { work(); });
+        if (!started) {  // no thread to be had: the others and finish() do the rest
+            --running_;
+            ringing_ -= ring ? 1 : 0;
             return;
         }
-        ++running_;  // before the new worker can take the lock to end
-        ringing_ += ring ? 1 : 0;
         started_.fetch_add(1, std::memory_order_relaxed);
     }
 }
@@ -395,11 +390,9 @@ void StatusPass::finish()
         }
     }
     // No worker runs, so none can start another.
-    std::vector<std::jthread> ended = std::exchange(workers_, {});
     const std::exception_ptr failed = failed_;
     lock.unlock();
-    for (std::jthread& w : ended)
-        w.join();
+    workers_.wait();
     if (failed)
         std::rethrow_exception(failed);
 }
@@ -430,6 +423,7 @@ void StatusPass::failed(std::exception_ptr e)
     if (!failed_)
         failed_ = e;
     stopping_ = true;  // the statuses are not needed any more
+    more_.notify_all();
     samba_.give_up();
 }
 
@@ -458,7 +452,7 @@ StatusPass::Ending::~Ending()
     pass.ended_.notify_all();
 }
 
-void StatusPass::work(std::stop_token stop)
+void StatusPass::work()
 {
     // Fast queries keep the processors busy, all on the same directory. Slow ones wait side by side,
     // and a share may answer an open as slowly as a query.
@@ -467,12 +461,12 @@ void StatusPass::work(std::stop_token stop)
         own.emplace(dir_fd_);
     std::unique_lock lock(m_);
     const Ending ending{*this, lock};
-    serve(stop, lock);
+    serve(lock);
 }
 
-void StatusPass::serve(std::stop_token stop, std::unique_lock<std::mutex>& lock)
+void StatusPass::serve(std::unique_lock<std::mutex>& lock)
 {
-    while (!stop.stop_requested() && !stopping_) {  // stopped: the listing is being given up
+    while (!stopping_) {  // stopped: the listing is being given up
         // Workers started while queries were slow are more than fast ones need: they would only take
         // the processors from each other and from the reading. What one that ends leaves waiting, another
         // worker or finish() takes.
@@ -489,14 +483,12 @@ void StatusPass::serve(std::stop_token stop, std::unique_lock<std::mutex>& lock)
         if (!reading_)
             return;  // nothing waits and nothing more comes; a busy worker takes up what it hands back
         ++idle_;
-        const bool go = more_.wait(lock, stop, [this] { return !waiting_.empty() || !reading_; });
+        more_.wait(lock, [this] { return !waiting_.empty() || !reading_ || stopping_; });
         --idle_;
-        if (!go)
-            return;
     }
 }
 
-void StatusPass::ring_work(std::stop_token stop)
+void StatusPass::ring_work()
 {
     std::unique_lock lock(m_);
     Ending ending{*this, lock, true};
@@ -526,13 +518,13 @@ void StatusPass::ring_work(std::stop_token stop)
         rings_refused_ = true;
         --ringing_;
         ending.ringing = false;
-        serve(stop, lock);
+        serve(lock);
         return;
     }
     unsigned in_flight = 0;
     for (;;) {
         // Only while queries are slow: fast ones are the workers' again, which take them a block at a time.
-        const bool taking = !stop.stop_requested() && !stopping_ && slow();
+        const bool taking = !stopping_ && slow();
         unsigned queued = 0;
         while (taking && !free.empty() && ring_queries_ < ring_room()) {
             const std::optional<Piece> p = take(std::min<std::size_t>(free.size(), ring_room() - ring_queries_));
@@ -553,12 +545,9 @@ void StatusPass::ring_work(std::stop_token stop)
                 return;  // what is left is the workers' and finish()'s
             // Also while the other rings hold all the room: their answers make more.
             ++idle_;
-            const bool go = more_.wait(lock, stop, [this] {
-                return (!waiting_.empty() && ring_queries_ < ring_room()) || !reading_ || stopping_;
-            });
+            more_.wait(lock,
+                       [this] { return (!waiting_.empty() && ring_queries_ < ring_room()) || !reading_ || stopping_; });
             --idle_;
-            if (!go)
-                return;
             continue;
         }
         lock.unlock();

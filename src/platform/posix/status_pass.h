@@ -15,11 +15,10 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <stop_token>
-#include <thread>
 #include <vector>
 
 #include "dos_attrs.h"
+#include "exec/exec.h"
 #include "platform/snapshot.h"
 #include "platform/tuning.h"
 
@@ -158,12 +157,12 @@ private:
     std::optional<Piece> take(std::size_t most);  // at most so many entries, slow or not; with m_ held
     // True when the last query was slow and the piece is done.
     bool query(Piece p);
-    void work(std::stop_token stop);
+    void work();
     // The loop of a worker, with m_ held.
-    void serve(std::stop_token stop, std::unique_lock<std::mutex>& lock);
+    void serve(std::unique_lock<std::mutex>& lock);
     // A thread that drives a ring of slow queries, many entries at a time; a worker like the others
     // when the system has no ring to give.
-    void ring_work(std::stop_token stop);
+    void ring_work();
     // Queries in flight on all rings at most, with m_ held: while the directory is read, as deep as
     // workers would wait (depth_), so that a share that computes its answers still has the processor
     // for the reading; all the rings hold after.
@@ -204,11 +203,11 @@ private:
     // one that the share had at hand, nor the ".." of a mount's root, which the disk below answers.
     std::atomic<std::size_t> fast_run_{0};
     std::mutex m_;
-    std::condition_variable_any more_;  // a piece is waiting, or the reading is over
-    std::condition_variable ended_;     // a worker has ended
-    std::deque<Piece> waiting_;         // handed, not yet taken
-    std::size_t waiting_entries_ = 0;   // in waiting_
-    unsigned idle_ = 0;                 // workers waiting for a piece
+    std::condition_variable more_;     // a piece is waiting, the reading is over, or the pass stops
+    std::condition_variable ended_;    // a worker has ended
+    std::deque<Piece> waiting_;        // handed, not yet taken
+    std::size_t waiting_entries_ = 0;  // in waiting_
+    unsigned idle_ = 0;                // workers waiting for a piece
     // Workers started and not yet ended. A worker lowers it itself, under m_, in the same step in
     // which it decides to end, so that it is exact wherever it is read.
     std::size_t running_ = 0;
@@ -222,8 +221,8 @@ private:
     std::size_t ring_queries_ = 0;       // in flight on all of them
     bool rings_refused_ = false;         // the system gave no ring: slow queries wait on workers
     std::atomic<bool> stopping_{false};  // given up or failed: no worker starts, each ends at its next step
-    // Declared last: on every way out the workers are stopped and joined before the rest goes.
-    std::vector<std::jthread> workers_;
+    // Declared last: on every way out the workers are stopped and waited for before the rest goes.
+    exec::Tasks workers_;
 };
 
 // The status of one entry, the index-th of the directory, into r; a link is followed, a dangling one

@@ -3,7 +3,6 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <pthread.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -254,17 +253,6 @@ struct OpenDir {
 
 std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
 {
-    // Every thread started from here on, by the platform and the listing alike, gets a small stack.
-    static const bool small_stacks = [] {
-        pthread_attr_t attr;
-        if (::pthread_attr_init(&attr) != 0)
-            return false;
-        const bool set = ::pthread_attr_setstacksize(&attr, tuning::thread_stack_bytes) == 0 &&
-                         ::pthread_setattr_default_np(&attr) == 0;
-        ::pthread_attr_destroy(&attr);
-        return set;
-    }();
-    (void)small_stacks;
     detail::Fd fd{::open(detail::native_path(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)};
     if (!fd)
         return std::nullopt;

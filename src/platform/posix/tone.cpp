@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/input.h>
 #include <linux/kd.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -106,9 +107,9 @@ struct HoldSignals {
         sigemptyset(&set);
         for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
             sigaddset(&set, sig);
-        ::sigprocmask(SIG_BLOCK, &set, &old);
+        ::pthread_sigmask(SIG_BLOCK, &set, &old);
     }
-    ~HoldSignals() { ::sigprocmask(SIG_SETMASK, &old, nullptr); }
+    ~HoldSignals() { ::pthread_sigmask(SIG_SETMASK, &old, nullptr); }
 };
 
 }  // namespace

@@ -76,7 +76,7 @@ void on_stop(int)
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(SIGTSTP);
     // Continued: wait in raw mode again, the prompt drawn anew below what the shell wrote meanwhile.
     ::signal(SIGTSTP, on_stop);
