@@ -1,5 +1,6 @@
 /* A slow share for the benchmark and the tests: a read-only FUSE file system that mirrors a
- * directory and waits a given time in every status query, as a network file system does. The kernel
+ * directory and waits a given time in every status query (the file system's own too), as a network file
+ * system does. The kernel
  * caches nothing, so every lookup and every getattr reaches this program and waits.
  *
  * With burn the wait is spent computing, not sleeping: a file system that is slow on the processor.
@@ -24,6 +25,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -98,6 +100,14 @@ static int slow_getattr(const char *path, struct stat *st, struct fuse_file_info
     return fstatat(source_fd, relative(path), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -errno;
 }
 
+/* The file system's own status waits as well, as a network share's statvfs request does. */
+static int slow_statfs(const char *path, struct statvfs *st)
+{
+    (void)path;
+    wait_a_while();
+    return fstatvfs(source_fd, st) == 0 ? 0 : -errno;
+}
+
 static int slow_readlink(const char *path, char *buf, size_t size)
 {
     ssize_t n = readlinkat(source_fd, relative(path), buf, size - 1);
@@ -168,6 +178,7 @@ static int slow_release(const char *path, struct fuse_file_info *fi)
 static const struct fuse_operations operations = {
     .init = slow_init,
     .getattr = slow_getattr,
+    .statfs = slow_statfs,
     .readlink = slow_readlink,
     .readdir = slow_readdir,
     .open = slow_open,

@@ -144,11 +144,30 @@ StatusPass::StatusPass(int dir_fd, bool names_first, long long slow_query_ns)
     names_first_ = names_first;
     dir_fd_ = dir_fd;
     slow_ns_ = slow_query_ns;
-    source_ = dos_source(dir_fd);
+    source_known_ = false;
+    if (!learning_.start([this, dir_fd] { learnt(dos_source(dir_fd)); }))
+        learnt(dos_source(dir_fd));
     query_ = [this, dir_fd](Block& block, const char* names, std::size_t from, std::size_t to, std::size_t first) {
-        query_status(own_directory >= 0 ? own_directory : dir_fd, block, names, from, to, source_, &samba_, first);
+        query_status(own_directory >= 0 ? own_directory : dir_fd, block, names, from, to, source(), &samba_, first);
     };
-    open_ring_ = [this, dir_fd](unsigned depth) { return system_ring(depth, dir_fd, source_, &samba_); };
+    open_ring_ = [this, dir_fd](unsigned depth) { return system_ring(depth, dir_fd, source(), &samba_); };
+}
+
+DosSource StatusPass::source()
+{
+    if (!source_known_.load(std::memory_order_acquire)) {
+        std::unique_lock lock(source_m_);
+        source_learnt_.wait(lock, [this] { return source_known_.load(std::memory_order_acquire); });
+    }
+    return source_;
+}
+
+void StatusPass::learnt(DosSource source)
+{
+    const std::lock_guard lock(source_m_);
+    source_ = source;
+    source_known_.store(true, std::memory_order_release);
+    source_learnt_.notify_all();
 }
 
 std::chrono::nanoseconds thread_cpu_time()
@@ -203,7 +222,7 @@ Record StatusPass::query_now(const Block& block, std::size_t slot, std::size_t i
     assert(dir_fd_ >= 0 && slot < block.count);
     // Only what the reader wrote is copied: a worker may be writing the rest meanwhile.
     Record r{block.records[slot].name_at, block.records[slot].name_size, 0, 0, 0, 0};
-    query_entry(dir_fd_, r, block.c_name(slot), index, source_, &samba_, false);
+    query_entry(dir_fd_, r, block.c_name(slot), index, source(), &samba_, false);
     return r;
 }
 

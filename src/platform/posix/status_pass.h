@@ -141,9 +141,9 @@ private:
     // Whether slow queries can go through rings: the system's queries, whose DOS bits, if any, need
     // no question of their own (a Samba attribute on a local disk is asked for beside the ring); with
     // m_ held.
-    bool ringable() const
+    bool ringable()
     {
-        return open_ring_ && !rings_refused_ && (source_ == DosSource::none || source_ == DosSource::samba);
+        return open_ring_ && !rings_refused_ && (source() == DosSource::none || source() == DosSource::samba);
     }
     // Workers at most while queries are fast; with m_ held. The reading thread, and after it the one in
     // finish(), queries too: on one processor a worker would only take turns with it.
@@ -184,14 +184,19 @@ private:
     // which failed() then keeps.
     bool queried_unlocked(Piece p, std::unique_lock<std::mutex>& lock);
     void failed(std::exception_ptr e);  // a query threw e: the first is kept, the rest stop; with m_ held
+    // Where the entries keep DOS bits: asked of the system beside the directory's first reading (on a
+    // share the question costs a round trip of its own), and waited for by the first query.
+    DosSource source();
+    void learnt(DosSource source);
 
     Query query_;
     int dir_fd_ = -1;  // the open directory, for query_now() and the rings; -1 when the queries are given
     long long slow_ns_ = tuning::slow_query_ns;  // a query this long is slow
     Clock clock_;
     CpuClock cpu_clock_;
-    RingOpener open_ring_;                // empty: slow queries wait on workers
-    DosSource source_ = DosSource::none;  // where this directory's entries keep DOS bits
+    RingOpener open_ring_;  // empty: slow queries wait on workers
+    // Where this directory's entries keep DOS bits, once known (see source()).
+    DosSource source_ = DosSource::none;
     SambaProbe samba_;                    // whether they are worth asking for, when the source is Samba's
     WaitingDepth depth_;                  // workers at most while queries are slow; with m_ held
     unsigned fast_cap_;                   // workers at most while queries are fast: the usable processors
@@ -218,9 +223,13 @@ private:
     bool names_apart_ = false;  // see names_read_apart()
     // Threads driving rings, among running_; each counts itself out as it ends (Ending::ringing).
     unsigned ringing_ = 0;
-    std::size_t ring_queries_ = 0;       // in flight on all of them
-    bool rings_refused_ = false;         // the system gave no ring: slow queries wait on workers
-    std::atomic<bool> stopping_{false};  // given up or failed: no worker starts, each ends at its next step
+    std::size_t ring_queries_ = 0;           // in flight on all of them
+    bool rings_refused_ = false;             // the system gave no ring: slow queries wait on workers
+    std::atomic<bool> stopping_{false};      // given up or failed: no worker starts, each ends at its next step
+    std::mutex source_m_;                    // guards source_ while it is learnt
+    std::condition_variable source_learnt_;  // source_ is known
+    std::atomic<bool> source_known_{true};   // source_ is written before this is set, and read after
+    exec::Tasks learning_;                   // the question of the source; waited for before the rest goes
     // Declared last: on every way out the workers are stopped and waited for before the rest goes.
     exec::Tasks workers_;
 };
