@@ -12,10 +12,10 @@ namespace {
 
 using Output = fake::Fresh;
 
-std::string written_in(out::Charset charset, void (*write)(std::string_view), std::string_view text)
+std::string written_in(out::Charset::Kind charset, void (*write)(std::string_view), std::string_view text)
 {
     fake::reset();
-    out::set_mode({charset, true});
+    out::set_mode({{charset}, true});
     write(text);
     out::flush();
     return fake::state().out;
@@ -92,11 +92,11 @@ TEST_F(Output, OtherSetsShowNoneOfTheirC1Controls)
 {
     // In ISO 8859 every byte from 0x80 to 0x9F is a C1 control, which is what Mode has unless told
     // otherwise; CP1252 has letters there and leaves five bytes undefined.
-    const out::Mode latin1{out::Charset::other, true};
+    const out::Mode latin1{{out::Charset::other}, true};
     out::Mode cp1252 = latin1;
-    cp1252.c1_controls.reset();
+    cp1252.charset.c1_controls.reset();
     for (const unsigned b : {0x81u, 0x8Du, 0x8Fu, 0x90u, 0x9Du})
-        cp1252.c1_controls.set(b - 0x80);
+        cp1252.charset.c1_controls.set(b - 0x80);
     const struct {
         std::string_view name, latin1, cp1252;
     } rows[] = {
@@ -128,14 +128,14 @@ TEST_F(Output, OtherSetsShowNoneOfTheirC1Controls)
 
 TEST_F(Output, BidirectionalControlsAreNotShownInUtf8)
 {
-    const out::Mode utf8{out::Charset::utf8, true};
+    const out::Mode utf8{{out::Charset::utf8}, true};
     // The embeddings, overrides and isolates: one "?" a byte, as a C1 control; in code page 850 their
     // bytes are letters.
     constexpr char32_t hidden[] = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
     for (const char32_t c : hidden) {
         const std::string name = std::string("a").append(utf8_of(c)).append("b");
         expect_shown(utf8, name, "a???b");
-        expect_shown({out::Charset::cp850, true}, name, name);
+        expect_shown({{out::Charset::cp850}, true}, name, name);
     }
     // Their neighbours are shown, a column each.
     for (const char32_t c : {U'\x2029', U'\x202F', U'\x2065', U'\x206A'}) {
@@ -167,7 +167,7 @@ TEST_F(Output, TextsAreTranscodedForUtf8)
 
 TEST_F(Output, FramesInUtf8)
 {
-    out::set_mode({out::Charset::utf8, true});
+    out::set_mode({{out::Charset::utf8}, true});
     console::double_frame(0, 0, 5, 4, "");
     out::flush();
     EXPECT_NE(fake::state().out.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90\xE2\x95\x97"),
@@ -177,14 +177,14 @@ TEST_F(Output, FramesInUtf8)
 
 TEST_F(Output, ColorsOffWritesNoColorAndNoReset)
 {
-    out::set_mode({out::Charset::cp850, false});
+    out::set_mode({{out::Charset::cp850}, false});
     out::put_color("\x1b[0;37;40m");
     out::put("text");
     EXPECT_EQ(out::color_reset(), "");
     out::flush();
     EXPECT_EQ(fake::state().out, "text");
 
-    out::set_mode({out::Charset::cp850, true});
+    out::set_mode({{out::Charset::cp850}, true});
     EXPECT_EQ(out::color_reset(), "");  // nothing colored yet
     out::put_color("\x1b[0;37;40m");
     EXPECT_EQ(out::color_reset(), "\x1b[0m\x1b[J");
@@ -193,9 +193,9 @@ TEST_F(Output, ColorsOffWritesNoColorAndNoReset)
 TEST_F(Output, ASignalThatEndsTheRunGivesTheColorsBackOnlyWhereThereAreColors)
 {
     // From the mode on, before any color is written; the colors alone, not the rest of the screen.
-    out::set_mode({out::Charset::cp850, true});
+    out::set_mode({{out::Charset::cp850}, true});
     EXPECT_EQ(fake::state().interrupt_bytes, "\x1b[0m");
-    out::set_mode({out::Charset::cp850, false});
+    out::set_mode({{out::Charset::cp850}, false});
     EXPECT_EQ(fake::state().interrupt_bytes, "");
 }
 
@@ -204,8 +204,8 @@ TEST_F(Output, Utf8NamesInCodePage850)
     // The names and paths of a system whose own are UTF-16, held as UTF-8, on a console of code
     // page 850: each letter its byte there, "?" for one it lacks, a column each; what UTF-8 output
     // does not show is not shown here either.
-    out::Mode mode{out::Charset::cp850, true};
-    mode.utf8_names = true;
+    out::Mode mode{{out::Charset::cp850}, true};
+    mode.charset.utf8_names = true;
     const struct {
         std::string_view name, shown;
     } rows[] = {
@@ -249,12 +249,12 @@ TEST_F(Output, ALinePutsWhatThePutsPut)
     // Names are checked eight bytes at a time, then byte by byte: each kind of byte in either part.
     const std::string_view names[] = {
         "plain.txt", "esc\x1b[31m", "caf\xC3\xA9", "caf\xC3\xA9 au lait", "deleted\x7F.txt", "", longer, "bad\xFF"};
-    out::Mode other{out::Charset::other, true};
-    other.upper.fill('#');
-    out::Mode utf8_names{out::Charset::cp850, true};
-    utf8_names.utf8_names = true;
+    out::Mode other{{out::Charset::other}, true};
+    other.charset.upper.fill('#');
+    out::Mode utf8_names{{out::Charset::cp850}, true};
+    utf8_names.charset.utf8_names = true;
     const out::Mode modes[] = {
-        {out::Charset::cp850, true}, {out::Charset::utf8, true}, other, utf8_names, {out::Charset::utf8, false}};
+        {{out::Charset::cp850}, true}, {{out::Charset::utf8}, true}, other, utf8_names, {{out::Charset::utf8}, false}};
     const auto pieces = [&](auto&& text, auto&& color, auto&& number, auto&& name) {
         for (const std::string_view n : names) {
             for (const auto& t : texts)
@@ -293,7 +293,7 @@ TEST_F(Output, ALinePutsWhatThePutsPut)
             out::put_held(into);
             EXPECT_EQ(out::color_reset(), reset) << held;
             out::flush();
-            EXPECT_EQ(fake::state().out, expected) << static_cast<int>(mode.charset) << (held ? " held" : "");
+            EXPECT_EQ(fake::state().out, expected) << static_cast<int>(mode.charset.kind) << (held ? " held" : "");
         }
     }
 }

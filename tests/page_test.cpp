@@ -209,7 +209,7 @@ TEST_F(Page, ASignalAtThePromptGivesTheColorsBackOnlyWhenThereAreAny)
 {
     for (bool colors : {true, false}) {
         fake::reset();
-        out::set_mode({out::Charset::cp850, colors});
+        out::set_mode({{out::Charset::cp850}, colors});
         for (const char* n : {"a", "b", "c"})
             fake::state().snapshot->add(n, attr_archive, 0, 0);
         fake::state().screen = {80, 4};

@@ -72,8 +72,8 @@ void put_byte(char c)
 // A code page 850 byte from 0x80 up, as UTF-8 (two or three bytes) or as the other set has it.
 void put_transcoded(unsigned char byte)
 {
-    if (current.charset == Charset::other) {
-        put_byte(current.upper[byte - 0x80u]);
+    if (current.charset.kind == Charset::other) {
+        put_byte(current.charset.upper[byte - 0x80u]);
         return;
     }
     char utf8[4];
@@ -103,43 +103,21 @@ bool hidden(char32_t c)
 // The UTF-8 sequence at the start of s; a byte that does not begin a valid one stands alone.
 Char next_utf8(std::string_view s)
 {
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    if (b0 < 0x80)
-        return {1, b0, !hidden(b0)};
-    std::size_t len = 0;
-    char32_t code = 0, min = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2, code = b0 & 0x1Fu, min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3, code = b0 & 0x0Fu, min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4, code = b0 & 0x07u, min = 0x10000;
-    } else {
+    const charset::Decoded d = charset::decode_utf8(s);
+    if (d.form != charset::Decoded::valid)
         return {1, 0, false};
-    }
-    if (s.size() < len)
-        return {1, 0, false};
-    for (std::size_t i = 1; i < len; ++i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80)
-            return {1, 0, false};
-        code = code << 6 | (b & 0x3Fu);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not valid UTF-8.
-    if (code < min || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        return {1, 0, false};
-    return {len, code, !hidden(code)};
+    return {d.len, d.code, !hidden(d.code)};
 }
 
 Char next_char(std::string_view s)
 {
-    if (current.charset == Charset::utf8 || current.utf8_names)
+    if (current.charset.kind == Charset::utf8 || current.charset.utf8_names)
         return next_utf8(s);
     // In code page 850 the bytes from 0x80 up are letters and box characters; another set says which
     // of 0x80 to 0x9F are its C1 controls.
     const auto b = static_cast<unsigned char>(s[0]);
-    if (current.charset == Charset::other && b >= 0x80 && b <= 0x9F)
-        return {1, b, !current.c1_controls[b - 0x80u]};
+    if (current.charset.kind == Charset::other && b >= 0x80 && b <= 0x9F)
+        return {1, b, !current.charset.c1_controls[b - 0x80u]};
     return {1, b, b >= 0x20 && b != 0x7F};
 }
 
@@ -150,9 +128,9 @@ void each_width(std::string_view text, const Cell& cell)
 {
     for (std::size_t i = 0; i < text.size();) {
         const Char c = next_char(text.substr(i));
-        if (c.shown && current.charset == Charset::utf8) {
+        if (c.shown && current.charset.kind == Charset::utf8) {
             cell(static_cast<std::size_t>(platform::char_width(c.code)));
-        } else if (c.shown && current.utf8_names) {
+        } else if (c.shown && current.charset.utf8_names) {
             cell(1);  // its code page 850 byte, or "?"
         } else {
             for (std::size_t k = 0; k < c.len; ++k)
@@ -183,7 +161,7 @@ void discard()
 
 void put(std::string_view text)
 {
-    if (current.charset == Charset::cp850) {
+    if (current.charset.kind == Charset::cp850) {
         put_bytes(text);
         return;
     }
@@ -201,7 +179,7 @@ void put(std::string_view text)
 
 void put(char c)
 {
-    if (current.charset != Charset::cp850 && static_cast<unsigned char>(c) >= 0x80)
+    if (current.charset.kind != Charset::cp850 && static_cast<unsigned char>(c) >= 0x80)
         put_transcoded(static_cast<unsigned char>(c));
     else
         put_byte(c);
@@ -236,7 +214,7 @@ void put_printable(std::string_view text)
             for (std::size_t k = 0; k < c.len; ++k)
                 put_byte('?');
             start = i + c.len;
-        } else if (current.utf8_names && c.len > 1) {
+        } else if (current.charset.utf8_names && c.len > 1) {
             put_bytes(text.substr(start, i - start));
             put_byte(charset::cp850_of(c.code));
             start = i + c.len;

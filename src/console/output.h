@@ -11,29 +11,23 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace out {
 
-enum class Charset {
-    cp850,  // every byte as it is: the console code page the program's texts are written in
-    utf8,   // the program's texts transcoded from code page 850; names checked as UTF-8
-    other,  // an 8-bit set: the texts' letters beyond ASCII through Mode::upper; names a byte a column
-};
+// The terminal's character set, as the system gives it: in cp850 every byte is written as it is (the
+// console code page the program's texts are written in); in utf8 the texts are transcoded from code
+// page 850 and names checked as UTF-8; in other (an 8-bit set) the texts' letters beyond ASCII go
+// through its upper table and a name's bytes take a column each.
+using Charset = platform::TextCharset;
 
 struct Mode {
-    Charset charset = Charset::cp850;
+    Charset charset{Charset::cp850};
     bool colors = true;  // false: no color sequence is written at all
     // True: the console's picture, as on a terminal: screen clears, prompts, failures on the screen
     // with their tone. False: plain lines for a pipe or a file, failures on standard error.
     bool screen = true;
     std::string_view name = "kw";  // the program's name, in front of a report on standard error
-    // For Charset::other: the byte of each code page 850 character from 0x80 up.
-    std::array<char, 128> upper{};
-    // For Charset::other: bit b - 0x80 is set for each byte b from 0x80 to 0x9F that a name may not
-    // show, a C1 control in that set or no character of it.
-    std::bitset<32> c1_controls{0xFFFFFFFFu};
-    // For Charset::cp850: names and paths are UTF-8 (the system's own, on Windows) and are written
-    // in code page 850, "?" for a character it lacks.
-    bool utf8_names = false;
 };
 
 // Set once at the start of a run, before anything is written. With colors, a signal that ends the run
@@ -52,8 +46,8 @@ void put_color(std::string_view sequence);
 // - in UTF-8 output, every byte that is not part of a valid UTF-8 sequence, and the bytes of the C1
 //   controls (U+0080 to U+009F) and of the bidirectional embeddings, overrides and isolates (U+202A
 //   to U+202E, U+2066 to U+2069), which can make a name read as another;
-// - in Charset::other, the bytes that Mode::c1_controls marks;
-// - with Mode::utf8_names, what UTF-8 output does not show; every other character takes one column
+// - in Charset::other, the bytes that its c1_controls marks;
+// - with its utf8_names, what UTF-8 output does not show; every other character takes one column
 //   and is its code page 850 byte, or "?" where code page 850 has none.
 // In code page 850 the bytes from 0x80 to 0x9F are letters and stay.
 void put_printable(std::string_view text);
@@ -125,7 +119,7 @@ public:
 
     void put(std::string_view text)
     {
-        if (mode_.charset == Charset::cp850 || detail::ascii(text)) {
+        if (mode_.charset.kind == Charset::cp850 || detail::ascii(text)) {
             add(text);
         } else {
             write();

@@ -95,9 +95,7 @@ out::Mode output_mode(const lang::Catalog& cat, Color color)
     const std::optional<std::string> no_color = platform::environment("NO_COLOR");
     const bool screen = color == Color::always || platform::output_is_terminal();
     const bool colors = screen && color != Color::never && (!no_color || no_color->empty());
-    const platform::TextCharset set = platform::text_charset();
-    constexpr out::Charset charsets[] = {out::Charset::utf8, out::Charset::cp850, out::Charset::other};
-    return {charsets[set.kind], colors, screen, cat.name, set.upper, set.c1_controls, set.utf8_names};
+    return {platform::text_charset(), colors, screen, cat.name};
 }
 
 // An option word this program does not know: said on standard error, as command-line tools do, with

@@ -52,20 +52,15 @@ std::wstring from_utf8(std::string_view text)
     std::wstring wide;
     wide.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        const std::size_t len = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-        bool whole = len > 0 && i + len <= text.size();
-        char32_t c = len == 1 ? b0 : len == 2 ? b0 & 0x1Fu : len == 3 ? b0 & 0x0Fu : b0 & 0x07u;
-        for (std::size_t k = 1; whole && k < len; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            whole = (b & 0xC0) == 0x80;
-            c = c << 6 | (b & 0x3Fu);
-        }
-        if (!whole || c > 0x10FFFF) {  // no name of the system's has it: a character of its own
+        // A lone surrogate comes back as to_utf8 wrote it.
+        const charset::Decoded d = charset::decode_utf8(text.substr(i));
+        if (d.form == charset::Decoded::invalid) {  // no name of the system's has it: a character of its own
             wide += L'\uFFFD';
             ++i;
             continue;
         }
+        const char32_t c = d.code;
+        const std::size_t len = d.len;
         if (c >= 0x10000) {
             wide += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
             wide += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
