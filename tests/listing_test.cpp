@@ -387,10 +387,14 @@ void give_later(const std::vector<Later>& entries, const std::shared_ptr<Queries
         r.mtime = 0;
     };
     snap().set_pending(
-        {[status](const detail::Block& b, std::size_t slot, std::uint32_t index) {
-             detail::Record r{b.records[slot].name_at, b.records[slot].name_size, 0, 0, 0, 0};
-             status(r, index);
-             return r;
+        {[status](std::span<const detail::Asked> asked) {
+             std::vector<detail::Record> records;
+             for (const detail::Asked& a : asked) {
+                 const detail::Record& read = a.block->records[a.slot];
+                 records.push_back({read.name_at, read.name_size, 0, 0, 0, 0});
+                 status(records.back(), a.index);
+             }
+             return records;
          },
          [blocks, status, q, wait_for_prompt] {
              if (wait_for_prompt) {

@@ -119,7 +119,7 @@ struct Outcome {
 RingOpener scripted_rings(Share& share)
 {
     return [&share](unsigned depth) -> std::optional<Ring> {
-        struct Asked {
+        struct Waiting {
             Block* block;
             std::uint32_t slot;
             std::size_t index;
@@ -127,7 +127,7 @@ RingOpener scripted_rings(Share& share)
             std::chrono::nanoseconds due;  // on the ring thread's clock
         };
         struct State {
-            std::vector<Asked> asked, come;
+            std::vector<Waiting> asked, come;
         };
         const auto state = std::make_shared<State>();
         Ring ring;
@@ -141,16 +141,16 @@ RingOpener scripted_rings(Share& share)
             if (state->asked.empty())
                 return true;
             const auto first = std::min_element(state->asked.begin(), state->asked.end(),
-                                                [](const Asked& a, const Asked& b) { return a.due < b.due; });
+                                                [](const Waiting& a, const Waiting& b) { return a.due < b.due; });
             spent = std::max(spent, first->due);
             const auto come = std::stable_partition(state->asked.begin(), state->asked.end(),
-                                                    [](const Asked& a) { return a.due > spent; });
+                                                    [](const Waiting& a) { return a.due > spent; });
             state->come.assign(come, state->asked.end());
             state->asked.erase(come, state->asked.end());
             return true;
         };
         ring.take_answers = [&share, state](const std::function<void(std::uint32_t)>& done) {
-            for (const Asked& a : state->come) {
+            for (const Waiting& a : state->come) {
                 ++share.queried[a.index];
                 a.block->records[a.slot].size = a.index;
                 --share.in_flight;

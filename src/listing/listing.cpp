@@ -246,22 +246,6 @@ bool paged_lines(const Layout& layout, const platform::Snapshot& snap, std::size
     return true;
 }
 
-// The statuses of the given entries, asked for now beside the queries under way: one after the other
-// while they come fast; when the first waits (a slow share), the others side by side, a thread each.
-std::vector<platform::Entry> statuses_now(const platform::Snapshot& snap, std::span<const std::uint32_t> indexes)
-{
-    std::vector<platform::Entry> entries(indexes.size());
-    if (indexes.empty())
-        return entries;
-    const auto start = std::chrono::steady_clock::now();
-    entries[0] = snap.status_now(indexes[0]);
-    const bool waited = std::chrono::steady_clock::now() - start >= std::chrono::nanoseconds(tuning::slow_query_ns);
-    const std::size_t rest = indexes.size() - 1;
-    exec::parallel_for(rest, waited ? static_cast<unsigned>(rest) : 1u,
-                       [&](std::size_t k) { entries[k + 1] = snap.status_now(indexes[k + 1]); });
-    return entries;
-}
-
 // The listing order from what the reading said of each entry, made while the statuses still come.
 // Precondition: snap.statuses_pending().
 Order order_from_reading(const platform::Snapshot& snap)
@@ -351,7 +335,7 @@ std::optional<FirstEntries> first_entries(const platform::Snapshot& snap, std::s
                 return std::nullopt;
             unknown.push_back(i);
         }
-    const std::vector<platform::Entry> unknown_entries = statuses_now(snap, unknown);
+    const std::vector<platform::Entry> unknown_entries = snap.statuses_now(unknown);
     const auto is_dir = [](const platform::Entry& e) {
         return e.error == 0 && (e.attrs & platform::attr_directory) != 0;
     };
@@ -360,7 +344,7 @@ std::optional<FirstEntries> first_entries(const platform::Snapshot& snap, std::s
         if (is_dir(unknown_entries[k]))
             unknown_directories.push_back(unknown[k]);
     FirstEntries first{first_in_order(snap, rows, unknown_directories, threads), {}};
-    first.entries = statuses_now(snap, first.order.indexes);
+    first.entries = snap.statuses_now(first.order.indexes);
     for (std::size_t k = 0; k < first.entries.size(); ++k)
         if (is_dir(first.entries[k]) != (k < first.order.directories))
             return std::nullopt;
@@ -525,8 +509,8 @@ void list_snapshot(const Listing& job, platform::Snapshot& snap)
 
 void list_directory(const Listing& job)
 {
-    std::optional<platform::Snapshot> snap =
-        platform::open_dir(job.path, job.screen.rows > 0 ? platform::Statuses::later : platform::Statuses::behind);
+    std::optional<platform::Snapshot> snap = platform::open_dir(
+        job.path, job.screen.rows > 0 ? platform::Statuses::asked_first : platform::Statuses::behind);
     if (!snap)
         cannot_open(job);
     list_snapshot(job, *snap);

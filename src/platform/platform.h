@@ -102,8 +102,8 @@ std::optional<std::string> read_text_file(const std::string& path);
 // so that the listing can work on the names meanwhile.
 enum class Statuses {
     all,
-    behind,  // as fast as the system gives them
-    later,   // leaving room for the first entries' own, asked for apart, until all_statuses_wanted()
+    behind,       // as fast as the system gives them
+    asked_first,  // leaving room for entries the caller asks first (statuses_now), until all_statuses_wanted()
 };
 // Reads a directory named in the user's words with the status of every entry, in the order the
 // system gives them (the listing puts them in its own); nullopt when it cannot be opened.

@@ -112,12 +112,21 @@ bool Snapshot::kinds_hold() const
                         [](const auto& b) { return b->kinds_differ.load(std::memory_order_relaxed); });
 }
 
-Entry Snapshot::status_now(std::uint32_t index) const
+std::vector<Entry> Snapshot::statuses_now(std::span<const std::uint32_t> indexes) const
 {
     assert(pending_ != nullptr);
-    const detail::Block& b = block_of(index);
-    const detail::Record r = pending_->query_now(b, slot_of(index), index);
-    return {b.name(slot_of(index)), r.attrs, r.error, r.size, r.mtime};
+    std::vector<detail::Asked> asked;
+    asked.reserve(indexes.size());
+    for (const std::uint32_t index : indexes)
+        asked.push_back({&block_of(index), slot_of(index), index});
+    const std::vector<detail::Record> records = pending_->query_now(asked);
+    std::vector<Entry> entries;
+    entries.reserve(records.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const detail::Record& r = records[k];
+        entries.push_back({asked[k].block->name(asked[k].slot), r.attrs, r.error, r.size, r.mtime});
+    }
+    return entries;
 }
 
 void Snapshot::set_order(Indexes order, std::size_t directories)

@@ -167,18 +167,25 @@ struct alignas(64) Filler {
     }
 };
 
+// An entry whose status is asked for now: its block, its place there, its index in the directory.
+struct Asked {
+    const Block* block;
+    std::size_t slot;
+    std::uint32_t index;
+};
+
 // The status queries still under way when a snapshot is handed out, kept by the system's side. Each
 // function may be called beside the others, on any thread.
 struct Pending {
-    // The record of an entry (its block, its place there, its index in the directory) with its status
-    // asked for now, apart from the queries under way; the snapshot is not written.
-    std::function<Record(const Block& block, std::size_t slot, std::uint32_t index)> query_now;
+    // The records of the entries asked, in their order, with their statuses asked for now, ahead of
+    // the queries under way; the snapshot is not written.
+    std::function<std::vector<Record>(std::span<const Asked> asked)> query_now;
     // Waits until every entry has its status, or until give_up(); throws what a query threw.
     std::function<void()> finish;
     // The statuses are not needed any more: finish() returns soon, with some missing.
     std::function<void()> give_up;
-    // The first entries to list have their statuses: the rest are wanted as fast as they come. Until
-    // then the queries under way leave the system room for the reading and for query_now.
+    // The entries the caller asks first have their statuses: the rest are wanted as fast as they
+    // come. Until then the queries under way leave the system room for the reading and for query_now.
     std::function<void()> all_wanted;
     // What the functions work on (the open directory, its workers); stopped and released last.
     std::shared_ptr<void> owner;
@@ -256,17 +263,18 @@ public:
     void set_read_error(std::string reason) { read_error_ = std::move(reason); }
 
     // Statuses still being queried (a snapshot that open_dir handed out early): until
-    // wait_for_statuses() has returned, only name_of(), kind_of() and status_now() may be asked, and
+    // wait_for_statuses() has returned, only name_of(), kind_of() and statuses_now() may be asked, and
     // the statuses of the entries are not to be read.
     bool statuses_pending() const { return pending_ != nullptr; }
     void set_pending(detail::Pending pending) { pending_ = std::make_unique<detail::Pending>(std::move(pending)); }
-    // The entry added as index, with its status asked for now; may be called beside
-    // wait_for_statuses(). Precondition: statuses_pending().
-    Entry status_now(std::uint32_t index) const;
+    // The entries added as the given indexes, in their order, with their statuses asked for now,
+    // ahead of the queries under way (side by side where each waits, as on a share); may be called
+    // beside wait_for_statuses(). Precondition: statuses_pending().
+    std::vector<Entry> statuses_now(std::span<const std::uint32_t> indexes) const;
     // Waits until every entry has its status; throws what a query threw. After give_up_statuses() it
     // returns soon, with statuses missing. Precondition: statuses_pending().
     void wait_for_statuses() { pending_->finish(); }
-    // The entries asked for by status_now() were the ones needed first: the rest may come as fast as
+    // The entries asked for by statuses_now() were the ones needed first: the rest may come as fast as
     // the system gives them. Precondition: statuses_pending().
     void all_statuses_wanted() { pending_->all_wanted(); }
     void give_up_statuses() { pending_->give_up(); }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "attrs.h"
+#include "exec/team.h"
 #include "handles.h"
 #include "platform/platform.h"
 #include "platform/tuning.h"
@@ -48,8 +49,8 @@ private:
 
 // The record of an entry from its status as a followed query gave it: err its errno, 0 when st holds
 // the status. A link that leads nowhere gives its own. counted tells the Samba probe of the entry.
-void answered(int dir_fd, Record& r, const char* name, int err, struct statx& st, std::size_t index, DosSource source,
-              SambaProbe* samba, bool counted)
+void fill_record(int dir_fd, Record& r, const char* name, int err, struct statx& st, std::size_t index,
+                 DosSource source, SambaProbe* samba, bool counted)
 {
     const auto tell_probe = [&](bool had_it) {
         if (samba != nullptr && counted)
@@ -87,7 +88,7 @@ void query_entry(int dir_fd, Record& r, const char* name, std::size_t index, Dos
 {
     struct statx st;  // not cleared: a query that succeeds writes all of it, and a failed one is not read
     const int err = ::statx(dir_fd, name, AT_NO_AUTOMOUNT, wanted_status, &st) == 0 ? 0 : errno;
-    answered(dir_fd, r, name, err, st, index, source, samba, counted);
+    fill_record(dir_fd, r, name, err, st, index, source, samba, counted);
 }
 
 void query_status(int dir_fd, Block& block, const char* names, std::size_t from, std::size_t to, DosSource source,
@@ -138,10 +139,10 @@ bool WaitingDepth::answered(Time now, std::size_t in_flight)
     return true;
 }
 
-StatusPass::StatusPass(int dir_fd, bool names_first, long long slow_query_ns)
+StatusPass::StatusPass(int dir_fd, bool asked_first, long long slow_query_ns)
     : StatusPass(nullptr, std::chrono::steady_clock::now, processors())
 {
-    names_first_ = names_first;
+    asked_first_ = asked_first;
     dir_fd_ = dir_fd;
     slow_ns_ = slow_query_ns;
     source_known_ = false;
@@ -212,18 +213,33 @@ void StatusPass::give_up()
 void StatusPass::all_wanted()
 {
     const std::lock_guard lock(m_);
-    names_first_ = false;
+    asked_first_ = false;
     grow();
     more_.notify_all();  // the rings take more at once
 }
 
-Record StatusPass::query_now(const Block& block, std::size_t slot, std::size_t index)
+std::vector<Record> StatusPass::query_now(std::span<const Asked> asked)
 {
-    assert(dir_fd_ >= 0 && slot < block.count);
-    // Only what the reader wrote is copied: a worker may be writing the rest meanwhile.
-    Record r{block.records[slot].name_at, block.records[slot].name_size, 0, 0, 0, 0};
-    query_entry(dir_fd_, r, block.c_name(slot), index, source(), &samba_, false);
-    return r;
+    assert(dir_fd_ >= 0);
+    std::vector<Record> records(asked.size());
+    const DosSource source = this->source();
+    const auto ask = [&](std::size_t k) {
+        const Block& block = *asked[k].block;
+        const std::size_t slot = asked[k].slot;
+        assert(slot < block.count);
+        // Only what the reader wrote is copied: a worker may be writing the rest meanwhile.
+        records[k] = {block.records[slot].name_at, block.records[slot].name_size, 0, 0, 0, 0};
+        query_entry(dir_fd_, records[k], block.c_name(slot), asked[k].index, source, &samba_, false);
+    };
+    if (asked.empty())
+        return records;
+    // The first tells how the others go, unless the pass knows already that queries wait.
+    const auto start = std::chrono::steady_clock::now();
+    ask(0);
+    const bool waits = slow() || std::chrono::steady_clock::now() - start >= std::chrono::nanoseconds(slow_ns_);
+    const std::size_t rest = asked.size() - 1;
+    exec::parallel_for(rest, waits ? static_cast<unsigned>(rest) : 1u, [&](std::size_t k) { ask(k + 1); });
+    return records;
 }
 
 std::size_t StatusPass::running()
@@ -419,9 +435,9 @@ void StatusPass::finish()
 bool StatusPass::queried_unlocked(Piece p, std::unique_lock<std::mutex>& lock)
 {
     lock.unlock();
-    bool answered = false;
+    bool slow_and_done = false;
     try {
-        answered = query(p);
+        slow_and_done = query(p);
     } catch (...) {
         lock.lock();
         failed(std::current_exception());
@@ -430,7 +446,7 @@ bool StatusPass::queried_unlocked(Piece p, std::unique_lock<std::mutex>& lock)
     lock.lock();
     // Counted here, in the step that takes the next piece, so that a slow answer costs no lock of its
     // own: hundreds of workers would queue for it.
-    if (answered) {
+    if (slow_and_done) {
         depth_.answered(clock_(), running_ - idle_);
         grow();
     }
@@ -513,18 +529,18 @@ void StatusPass::ring_work()
     Ending ending{*this, lock, true};
     // When each entry on the ring was asked for, and whether its answer times the share: a "." or
     // ".." of a mount's root is answered by the disk below.
-    struct Asked {
+    struct Sent {
         std::chrono::steady_clock::time_point since;
         bool timed;
     };
     std::optional<Ring> ring;
-    std::vector<Asked> asked;
+    std::vector<Sent> sent;
     std::vector<std::uint32_t> free;
     lock.unlock();
     try {
         ring = open_ring_(tuning::ring_depth);
         if (ring) {
-            asked.resize(ring->depth);
+            sent.resize(ring->depth);
             free.reserve(ring->depth);
             for (std::uint32_t s = ring->depth; s-- > 0;)
                 free.push_back(s);
@@ -553,7 +569,7 @@ void StatusPass::ring_work()
             for (std::uint32_t i = p->from; i < p->to; ++i) {
                 const std::uint32_t s = free.back();
                 free.pop_back();
-                asked[s] = {now, !p->block->is_dot(i)};
+                sent[s] = {now, !p->block->is_dot(i)};
                 ring->ask(*p->block, p->names, i, p->first + (i - p->from), s);
                 ++queued;
             }
@@ -585,8 +601,8 @@ void StatusPass::ring_work()
             ring->take_answers([&](std::uint32_t s) {
                 --in_flight;
                 ++answers;
-                if (asked[s].timed) {
-                    waited += std::chrono::duration_cast<std::chrono::nanoseconds>(now - asked[s].since).count();
+                if (sent[s].timed) {
+                    waited += std::chrono::duration_cast<std::chrono::nanoseconds>(now - sent[s].since).count();
                     ++timed;
                 }
                 free.push_back(s);
@@ -616,7 +632,7 @@ std::optional<Ring> system_ring(unsigned depth, int dir_fd, DosSource source, Sa
     if (!opened)
         return std::nullopt;
     // An entry asked for: its statx buffer lives until the ring has answered.
-    struct Asked {
+    struct Flying {
         Block* block;
         const char* names;
         std::uint32_t slot;
@@ -626,18 +642,18 @@ std::optional<Ring> system_ring(unsigned depth, int dir_fd, DosSource source, Sa
     };
     struct State {
         StatxRing ring;
-        std::unique_ptr<Asked[]> asked;
+        std::unique_ptr<Flying[]> flying;
         std::vector<std::uint32_t> later;  // answered, waiting for the Samba probe
         unsigned in_flight = 0;            // asked and not yet answered by the ring
     };
     const auto state = std::make_shared<State>(State{std::move(*opened), nullptr, {}, 0});
-    state->asked.reset(new Asked[state->ring.depth()]);
+    state->flying.reset(new Flying[state->ring.depth()]);
     state->later.reserve(state->ring.depth());
     Ring ring;
     ring.depth = state->ring.depth();
     ring.ask = [state, dir_fd](Block& block, const char* names, std::uint32_t slot, std::size_t index,
                                std::uint32_t tag) {
-        Asked& a = state->asked[tag];
+        Flying& a = state->flying[tag];
         a.block = &block;
         a.names = names;
         a.slot = slot;
@@ -650,16 +666,16 @@ std::optional<Ring> system_ring(unsigned depth, int dir_fd, DosSource source, Sa
             return true;
         // The ring is broken, and what it was asked may still be answered into the buffers: they
         // are left to it.
-        static_cast<void>(state->asked.release());
+        static_cast<void>(state->flying.release());
         return false;
     };
     ring.take_answers = [state, dir_fd, source, samba](const std::function<void(std::uint32_t)>& done) {
         std::exception_ptr failure;
         const auto answer = [&](std::uint32_t s) {
-            Asked& a = state->asked[s];
+            Flying& a = state->flying[s];
             Record& r = a.block->records[a.slot];
             try {
-                answered(dir_fd, r, a.names + r.name_at, -a.result, a.st, a.index, source, samba, true);
+                fill_record(dir_fd, r, a.names + r.name_at, -a.result, a.st, a.index, source, samba, true);
                 a.block->status_in(a.slot);
             } catch (...) {
                 if (!failure)
@@ -670,10 +686,10 @@ std::optional<Ring> system_ring(unsigned depth, int dir_fd, DosSource source, Sa
         state->ring.reap([&](std::uint64_t tag, int result) {
             const auto s = static_cast<std::uint32_t>(tag);
             --state->in_flight;
-            state->asked[s].result = result;
+            state->flying[s].result = result;
             // A later entry's Samba attribute waits for the first entries' answers, which may be in
             // flight on this ring: it is looked at when they are in, or when none is in flight here.
-            if (source == DosSource::samba && state->asked[s].index >= SambaProbe::first_entries &&
+            if (source == DosSource::samba && state->flying[s].index >= SambaProbe::first_entries &&
                 samba->decided.load() < SambaProbe::first_entries)
                 state->later.push_back(s);
             else

@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "dos_attrs.h"
@@ -86,10 +87,10 @@ public:
     using CpuClock = std::chrono::nanoseconds (*)();
 
     // The system's queries of the directory open as dir_fd, timed by the steady clock.
-    // With names_first, slow queries wait few at a time until all_wanted(): a share answers the reading,
-    // and the first page's own questions, only after the questions before them. Queries
-    // are taken to be slow from slow_query_ns on; tests make every query slow.
-    explicit StatusPass(int dir_fd, bool names_first = false, long long slow_query_ns = tuning::slow_query_ns);
+    // With asked_first, slow queries wait few at a time until all_wanted(): a share answers the reading,
+    // and the caller's own questions (query_now), only after the questions before them. Queries are
+    // taken to be slow from slow_query_ns on; tests make every query slow.
+    explicit StatusPass(int dir_fd, bool asked_first = false, long long slow_query_ns = tuning::slow_query_ns);
     // The queries, the clocks, the number of usable processors and the rings given; tests script them.
     StatusPass(Query query, Clock clock, unsigned processors, CpuClock cpu_clock = thread_cpu_time,
                RingOpener rings = nullptr);
@@ -108,10 +109,10 @@ public:
     // processor but the caller's, which goes on with the names meanwhile. Called by finish() if not
     // before. Precondition: no entry is added after it.
     void read_all();
-    // With names_first: the names are read by threads of their own, which need every processor for
-    // the first page; fast queries wait for read_all() (slow ones still go as the constructor says).
-    // Called before the first entry is added.
-    void names_read_apart() { names_apart_ = names_first_; }
+    // With asked_first: the names are read by threads of their own, which need every processor for the
+    // entries the caller asks first; fast queries wait for read_all() (slow ones still go as the
+    // constructor says). Called before the first entry is added.
+    void names_read_apart() { names_apart_ = asked_first_; }
     // Queries what is left, beside the workers, and waits until every entry has its status and every
     // worker has ended; then throws what a query threw (on a worker or here), if one did: the first
     // failure stops the rest.
@@ -121,13 +122,14 @@ public:
     // The statuses are not needed any more: the workers end at their next step, and finish() returns
     // soon with some missing.
     void give_up();
-    // With names_first: the first entries to list are known, the rest may be asked for as deep as the
+    // With asked_first: the caller has what it asked first, the rest may be asked for as deep as the
     // share answers.
     void all_wanted();
-    // The record of entry slot of block, the index-th of the directory, with its status asked for now,
-    // beside the pass: the block is not written, and the Samba probe does not count it.
-    // Precondition: the pass queries the open directory (the first constructor).
-    Record query_now(const Block& block, std::size_t slot, std::size_t index);
+    // The records of the entries asked, with their statuses asked for now, beside the pass: one after
+    // the other while they come fast, side by side once one waits. The blocks are not written, and the
+    // Samba probe does not count them. Precondition: the pass queries the open directory (the first
+    // constructor).
+    std::vector<Record> query_now(std::span<const Asked> asked);
 
 private:
     // Entries [from, to) of a block, whose names are at names.
@@ -150,7 +152,7 @@ private:
     unsigned fast_workers() const { return !reading_ ? fast_cap_ - 1 : names_apart_ ? 0 : fast_cap_ / 2; }
     // Workers, or queries on the rings while the directory is read, at most while queries are slow;
     // with m_ held.
-    unsigned slow_workers() const { return names_first_ ? tuning::waiting_workers_while_names_come : depth_.workers(); }
+    unsigned slow_workers() const { return asked_first_ ? tuning::waiting_workers_while_names_come : depth_.workers(); }
     void hand(std::size_t to);
     void grow();                                  // with m_ held
     std::optional<Piece> take();                  // with m_ held
@@ -168,7 +170,7 @@ private:
     // for the reading; all the rings hold after.
     std::size_t ring_room() const
     {
-        return reading_ || names_first_ ? slow_workers() : std::size_t{tuning::status_rings} * tuning::ring_depth;
+        return reading_ || asked_first_ ? slow_workers() : std::size_t{tuning::status_rings} * tuning::ring_depth;
     }
     // The latency of the last answers, ns each, counted in.
     void measured(long long ns, std::size_t answers);
@@ -219,7 +221,7 @@ private:
     std::atomic<unsigned> started_{0};  // workers started, read without the lock
     std::exception_ptr failed_;         // what the first worker that failed threw
     bool reading_ = true;
-    bool names_first_ = false;  // see the constructor; false from all_wanted() on
+    bool asked_first_ = false;  // see the constructor; false from all_wanted() on
     bool names_apart_ = false;  // see names_read_apart()
     // Threads driving rings, among running_; each counts itself out as it ends (Ending::ringing).
     unsigned ringing_ = 0;

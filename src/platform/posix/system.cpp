@@ -244,7 +244,7 @@ namespace {
 // An open directory and the queries of its entries' statuses, kept together for as long as a
 // snapshot handed out early needs them.
 struct OpenDir {
-    OpenDir(detail::Fd dir, bool names_first) : fd(std::move(dir)), status(fd.get(), names_first) {}
+    OpenDir(detail::Fd dir, bool asked_first) : fd(std::move(dir)), status(fd.get(), asked_first) {}
     detail::Fd fd;
     detail::StatusPass status;
 };
@@ -258,7 +258,7 @@ std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
         return std::nullopt;
     Snapshot snap;
     // Declared after the snapshot: on every way out its workers end before the blocks they fill go.
-    const auto open = std::make_shared<OpenDir>(std::move(fd), statuses == Statuses::later);
+    const auto open = std::make_shared<OpenDir>(std::move(fd), statuses == Statuses::asked_first);
     detail::StatusPass& status = open->status;
     const int dir_fd = open->fd.get();
     // Statuses are queried while the names are still being read; the listing's order needs them all,
@@ -283,9 +283,7 @@ std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
     status.read_all();
     if (statuses != Statuses::all) {
         detail::StatusPass* const pass = &status;  // kept alive by the owner, the last to go
-        snap.set_pending({[pass](const detail::Block& block, std::size_t slot, std::uint32_t index) {
-                              return pass->query_now(block, slot, index);
-                          },
+        snap.set_pending({[pass](std::span<const detail::Asked> asked) { return pass->query_now(asked); },
                           [pass] { pass->finish(); }, [pass] { pass->give_up(); }, [pass] { pass->all_wanted(); },
                           open});
     } else {
