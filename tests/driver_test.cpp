@@ -7,6 +7,7 @@
 #include <map>
 
 #include "console/output.h"
+#include "platform/snapshot_writer.h"
 #include "support/escapes.h"
 #include "support/fake_platform.h"
 
@@ -143,7 +144,7 @@ TEST_F(Driver, ListsWithTheConfigurationBesideTheExecutable)
 {
     fake::state().cwd = "/home/me";
     fake::state().files["/tools/kw.ini"] = "VzFar\n'bright red on red'\n";
-    fake::state().snapshot->add("sub", platform::attr_directory, 0, 0);
+    platform::detail::add(*fake::state().snapshot, "sub", platform::attr_directory, 0, 0);
     EXPECT_EQ(run(lang::english, {}), 0);
     EXPECT_EQ(fake::state().opened, std::vector<std::string>{"."});
     EXPECT_EQ(fake::state().out,
@@ -197,7 +198,7 @@ TEST_F(Driver, PagesToTheScreenHeight)
     fake::state().screen = {80, 4};
     fake::state().files["/tools/kw.ini"] = "";
     for (const char* n : {"a", "b", "c"})
-        fake::state().snapshot->add(n, platform::attr_archive, 0, 0);
+        platform::detail::add(*fake::state().snapshot, n, platform::attr_archive, 0, 0);
     fake::state().keys = {27};
     EXPECT_EQ(run(lang::english, {}), 0);
     EXPECT_EQ(fake::state().keys_read, 1);
@@ -280,7 +281,7 @@ TEST_F(Driver, TheUsersOwnConfigurationComesFirst)
         fake::state().files["/tools/kw.ini"] = shipped;
         if (r.mine_at != nullptr)
             fake::state().files[r.mine_at] = mine;
-        fake::state().snapshot->add("sub", platform::attr_directory, 0, 0);
+        platform::detail::add(*fake::state().snapshot, "sub", platform::attr_directory, 0, 0);
         EXPECT_EQ(run(lang::english, {}), 0);
         EXPECT_NE(fake::state().out.find(std::string{r.color} + "DIR"), std::string::npos) << r.mine_at;
     }
@@ -357,8 +358,8 @@ TEST_F(Driver, PlainLinesWithoutATerminal)
         fake::state().terminal = terminal;
         fake::state().screen = terminal ? platform::ScreenSize{80, 25} : platform::ScreenSize{};
         fake::state().files["/tools/kw.ini"] = "VzFar\n'bright yellow on blue'\n";
-        fake::state().snapshot->add("sub", platform::attr_directory, 0, 0);
-        fake::state().snapshot->add("a.txt", platform::attr_archive, 5, 0);
+        platform::detail::add(*fake::state().snapshot, "sub", platform::attr_directory, 0, 0);
+        platform::detail::add(*fake::state().snapshot, "a.txt", platform::attr_archive, 5, 0);
         EXPECT_EQ(run(lang::english, args), 0);
         EXPECT_TRUE(fake::state().sounds.empty());
         return fake::state().out;

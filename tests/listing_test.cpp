@@ -13,6 +13,7 @@
 #include "console/output.h"
 #include "listing/classify.h"
 #include "palette/palette.h"
+#include "platform/snapshot_writer.h"
 #include "support/escapes.h"
 #include "support/fake_platform.h"
 #include "support/lines.h"
@@ -65,10 +66,10 @@ using Listing = fake::Fresh;
 
 TEST_F(Listing, DirectoriesFirstThenFiles)
 {
-    snap().add("a.exe", file, 1234, 0);
-    snap().add("sub", dir, 4096, 0);
-    snap().add("b", file, 0, 0);
-    snap().add("other", dir | attr_readonly | attr_hidden, 4096, 0);
+    detail::add(snap(), "a.exe", file, 1234, 0);
+    detail::add(snap(), "sub", dir, 4096, 0);
+    detail::add(snap(), "b", file, 0, 0);
+    detail::add(snap(), "other", dir | attr_readonly | attr_hidden, 4096, 0);
     EXPECT_EQ(list(), 0);
     EXPECT_EQ(fake::state().out, dir_line("other", "RH__D") + dir_line("sub") + file_line("      1234", "a.exe", X) +
                                      file_line("         0", "b"));
@@ -87,7 +88,7 @@ TEST_F(Listing, SizesFillTenColumnsAndMore)
     };
     for (const auto& r : rows) {
         fake::reset();
-        snap().add("f", file, r.size, 0);
+        detail::add(snap(), "f", file, r.size, 0);
         list();
         EXPECT_EQ(fake::state().out, file_line(r.field, "f")) << r.size;
     }
@@ -99,9 +100,9 @@ TEST_F(Listing, ALargerSizeWidensTheColumnOfEveryLine)
     // size of a directory, and of an entry whose status is unknown, counts for nothing.
     for (bool with_dates : {false, true}) {
         fake::reset();
-        snap().add("sub", dir, 99999999999999u, 0);
-        snap().add("big", file, 21474836480u, 0);
-        snap().add("small", file, 5, 0);
+        detail::add(snap(), "sub", dir, 99999999999999u, 0);
+        detail::add(snap(), "big", file, 21474836480u, 0);
+        detail::add(snap(), "small", file, 5, 0);
         list(with_dates);
         const std::string date = with_dates ? "30.06.1993   21:49:08 " : "";
         EXPECT_EQ(fake::state().out, " " + lines::dir(D, "sub", "____D", with_dates) + date +
@@ -109,9 +110,9 @@ TEST_F(Listing, ALargerSizeWidensTheColumnOfEveryLine)
             << with_dates;
     }
     fake::reset();
-    snap().add("big", file, 9999999999u, 0);
-    snap().add("unknown", file, 99999999999u, 0, EACCES);
-    snap().add("small", file, 5, 0);
+    detail::add(snap(), "big", file, 9999999999u, 0);
+    detail::add(snap(), "unknown", file, 99999999999u, 0, EACCES);
+    detail::add(snap(), "small", file, 5, 0);
     list();
     EXPECT_TRUE(fake::state().out.starts_with(file_line("9999999999", "big") + file_line("5", "small")))
         << fake::state().out;
@@ -215,10 +216,10 @@ TEST_F(Listing, TypesTheConfigurationAddsAndExecutables)
 
 TEST_F(Listing, NameColors)
 {
-    snap().add("dir.c", dir, 0, 0);
-    snap().add("notes.txt", file, 2, 0);  // a type without a color: no escape at all
-    snap().add("run.EXE", file, 1, 0);
-    snap().add("x.unknown", file, 3, 0);  // no type: plain text
+    detail::add(snap(), "dir.c", dir, 0, 0);
+    detail::add(snap(), "notes.txt", file, 2, 0);  // a type without a color: no escape at all
+    detail::add(snap(), "run.EXE", file, 1, 0);
+    detail::add(snap(), "x.unknown", file, 3, 0);  // no type: plain text
     list();
     EXPECT_EQ(fake::state().out, dir_line("dir.c") + file_line("         2", "notes.txt") +
                                      file_line("         1", "run.EXE", X) + file_line("         3", "x.unknown", W));
@@ -226,16 +227,16 @@ TEST_F(Listing, NameColors)
 
 TEST_F(Listing, EmptyDirectoryColorLeavesColorsAsTheyAre)
 {
-    snap().add("sub", dir, 0, 0);
+    detail::add(snap(), "sub", dir, 0, 0);
     list(false, 0, config::Colors{});
     EXPECT_EQ(fake::state().out, lines::dir("", "sub"));
 }
 
 TEST_F(Listing, ControlBytesInNamesArePrintedAsQuestionMarks)
 {
-    snap().add("evil\x1b[2Jname\x7f", file, 1, 0);
-    snap().add("tab\tdir\n", dir, 0, 0);
-    snap().add("\xc3\xa9t\xc3\xa9", file, 1, 0);  // bytes from 0x80 up stay as they are
+    detail::add(snap(), "evil\x1b[2Jname\x7f", file, 1, 0);
+    detail::add(snap(), "tab\tdir\n", dir, 0, 0);
+    detail::add(snap(), "\xc3\xa9t\xc3\xa9", file, 1, 0);  // bytes from 0x80 up stay as they are
     list();
     EXPECT_EQ(fake::state().out, dir_line("tab?dir?") + file_line("         1", "evil?[2Jname?") +
                                      file_line("         1", "\xc3\xa9t\xc3\xa9"));
@@ -252,9 +253,9 @@ TEST_F(Listing, UnknownStatusIsReportedInItsPlace)
 {
     for (bool with_dates : {false, true}) {
         fake::reset();
-        snap().add("a", file, 1, 0);
-        snap().add("b", 0, 0, 0, EACCES);
-        snap().add("c", file, 1, 0);
+        detail::add(snap(), "a", file, 1, 0);
+        detail::add(snap(), "b", 0, 0, 0, EACCES);
+        detail::add(snap(), "c", file, 1, 0);
         list(with_dates);
         const std::string date = with_dates ? "30.06.1993   21:49:08 " : "";
         EXPECT_EQ(fake::state().out, date + file_line("         1", "a") + "cannot stat2 " + W + "b\n" + date +
@@ -265,8 +266,8 @@ TEST_F(Listing, UnknownStatusIsReportedInItsPlace)
 
 TEST_F(Listing, DateColumn)
 {
-    snap().add("sub", dir, 0, 0);
-    snap().add("f", file, 7, 1);
+    detail::add(snap(), "sub", dir, 0, 0);
+    detail::add(snap(), "f", file, 7, 1);
     list(true);
     // 29 blanks before DIR, so that DIR ends where the sizes end.
     EXPECT_EQ(fake::state().out, lines::dir(D, "sub", "____D", true) + "01.01.2024   00:00:00 " + file_line("7", "f"));
@@ -274,8 +275,8 @@ TEST_F(Listing, DateColumn)
 
 TEST_F(Listing, DateThatCannotBeShownIsAPlaceholder)
 {
-    snap().add("f", file, 7, -1);  // a time the fake has no text for
-    snap().add("g", file, 8, 1);
+    detail::add(snap(), "f", file, 7, -1);  // a time the fake has no text for
+    detail::add(snap(), "g", file, 8, 1);
     list(true);
     EXPECT_EQ(fake::state().out,
               "??.??.????   ??:??:?? " + file_line("7", "f") + "01.01.2024   00:00:00 " + file_line("8", "g"));
@@ -312,9 +313,9 @@ TEST_F(Listing, LargeListingIsTheSameOnEveryNumberOfThreads)
         for (int i = 0; i < 30000; ++i) {
             const std::string name = std::string("n").append(std::to_string(i)).append(i % 3 == 0 ? ".exe" : "");
             if (i % 2048 == 0 || i % 2048 == 2047 || i % 997 == 0)
-                snap().add(name, 0, 0, 0, EACCES);
+                detail::add(snap(), name, 0, 0, 0, EACCES);
             else
-                snap().add(name, i % 97 == 0 ? dir : file, static_cast<std::uint64_t>(i) * 7919, i % 5);
+                detail::add(snap(), name, i % 97 == 0 ? dir : file, static_cast<std::uint64_t>(i) * 7919, i % 5);
         }
     };
     for (const bool with_dates : {false, true}) {
@@ -349,7 +350,7 @@ struct Later {
 void give_whole(const std::vector<Later>& entries)
 {
     for (const Later& e : entries)
-        snap().add(e.name, e.attrs, e.size, 0, e.error);
+        detail::add(snap(), e.name, e.attrs, e.size, 0, e.error);
 }
 
 // What a pending snapshot's queries saw.
@@ -368,7 +369,7 @@ void give_later(const std::vector<Later>& entries, const std::shared_ptr<Queries
 {
     std::vector<detail::Block*> blocks;
     for (const Later& e : entries) {
-        detail::Block& b = snap().append(e.name, e.kind);
+        detail::Block& b = detail::append(snap(), e.name, e.kind);
         if (blocks.empty() || blocks.back() != &b)
             blocks.push_back(&b);
     }
@@ -386,30 +387,31 @@ void give_later(const std::vector<Later>& entries, const std::shared_ptr<Queries
         r.size = e.size;
         r.mtime = 0;
     };
-    snap().set_pending(
-        {[status](std::span<const detail::Asked> asked) {
-             std::vector<detail::Record> records;
-             for (const detail::Asked& a : asked) {
-                 const detail::Record& read = a.block->records[a.slot];
-                 records.push_back({read.name_at, read.name_size, 0, 0, 0, 0});
-                 status(records.back(), a.index);
-             }
-             return records;
-         },
-         [blocks, status, q, wait_for_prompt] {
-             if (wait_for_prompt) {
-                 std::unique_lock lock(q->m);
-                 // Bounded only so that a listing that waits for every status first fails, not hangs.
-                 q->finished_after =
-                     q->prompted.wait_for(lock, std::chrono::seconds(30), [&] { return q->prompt_seen; });
-             }
-             for (std::size_t k = 0; k < blocks.size(); ++k)
-                 for (std::size_t slot = 0; slot < blocks[k]->count; ++slot) {
-                     status(blocks[k]->records[slot], static_cast<std::uint32_t>(k * detail::Block::capacity + slot));
-                     blocks[k]->status_in(slot);
-                 }
-         },
-         [q] { q->given_up = true; }, [q] { q->all_wanted = true; }, nullptr});
+    detail::set_pending(snap(), {[status](std::span<const detail::Asked> asked) {
+                                     std::vector<detail::Record> records;
+                                     for (const detail::Asked& a : asked) {
+                                         const detail::Record& read = a.block->records[a.slot];
+                                         records.push_back({read.name_at, read.name_size, 0, 0, 0, 0});
+                                         status(records.back(), a.index);
+                                     }
+                                     return records;
+                                 },
+                                 [blocks, status, q, wait_for_prompt] {
+                                     if (wait_for_prompt) {
+                                         std::unique_lock lock(q->m);
+                                         // Bounded only so that a listing that waits for every status first fails, not
+                                         // hangs.
+                                         q->finished_after = q->prompted.wait_for(lock, std::chrono::seconds(30),
+                                                                                  [&] { return q->prompt_seen; });
+                                     }
+                                     for (std::size_t k = 0; k < blocks.size(); ++k)
+                                         for (std::size_t slot = 0; slot < blocks[k]->count; ++slot) {
+                                             status(blocks[k]->records[slot],
+                                                    static_cast<std::uint32_t>(k * detail::Block::capacity + slot));
+                                             detail::count_status_in(*blocks[k], slot);
+                                         }
+                                 },
+                                 [q] { q->given_up = true; }, [q] { q->all_wanted = true; }, nullptr});
 }
 
 // Directories, links whose status says what they are, a file on the first page whose status is

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/snapshot_writer.h"
+
 using namespace platform;
 
 namespace {
@@ -35,7 +37,7 @@ TEST(Order, DotsFirstThenFoldedBytesThenExactBytes)
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937{42});
     Snapshot snap;
     for (const std::string& n : shuffled)
-        snap.add(n, 0, 0, 0);
+        platform::detail::add(snap, n, 0, 0, 0);
     listing::put_in_order(snap);
     EXPECT_EQ(names_of(snap), expected);
     EXPECT_FALSE(listing::listed_before("a", "a"));
@@ -114,14 +116,14 @@ TEST(Order, SortAgreesWithTheComparisonOnManyNames)
         for (const unsigned threads : {1u, 3u, 16u}) {
             Snapshot snap;
             for (const std::string& n : *set)
-                snap.add(n, status[n].first, 0, 0, status[n].second);
+                platform::detail::add(snap, n, status[n].first, 0, 0, status[n].second);
             listing::put_in_order(snap, threads);
             EXPECT_EQ(names_of(snap), expected) << threads << " threads";
             EXPECT_EQ(snap.directories(), dirs) << threads << " threads";
             // The same order from what the reading said of each entry, before any status is in.
             Snapshot read;
             for (const std::string& n : *set)
-                read.append(n, is_dir(n) ? Kind::directory : Kind::other);
+                platform::detail::append(read, n, is_dir(n) ? Kind::directory : Kind::other);
             const listing::Order early = listing::listing_order(read, threads, listing::DirectoriesBy::reading);
             std::vector<std::string> got;
             for (const std::uint32_t i : early.indexes)
@@ -138,7 +140,7 @@ TEST(Order, SortAgreesWithTheComparisonOnManyNames)
             const bool told = snap.size() % 8 != 0;
             if (!told && is_dir(n))
                 also_directories.push_back(static_cast<std::uint32_t>(snap.size()));
-            snap.append(n, !told ? Kind::unknown : is_dir(n) ? Kind::directory : Kind::other);
+            platform::detail::append(snap, n, !told ? Kind::unknown : is_dir(n) ? Kind::directory : Kind::other);
         }
         for (const unsigned threads : {1u, 3u})
             for (const std::size_t count :

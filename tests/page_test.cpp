@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "console/output.h"
+#include "platform/snapshot_writer.h"
 #include "support/escapes.h"
 #include "support/fake_platform.h"
 
@@ -60,9 +61,9 @@ std::vector<std::string> page(int rows, int dirs, int files, std::deque<int> key
 {
     fake::reset();
     for (int i = 1; i <= dirs; ++i)
-        fake::state().snapshot->add(numbered("d", i), attr_directory, 0, 0);
+        platform::detail::add(*fake::state().snapshot, numbered("d", i), attr_directory, 0, 0);
     for (int i = 1; i <= files; ++i)
-        fake::state().snapshot->add(numbered("f", i), attr_archive, 0, 0);
+        platform::detail::add(*fake::state().snapshot, numbered("f", i), attr_archive, 0, 0);
     fake::state().keys = std::move(keys);
     fake::state().screen = {80, rows};
     list({80, rows});
@@ -146,10 +147,10 @@ TEST_F(Page, NoScreenNoPrompt)
 TEST_F(Page, UnknownStatusLinesAreNotCounted)
 {
     auto& s = *fake::state().snapshot;
-    s.add("a", attr_archive, 0, 0);
-    s.add("a_bad", 0, 0, 0, EACCES);
-    s.add("b", attr_archive, 0, 0);
-    s.add("c", attr_archive, 0, 0);
+    platform::detail::add(s, "a", attr_archive, 0, 0);
+    platform::detail::add(s, "a_bad", 0, 0, 0, EACCES);
+    platform::detail::add(s, "b", attr_archive, 0, 0);
+    platform::detail::add(s, "c", attr_archive, 0, 0);
     fake::state().keys = {27};
     fake::state().screen = {80, 4};
     list({80, 4});
@@ -163,7 +164,7 @@ TEST_F(Page, UnknownStatusLinesAreNotCounted)
 TEST_F(Page, GermanPromptAndHeader)
 {
     for (const char* n : {"a", "b", "c"})
-        fake::state().snapshot->add(n, attr_archive, 0, 0);
+        platform::detail::add(*fake::state().snapshot, n, attr_archive, 0, 0);
     fake::state().keys = {' '};
     fake::state().screen = {80, 4};
     list({80, 4}, {}, lang::german);
@@ -182,8 +183,9 @@ TEST_F(Page, LinesThatWrapFillTheirRows)
         std::size_t line_width;  // rows at 40 columns: (width + 39) / 40
     } entries[] = {{'a', 40}, {'b', 41}, {'c', 120}, {'d', 80}, {'e', 1}, {'f', 320}, {'g', 30}};
     for (const auto& e : entries)
-        fake::state().snapshot->add(std::string(1, e.letter).append(std::max<std::size_t>(e.line_width, 20) - 20, 'x'),
-                                    attr_archive, 0, 0);
+        platform::detail::add(*fake::state().snapshot,
+                              std::string(1, e.letter).append(std::max<std::size_t>(e.line_width, 20) - 20, 'x'),
+                              attr_archive, 0, 0);
     fake::state().screen = {40, 10};
     fake::state().keys = {' ', ' ', ' '};
     list({40, 10});
@@ -197,7 +199,7 @@ TEST_F(Page, LinesThatWrapFillTheirRows)
 TEST_F(Page, TheScreenIsMeasuredAgainAtEveryPrompt)
 {
     for (int i = 1; i <= 6; ++i)
-        fake::state().snapshot->add(numbered("f", i), attr_archive, 0, 0);
+        platform::detail::add(*fake::state().snapshot, numbered("f", i), attr_archive, 0, 0);
     fake::state().screen = {80, 6};
     fake::state().resizes = {{80, 4}};  // made smaller while the first prompt waits
     fake::state().keys = {' ', ' ', ' '};
@@ -211,7 +213,7 @@ TEST_F(Page, ASignalAtThePromptGivesTheColorsBackOnlyWhenThereAreAny)
         fake::reset();
         out::set_mode({{out::Charset::cp850}, colors});
         for (const char* n : {"a", "b", "c"})
-            fake::state().snapshot->add(n, attr_archive, 0, 0);
+            platform::detail::add(*fake::state().snapshot, n, attr_archive, 0, 0);
         fake::state().screen = {80, 4};
         fake::state().keys = {27};
         list({80, 4});

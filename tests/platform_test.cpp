@@ -35,6 +35,7 @@
 #include "exec/exec.h"
 #include "handles.h"
 #include "path.h"
+#include "platform/snapshot_writer.h"
 #include "range_read.h"
 #include "status_pass.h"
 #include "support/temp_dir.h"
@@ -510,7 +511,7 @@ TEST(Snapshot, StatusQueriesRunWhileMoreBlocksAreRead)
     {
         StatusPass pass(fd.get());
         for (int i = 0; i < n; ++i)
-            pass.added(snap.append(std::string("x").append(std::to_string(i))));
+            pass.added(detail::append(snap, std::string("x").append(std::to_string(i))));
         pass.finish();
     }
     ASSERT_EQ(snap.size(), static_cast<std::size_t>(n));
@@ -563,7 +564,7 @@ TEST(Snapshot, NamesOverManySlabsEachOnce)
         std::string n = std::to_string(i) + "-";
         n.append(i == 0 ? Block::max_name - n.size() : (i * 7919) % 40000, static_cast<char>('a' + i % 26));
         names.push_back(n);
-        snap.add(n, attr_archive, i, 0);
+        detail::add(snap, n, attr_archive, i, 0);
     }
     ASSERT_EQ(snap.size(), names.size());
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -580,10 +581,10 @@ TEST(Snapshot, BlocksFilledApartTakeTheNextIndexes)
     // ranges do: every name once under the index it came to, with its kind; "." inside a block taken
     // whole, ".." among the copied ones.
     Snapshot snap;
-    const std::span<Filler> fillers = snap.fillers(3);
+    const std::span<Filler> fillers = detail::fillers(snap, 3);
     std::vector<std::pair<std::string, Kind>> added;  // by index
     const auto adopt = [&](std::unique_ptr<Block> full) {
-        const Block& b = snap.adopt(std::move(full));
+        const Block& b = detail::adopt(snap, std::move(full));
         ASSERT_EQ(snap.size() % Block::capacity, 0u);
         for (std::size_t i = 0; i < b.count; ++i)
             added.emplace_back(std::string{b.name(i)}, b.kinds[i]);
@@ -599,7 +600,7 @@ TEST(Snapshot, BlocksFilledApartTakeTheNextIndexes)
     for (Filler& f : fillers) {
         ASSERT_TRUE(f.block);
         for (std::size_t i = 0; i < f.block->count; ++i) {
-            snap.append(f.block->name(i), f.block->kinds[i]);
+            detail::append(snap, f.block->name(i), f.block->kinds[i]);
             added.emplace_back(std::string{f.block->name(i)}, f.block->kinds[i]);
         }
         f.block.reset();

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/snapshot.h"
+#include "platform/snapshot_writer.h"
 #include "support/temp_dir.h"
 #include "uring.h"
 
@@ -172,7 +172,7 @@ Outcome list(Share& share, unsigned processors, bool rings = false,
                              std::size_t first) { share.query(block, from, to, first); },
                     scripted_now, processors, scripted_work, rings ? scripted_rings(share) : nullptr);
     for (std::size_t i = 0; i < share.n; ++i)
-        pass.added(snap.append(name ? name(i) : std::string("e").append(std::to_string(i))));
+        pass.added(append(snap, name ? name(i) : std::string("e").append(std::to_string(i))));
     pass.finish();
     Outcome run{pass.running(), {}};
     for (std::size_t i = 0; i < share.n; ++i)
@@ -298,7 +298,7 @@ TEST(StatusPass, GivenUpWhileWorkersStartMoreEveryWorkerEndsFirst)
                 for (std::size_t i = 0; i < share.n; ++i) {
                     if (i == 2'000)
                         throw std::bad_alloc();
-                    pass.added(snap.append(std::string("e").append(std::to_string(i))));
+                    pass.added(append(snap, std::string("e").append(std::to_string(i))));
                 }
             } catch (const std::bad_alloc&) {
                 after_end = share.in_flight.load();
@@ -328,7 +328,7 @@ TEST(StatusPass, MemoryThatRunsOutInAWorkerIsThrownByFinish)
             bool thrown = false;
             try {
                 for (std::size_t i = 0; i < share.n; ++i)
-                    pass.added(snap.append(std::string("e").append(std::to_string(i))));
+                    pass.added(append(snap, std::string("e").append(std::to_string(i))));
                 pass.finish();
             } catch (const std::bad_alloc&) {
                 thrown = true;
@@ -439,7 +439,7 @@ void list_slow(const Folder& folder, Snapshot& snap)
 {
     StatusPass pass(folder.fd, false, 0);
     for (const std::string& name : folder.names)
-        pass.added(snap.append(name));
+        pass.added(append(snap, name));
     pass.finish();
     EXPECT_EQ(pass.running(), 0u);
 }
@@ -449,7 +449,7 @@ void list_plain(const Folder& folder, Snapshot& snap)
 {
     std::vector<Block*> blocks;
     for (const std::string& name : folder.names)
-        if (Block& b = snap.append(name); blocks.empty() || blocks.back() != &b)
+        if (Block& b = append(snap, name); blocks.empty() || blocks.back() != &b)
             blocks.push_back(&b);
     SambaProbe samba;
     std::size_t first = 0;
@@ -524,7 +524,7 @@ TEST(StatusPass, GivenUpWithQueriesInFlightOnRingsEveryRingEndsFirst)
         Snapshot snap;
         StatusPass pass(folder.fd, false, 0);
         for (std::size_t i = 0; i < 2'000; ++i)
-            pass.added(snap.append(folder.names[i]));
+            pass.added(append(snap, folder.names[i]));
         // A ring thread has started before the pass is given up: it may take a moment after the
         // entries were handed on.
         while (setups_returned == 0)

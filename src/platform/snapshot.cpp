@@ -1,9 +1,9 @@
-#include "platform/snapshot.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <utility>
+
+#include "platform/snapshot_writer.h"
 
 namespace platform {
 
@@ -38,58 +38,64 @@ void NameArena::put(Block& b, std::string_view name, Kind kind)
     ++b.count;
 }
 
-}  // namespace detail
-
-detail::Block& Snapshot::append(std::string_view name, Kind kind)
+Block& Writer::append(Snapshot& snap, std::string_view name, Kind kind)
 {
-    assert(count_ < std::numeric_limits<std::uint32_t>::max());
-    assert(order_.empty() && "entries are added before the sort");
-    if (blocks_.empty() || blocks_.back()->full()) {
-        blocks_.push_back(std::unique_ptr<detail::Block>(new detail::Block));  // records left uncleared
-        names_.start(*blocks_.back());
+    assert(snap.count_ < std::numeric_limits<std::uint32_t>::max());
+    assert(snap.order_.empty() && "entries are added before the order is set");
+    if (snap.blocks_.empty() || snap.blocks_.back()->full()) {
+        snap.blocks_.push_back(std::unique_ptr<Block>(new Block));  // records left uncleared
+        snap.writing_->names.start(*snap.blocks_.back());
     }
-    detail::Block& b = *blocks_.back();
-    names_.put(b, name, kind);
+    Block& b = *snap.blocks_.back();
+    snap.writing_->names.put(b, name, kind);
     if (name.size() <= 2)
-        note_dots(b, count_ - (b.count - 1));
-    ++count_;
+        snap.note_dots(b, snap.count_ - (b.count - 1));
+    ++snap.count_;
     return b;
 }
 
-std::span<detail::Filler> Snapshot::fillers(std::size_t n)
+std::span<Filler> Writer::fillers(Snapshot& snap, std::size_t n)
 {
-    assert(fillers_.empty());
-    fillers_.resize(n);
-    return fillers_;
+    assert(snap.writing_->fillers.empty());
+    snap.writing_->fillers.resize(n);
+    return snap.writing_->fillers;
 }
 
-detail::Block& Snapshot::adopt(std::unique_ptr<detail::Block> full)
+Block& Writer::adopt(Snapshot& snap, std::unique_ptr<Block> full)
 {
-    assert(full->full() && (blocks_.empty() || blocks_.back()->full()));
-    assert(count_ <= std::numeric_limits<std::uint32_t>::max() - detail::Block::capacity);
-    assert(order_.empty() && "entries are added before the sort");
-    note_dots(*full, count_);
-    count_ += detail::Block::capacity;
-    blocks_.push_back(std::move(full));
-    return *blocks_.back();
+    assert(full->full() && (snap.blocks_.empty() || snap.blocks_.back()->full()));
+    assert(snap.count_ <= std::numeric_limits<std::uint32_t>::max() - Block::capacity);
+    assert(snap.order_.empty() && "entries are added before the order is set");
+    snap.note_dots(*full, snap.count_);
+    snap.count_ += Block::capacity;
+    snap.blocks_.push_back(std::move(full));
+    return *snap.blocks_.back();
 }
+
+void add(Snapshot& snap, std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error)
+{
+    Block& b = append(snap, name, error == 0 && (attrs & attr_directory) != 0 ? Kind::directory : Kind::other);
+    Record& r = b.records[b.count - 1];
+    r.attrs = attrs;
+    r.error = static_cast<std::uint8_t>(error);
+    r.size = size;
+    r.mtime = mtime;
+    count_status_in(b, b.count - 1);
+}
+
+}  // namespace detail
+
+Snapshot::Snapshot() : writing_(std::make_unique<detail::Writing>()) {}
+Snapshot::Snapshot(Snapshot&&) noexcept = default;
+Snapshot& Snapshot::operator=(Snapshot&&) noexcept = default;
+// The queries still under way (pending_, declared last) end before the blocks and arenas go.
+Snapshot::~Snapshot() = default;
 
 void Snapshot::note_dots(const detail::Block& b, std::size_t first)
 {
     for (std::size_t d = 0; d < dots_.size(); ++d)
         if (b.dots[d] != detail::Block::no_slot && dots_[d] == no_entry)
             dots_[d] = static_cast<std::uint32_t>(first + b.dots[d]);
-}
-
-void Snapshot::add(std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error)
-{
-    detail::Block& b = append(name, error == 0 && (attrs & attr_directory) != 0 ? Kind::directory : Kind::other);
-    detail::Record& r = b.records[b.count - 1];
-    r.attrs = attrs;
-    r.error = static_cast<std::uint8_t>(error);
-    r.size = size;
-    r.mtime = mtime;
-    b.status_in(b.count - 1);
 }
 
 bool Snapshot::is_directory(std::uint32_t index) const

@@ -1,4 +1,5 @@
-// A directory as it was when it was read: every entry with its status, in listing order.
+// A directory as it was when it was read: every entry with its status, in listing order. This header
+// is the view the listing reads; the system's side fills a snapshot through snapshot_writer.h.
 #pragma once
 
 #include <array>
@@ -106,20 +107,6 @@ struct Block {
     // said none or could not tell (a link to one), or no directory where it said one.
     std::atomic<bool> kinds_differ{false};
 
-    // Counts in the status of entry i, just written; beside other threads counting theirs.
-    void status_in(std::size_t i)
-    {
-        const Record& r = records[i];
-        const bool directory = r.error == 0 && (r.attrs & attr_directory) != 0;
-        if (directory != (kinds[i] == Kind::directory))
-            kinds_differ.store(true, std::memory_order_relaxed);
-        if (directory || r.error != 0)
-            return;
-        std::uint64_t seen = largest_file_size.load(std::memory_order_relaxed);
-        while (r.size > seen && !largest_file_size.compare_exchange_weak(seen, r.size, std::memory_order_relaxed)) {
-        }
-    }
-
     bool full() const { return count == capacity; }
     // Whether entry i is the block's first "." or "..".
     bool is_dot(std::size_t i) const { return i == dots[0] || i == dots[1]; }
@@ -131,41 +118,10 @@ static_assert(Block::capacity * (Block::max_name + 1) <= std::numeric_limits<std
               "a block's names fit the offsets of its records");
 static_assert(Block::capacity <= Block::no_slot, "a block's places fit its dots");
 
-// The names of the blocks one thread fills, slab after slab. A slab never moves and stays until the
-// snapshot goes: a block's names may move to a new slab while it is being filled, and a thread given
-// their old place meanwhile goes on reading them there.
-class NameArena {
-public:
-    // A block that starts now has its names from here on.
-    void start(Block& b) const { b.names = slab_ + used_; }
-    // Adds an entry whose status is not known yet to b, the block this arena is filling.
-    // Precondition: !b.full(), name.size() <= Block::max_name.
-    void put(Block& b, std::string_view name, Kind kind);
-
-private:
-    std::vector<std::unique_ptr<char[]>> slabs_;
-    char* slab_ = nullptr;  // the slab names go into
-    std::size_t used_ = 0, size_ = 0;
-};
-
-// One of several threads that read a directory side by side adds its entries to blocks of its own:
-// the block it fills is no other thread's until it is full and handed to the snapshot whole.
-// Aligned apart, for each is written by its own thread.
-struct alignas(64) Filler {
-    std::unique_ptr<Block> block;  // the block being filled; none before the first entry, nor after a full one
-    NameArena names;
-    // Adds an entry whose status is not known yet; gives the block this made full.
-    // Precondition: name.size() <= Block::max_name.
-    std::unique_ptr<Block> add(std::string_view name, Kind kind)
-    {
-        if (!block) {
-            block.reset(new Block);  // records left uncleared
-            names.start(*block);
-        }
-        names.put(*block, name, kind);
-        return block->full() ? std::move(block) : nullptr;
-    }
-};
+// What only the system's side writes: the name arenas and the fillers of several readers
+// (platform/snapshot_writer.h).
+struct Writing;
+struct Writer;
 
 // An entry whose status is asked for now: its block, its place there, its index in the directory.
 struct Asked {
@@ -194,9 +150,15 @@ struct Pending {
 }  // namespace detail
 
 // The entries of a directory, in the order they were added until the listing gives them its own.
+// This is what the listing reads; the system's side fills it through platform/snapshot_writer.h.
 class Snapshot {
 public:
     static constexpr std::uint32_t no_entry = std::numeric_limits<std::uint32_t>::max();
+
+    Snapshot();
+    Snapshot(Snapshot&&) noexcept;
+    Snapshot& operator=(Snapshot&&) noexcept;
+    ~Snapshot();
 
     std::size_t size() const { return count_; }
     // How many entries are listed first, all of them directories whose status is known; every entry
@@ -221,19 +183,6 @@ public:
         fetch(index, true);
         return entry(index);
     }
-
-    // Adds an entry whose status is not known yet; it is listed after the entries before it until
-    // sort(). Returns the block it went into, whose count now includes it.
-    // Precondition: name.size() <= detail::Block::max_name.
-    detail::Block& append(std::string_view name, Kind kind = Kind::unknown);
-    // Adds an entry with its status.
-    void add(std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error = 0);
-    // For a directory read by several threads side by side: n fillers, one for each thread, whose
-    // names stay until the snapshot goes. Precondition: none were made before.
-    std::span<detail::Filler> fillers(std::size_t n);
-    // Takes in a full block from one of fillers(), its entries the next indexes; returns it.
-    // Precondition: full->full(), and every block added before is full as well.
-    detail::Block& adopt(std::unique_ptr<detail::Block> full);
 
     // What the listing's order reads of the entry added as index (index < size()):
     std::string_view name_of(std::uint32_t index) const { return block_of(index).name(slot_of(index)); }
@@ -260,13 +209,11 @@ public:
     // Why the directory could not be read to its end, in the system's words; empty when it was read
     // whole. The entries read before the failure are all there.
     std::string_view read_error() const { return read_error_; }
-    void set_read_error(std::string reason) { read_error_ = std::move(reason); }
 
     // Statuses still being queried (a snapshot that open_dir handed out early): until
     // wait_for_statuses() has returned, only name_of(), kind_of() and statuses_now() may be asked, and
     // the statuses of the entries are not to be read.
     bool statuses_pending() const { return pending_ != nullptr; }
-    void set_pending(detail::Pending pending) { pending_ = std::make_unique<detail::Pending>(std::move(pending)); }
     // The entries added as the given indexes, in their order, with their statuses asked for now,
     // ahead of the queries under way (side by side where each waits, as on a share); may be called
     // beside wait_for_statuses(). Precondition: statuses_pending().
@@ -287,6 +234,8 @@ public:
     void set_order(Indexes order, std::size_t directories);
 
 private:
+    friend struct detail::Writer;
+
     const detail::Block& block_of(std::uint32_t index) const { return *blocks_[index >> detail::Block::bits]; }
     static std::size_t slot_of(std::uint32_t index) { return index & (detail::Block::capacity - 1); }
     std::uint32_t index_of(std::size_t k) const { return order_.empty() ? static_cast<std::uint32_t>(k) : order_[k]; }
@@ -302,8 +251,7 @@ private:
 
     std::vector<std::unique_ptr<detail::Block>> blocks_;
     std::size_t count_ = 0;                                  // entries added
-    detail::NameArena names_;                                // the names of the blocks append() fills
-    std::vector<detail::Filler> fillers_;                    // see fillers(); their blocks, once full, are in blocks_
+    std::unique_ptr<detail::Writing> writing_;               // the arenas that hold the names
     Indexes order_;                                          // indexes of the entries in listing order; empty: as added
     std::size_t directories_ = 0;                            // the directories at the front of order_
     std::array<std::uint32_t, 2> dots_{no_entry, no_entry};  // the indexes of "." and "..", when added

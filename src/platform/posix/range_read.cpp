@@ -70,7 +70,7 @@ RangeRead::RangeRead(int dir_fd, unsigned readers, Snapshot& snap) : snap_(snap)
         if (!fds_.back())
             return;
     }
-    fillers_ = snap.fillers(readers);
+    fillers_ = fillers(snap, readers);
     running_ = readers;
     std::size_t started = 0;
     while (started < readers && readers_.start([this, started] { reader(started); }))
@@ -221,7 +221,7 @@ void RangeRead::read(const std::function<void(Block&)>& added)
             taken.swap(full_);
         }
         for (std::unique_ptr<Block>& b : taken)
-            added(snap_.adopt(std::move(b)));
+            added(adopt(snap_, std::move(b)));
         taken.clear();
     }
     // Every range is read: what is left are the readers' last blocks, not full, and the records the
@@ -229,7 +229,7 @@ void RangeRead::read(const std::function<void(Block&)>& added)
     for (Filler& f : fillers_)
         if (f.block) {
             for (std::size_t i = 0; i < f.block->count; ++i)
-                added(snap_.append(f.block->name(i), f.block->kinds[i]));
+                added(append(snap_, f.block->name(i), f.block->kinds[i]));
             f.block.reset();
         }
     // What a range read past its end counts up to the smallest known_from of the ranges after it:
@@ -239,7 +239,7 @@ void RangeRead::read(const std::function<void(Block&)>& added)
     for (std::size_t r = ranges_.size(); r-- > 0;) {
         for (const Beyond& e : ranges_[r].beyond)
             if (e.position < bound)
-                added(snap_.append(e.name, e.kind));
+                added(append(snap_, e.name, e.kind));
         bound = std::min(bound, *ranges_[r].known_from);
     }
 }

@@ -20,7 +20,7 @@
 
 #include "exec/exec.h"
 #include "handles.h"
-#include "platform/snapshot.h"
+#include "platform/snapshot_writer.h"
 
 namespace platform::detail {
 

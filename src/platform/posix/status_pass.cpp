@@ -103,7 +103,7 @@ void query_status(int dir_fd, Block& block, const char* names, std::size_t from,
             __builtin_prefetch(names + block.records[i + 1].name_at);
         Record& r = block.records[i];
         query_entry(dir_fd, r, names + r.name_at, first + (i - from), source, samba, true);
-        block.status_in(i);
+        count_status_in(block, i);
     }
 }
 
@@ -676,7 +676,7 @@ std::optional<Ring> system_ring(unsigned depth, int dir_fd, DosSource source, Sa
             Record& r = a.block->records[a.slot];
             try {
                 fill_record(dir_fd, r, a.names + r.name_at, -a.result, a.st, a.index, source, samba, true);
-                a.block->status_in(a.slot);
+                count_status_in(*a.block, a.slot);
             } catch (...) {
                 if (!failure)
                     failure = std::current_exception();

@@ -20,7 +20,7 @@
 
 #include "dos_attrs.h"
 #include "exec/exec.h"
-#include "platform/snapshot.h"
+#include "platform/snapshot_writer.h"
 #include "platform/tuning.h"
 
 namespace platform::detail {

@@ -25,6 +25,7 @@
 #include "handles.h"
 #include "path.h"
 #include "platform/platform.h"
+#include "platform/snapshot_writer.h"
 #include "platform/tuning.h"
 #include "range_read.h"
 #include "status_pass.h"
@@ -275,17 +276,17 @@ std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
     } else {
         detail::DirReader reader{dir_fd};
         while (const char* name = reader.next())
-            status.added(snap.append(name, detail::kind_of_type(detail::type_of_name(name))));
+            status.added(detail::append(snap, name, detail::kind_of_type(detail::type_of_name(name))));
         error = reader.error();
     }
     if (error != 0)
-        snap.set_read_error(std::generic_category().message(error));
+        detail::set_read_error(snap, std::generic_category().message(error));
     status.read_all();
     if (statuses != Statuses::all) {
         detail::StatusPass* const pass = &status;  // kept alive by the owner, the last to go
-        snap.set_pending({[pass](std::span<const detail::Asked> asked) { return pass->query_now(asked); },
-                          [pass] { pass->finish(); }, [pass] { pass->give_up(); }, [pass] { pass->all_wanted(); },
-                          open});
+        detail::set_pending(
+            snap, {[pass](std::span<const detail::Asked> asked) { return pass->query_now(asked); },
+                   [pass] { pass->finish(); }, [pass] { pass->give_up(); }, [pass] { pass->all_wanted(); }, open});
     } else {
         status.finish();
     }

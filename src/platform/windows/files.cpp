@@ -11,6 +11,7 @@
 
 #include "handles.h"
 #include "platform/platform.h"
+#include "platform/snapshot_writer.h"
 #include "platform/tuning.h"
 #include "text.h"
 
@@ -62,7 +63,7 @@ void add_entry(Snapshot& snap, const WIN32_FIND_DATAW& data, const std::wstring&
             written = info.ftLastWriteTime;
         }
     }
-    snap.add(detail::to_utf8(data.cFileName), detail::attrs_of(attributes), size, detail::unix_time(written));
+    detail::add(snap, detail::to_utf8(data.cFileName), detail::attrs_of(attributes), size, detail::unix_time(written));
 }
 
 // A year's summer-time rules of the system's zone; none when the system has none for that year.
@@ -195,7 +196,7 @@ std::optional<Snapshot> open_dir(std::string_view dir, Statuses)
     // The end of the folder, or a failure part-way (a share gone): what was read is listed, and why it
     // ended is said.
     if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES)
-        snap.set_read_error(detail::error_text(error));
+        detail::set_read_error(snap, detail::error_text(error));
     return snap;
 }
 
