@@ -456,7 +456,7 @@ bool StatusPass::queried_unlocked(Piece p, std::unique_lock<std::mutex>& lock)
 void StatusPass::failed(std::exception_ptr e)
 {
     if (!failed_)
-        failed_ = e;
+        failed_ = std::move(e);
     stopping_ = true;  // the statuses are not needed any more
     more_.notify_all();
     samba_.give_up();
