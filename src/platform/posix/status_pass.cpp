@@ -139,14 +139,14 @@ bool WaitingDepth::answered(Time now, std::size_t in_flight)
     return true;
 }
 
-StatusPass::StatusPass(int dir_fd, bool asked_first, long long slow_query_ns)
+StatusPass::StatusPass(int dir_fd, bool asked_first, long long slow_query_ns, bool far)
     : StatusPass(nullptr, std::chrono::steady_clock::now, processors())
 {
     asked_first_ = asked_first;
     dir_fd_ = dir_fd;
     slow_ns_ = slow_query_ns;
     source_known_ = false;
-    if (!learning_.start([this, dir_fd] { learnt(dos_source(dir_fd)); }))
+    if (!far || !learning_.start([this, dir_fd] { learnt(dos_source(dir_fd)); }))
         learnt(dos_source(dir_fd));
     query_ = [this, dir_fd](Block& block, const char* names, std::size_t from, std::size_t to, std::size_t first) {
         query_status(own_directory >= 0 ? own_directory : dir_fd, block, names, from, to, source(), &samba_, first);

@@ -89,8 +89,11 @@ public:
     // The system's queries of the directory open as dir_fd, timed by the steady clock.
     // With asked_first, slow queries wait few at a time until all_wanted(): a share answers the reading,
     // and the caller's own questions (query_now), only after the questions before them. Queries are
-    // taken to be slow from slow_query_ns on; tests make every query slow.
-    explicit StatusPass(int dir_fd, bool asked_first = false, long long slow_query_ns = tuning::slow_query_ns);
+    // taken to be slow from slow_query_ns on; tests make every query slow. With far (the directory
+    // took that long to open: a share), where its entries keep DOS bits is asked beside the reading,
+    // on a thread of its own, for the question costs a round trip; else at once, in a microsecond.
+    explicit StatusPass(int dir_fd, bool asked_first = false, long long slow_query_ns = tuning::slow_query_ns,
+                        bool far = false);
     // The queries, the clocks, the number of usable processors and the rings given; tests script them.
     StatusPass(Query query, Clock clock, unsigned processors, CpuClock cpu_clock = thread_cpu_time,
                RingOpener rings = nullptr);
@@ -186,8 +189,8 @@ private:
     // which failed() then keeps.
     bool queried_unlocked(Piece p, std::unique_lock<std::mutex>& lock);
     void failed(std::exception_ptr e);  // a query threw e: the first is kept, the rest stop; with m_ held
-    // Where the entries keep DOS bits: asked of the system beside the directory's first reading (on a
-    // share the question costs a round trip of its own), and waited for by the first query.
+    // Where the entries keep DOS bits: on a share asked of the system beside the directory's first
+    // reading (the question costs a round trip of its own), and waited for by the first query.
     DosSource source();
     void learnt(DosSource source);
 

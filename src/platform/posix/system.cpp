@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -245,7 +246,10 @@ namespace {
 // An open directory and the queries of its entries' statuses, kept together for as long as a
 // snapshot handed out early needs them.
 struct OpenDir {
-    OpenDir(detail::Fd dir, bool asked_first) : fd(std::move(dir)), status(fd.get(), asked_first) {}
+    OpenDir(detail::Fd dir, bool asked_first, bool far)
+        : fd(std::move(dir)), status(fd.get(), asked_first, tuning::slow_query_ns, far)
+    {
+    }
     detail::Fd fd;
     detail::StatusPass status;
 };
@@ -254,12 +258,15 @@ struct OpenDir {
 
 std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
 {
+    const auto opening = std::chrono::steady_clock::now();
     detail::Fd fd{::open(detail::native_path(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)};
     if (!fd)
         return std::nullopt;
+    // An open that waited went to a share, whose every question costs a round trip.
+    const bool far = std::chrono::steady_clock::now() - opening >= std::chrono::nanoseconds(tuning::slow_query_ns);
     Snapshot snap;
     // Declared after the snapshot: on every way out its workers end before the blocks they fill go.
-    const auto open = std::make_shared<OpenDir>(std::move(fd), statuses == Statuses::asked_first);
+    const auto open = std::make_shared<OpenDir>(std::move(fd), statuses == Statuses::asked_first, far);
     detail::StatusPass& status = open->status;
     const int dir_fd = open->fd.get();
     // Statuses are queried while the names are still being read; the listing's order needs them all,
