@@ -9,13 +9,13 @@
 #include "charset/cp850.h"
 #include "charset/utf8.h"
 #include "platform/platform.h"
-#include "platform/tuning.h"
 
 namespace out {
 
 namespace {
 
-constexpr std::size_t capacity = tuning::output_buffer_bytes;
+// One write of this size keeps system calls rare.
+constexpr std::size_t capacity = 64 * 1024;
 char buffer[capacity];  // what is written but not yet handed to the system
 std::size_t used = 0;   // bytes of buffer in use
 int write_error = 0;    // errno of a write that failed: nothing more is tried

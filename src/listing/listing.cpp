@@ -24,9 +24,9 @@
 #include "listing/date.h"
 #include "listing/order.h"
 #include "listing/page.h"
+#include "listing/tuning.h"
 #include "palette/palette.h"
 #include "platform/platform.h"
-#include "platform/tuning.h"
 
 namespace listing {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "exec/team.h"
-#include "platform/tuning.h"
+#include "listing/tuning.h"
 
 namespace listing {
 

@@ -1,5 +1,6 @@
-// The sizes and counts that tune the program's speed and memory, in one place, for every room. None of
-// them changes what is listed.
+// The sizes and counts that tune the system's side: the snapshot, the reading and the status queries.
+// None of them changes what is listed. The listing's own are in listing/tuning.h, the output's buffer
+// beside it in console/output.cpp.
 #pragma once
 
 #include <cstddef>
@@ -38,17 +39,10 @@ inline constexpr std::size_t slow_piece = 16;
 // Workers started at once for slow queries, under the queue's lock: each answer starts the next ones,
 // so that hundreds start soon without the others waiting long for the lock.
 inline constexpr std::size_t slow_workers_started_at_once = 4;
-
 // The listing asks for the record of the entry this many places on, and for its name this many: far
 // enough ahead that the cache has them when they are listed.
 inline constexpr std::size_t listed_record_ahead = 16;
 inline constexpr std::size_t listed_name_ahead = 8;
-// A listing written on several threads takes its entries this many at a time: the records of the
-// batch after next are asked for, and the next batch's names, while one is listed. Each load then
-// has a batch's time to come (a tenth less time for the lines of a million entries than fetching at
-// a fixed distance, where a name's fetch waits for its record).
-inline constexpr std::size_t listed_batch = 32;
-
 // A hash-indexed directory of this many bytes (some thousands of entries) is read by several threads,
 // one more for every so many bytes (some 15,000 entries) of a larger one, at most this many, each
 // reading into a buffer of this size. Each puts its names into blocks of its own, and every reader's
@@ -58,26 +52,6 @@ inline constexpr std::size_t range_read_from = 256 * 1024;
 inline constexpr std::size_t range_bytes_per_reader = 512 * 1024;
 inline constexpr unsigned max_range_readers = 16;
 inline constexpr std::size_t range_buffer_bytes = 32 * 1024;
-
-// Entries from which a directory is sorted on several threads, and entries each of them takes at
-// least: below that, starting the threads costs more than they save.
-inline constexpr std::size_t parallel_sort_from = 32 * 1024;
-inline constexpr std::size_t sort_entries_per_thread = 16 * 1024;
-// Threads that sort while the statuses are still being queried, beside the queries' own.
-inline constexpr unsigned sort_threads_beside_statuses = 1;
-// The sorting threads cut each group into this many buckets per thread, at most so many (a bucket's
-// number is kept in a byte for both groups); the cuts are chosen from this many times as many
-// evenly spaced names, so that the buckets come out about equal.
-inline constexpr std::size_t sort_cuts_per_thread = 8;
-inline constexpr std::size_t max_sort_cuts = 127;
-inline constexpr std::size_t sort_oversampling = 16;
-// Runs shorter than this are sorted by comparison: the byte passes' counts cost more than a few
-// comparisons.
-inline constexpr std::size_t radix_sort_from = 64;
-// While keys are made, each entry's record and then its name are asked for this many entries ahead,
-// so that the cache misses of names scattered over memory overlap instead of following one another.
-inline constexpr std::ptrdiff_t sort_record_ahead = 64;
-inline constexpr std::ptrdiff_t sort_name_ahead = 32;
 // Fast queries are handed on in pieces of this many entries while the workers are starting, so that
 // each soon has work; in whole blocks after, so that they are woken rarely.
 inline constexpr std::size_t fast_piece = 256;
@@ -90,31 +64,12 @@ inline constexpr std::size_t timed_step = 32;
 inline constexpr std::size_t samba_probe_entries = 128;
 // Bytes of directory records read at once (getdents64): few system calls, a small share of memory.
 inline constexpr std::size_t directory_buffer_bytes = 128 * 1024;
-
-// A listing not paged is made on several threads from this many entries on, in pieces of this many
-// entries, with this many pieces per thread made ahead of the one being written: enough to keep the
-// threads busy while little output is held.
-inline constexpr std::size_t parallel_listing_from = 8192;
-inline constexpr std::size_t listing_piece_entries = 2048;
-inline constexpr std::size_t listing_pieces_ahead_per_thread = 2;
-// A paged listing of this many entries or more shows its first page as soon as the entries on it are
-// known, the rest of the statuses and the sort following while it is read; a smaller one is known
-// whole almost at once. The first page waits for the whole directory instead when more than so many
-// entries are of a kind the reading does not tell (links, or a disk that names no types).
-inline constexpr std::size_t early_page_from = 1024;
-inline constexpr std::size_t early_page_unknown_kinds = 512;
 // The days whose offsets from UTC are learnt one by one before a whole year is learnt at a time:
 // more than a folder of some thousands of files meets.
 inline constexpr std::size_t days_learnt_alone = 512;
-// The first page's entries are chosen on one more thread for every so many entries: a thread takes
-// a hundred microseconds and more to start working, as long as some 10,000 entries take.
-inline constexpr std::size_t first_page_entries_per_thread = 128 * 1024;
-// The output buffer: one write of this size keeps system calls rare.
-inline constexpr std::size_t output_buffer_bytes = 64 * 1024;
 // Bytes after an ESC that come within this time belong to the same key (an arrow's sequence); a key
 // typed by a person comes later.
 inline constexpr int key_sequence_ms = 50;
-
 // One read of a text file.
 inline constexpr std::size_t file_read_size = 8192;
 // The most of a text file that is read: a configuration is a few kilobytes, and a huge or endless

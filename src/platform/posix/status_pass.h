@@ -194,47 +194,59 @@ private:
     DosSource source();
     void learnt(DosSource source);
 
+    // Set by the constructor, before any worker starts; read-only after.
     Query query_;
     int dir_fd_ = -1;  // the open directory, for query_now() and the rings; -1 when the queries are given
     long long slow_ns_ = tuning::slow_query_ns;  // a query this long is slow
     Clock clock_;
     CpuClock cpu_clock_;
     RingOpener open_ring_;  // empty: slow queries wait on workers
-    // Where this directory's entries keep DOS bits, once known (see source()).
+    unsigned fast_cap_;     // workers at most while queries are fast: the usable processors
+
+    // Where this directory's entries keep DOS bits: written once under source_m_, before source_known_
+    // is set (release); read after source_known_ was seen set (acquire). See source().
     DosSource source_ = DosSource::none;
-    SambaProbe samba_;                    // whether they are worth asking for, when the source is Samba's
-    WaitingDepth depth_;                  // workers at most while queries are slow; with m_ held
-    unsigned fast_cap_;                   // workers at most while queries are fast: the usable processors
-    Block* open_ = nullptr;               // the block being filled
-    std::size_t open_handed_ = 0;         // its entries handed on (or queried) so far
-    std::size_t open_first_ = 0;          // the index of its first entry in the directory
+    std::mutex source_m_;
+    std::condition_variable source_learnt_;  // source_ is known
+    std::atomic<bool> source_known_{true};
+    SambaProbe samba_;  // whether Samba's attribute is worth asking for; its own atomics guard it
+
+    // The reading thread's alone (added(), hand(), read_all()).
+    Block* open_ = nullptr;        // the block being filled
+    std::size_t open_handed_ = 0;  // its entries handed on (or queried) so far
+    std::size_t open_first_ = 0;   // the index of its first entry in the directory
+
+    // Estimates, read and written by every thread without the lock (relaxed): a lost update does no harm.
     std::atomic<long long> latency_{-1};  // recent nanoseconds a query; -1 before the first
     // Fast answers in a row while the queries are slow: only a run of them makes the queries fast, not
     // one that the share had at hand, nor the ".." of a mount's root, which the disk below answers.
     std::atomic<std::size_t> fast_run_{0};
+    std::atomic<unsigned> started_{0};  // workers started so far
+
+    // Guarded by m_.
     std::mutex m_;
     std::condition_variable more_;     // a piece is waiting, the reading is over, or the pass stops
     std::condition_variable ended_;    // a worker has ended
+    WaitingDepth depth_;               // workers at most while queries are slow
     std::deque<Piece> waiting_;        // handed, not yet taken
     std::size_t waiting_entries_ = 0;  // in waiting_
     unsigned idle_ = 0;                // workers waiting for a piece
-    // Workers started and not yet ended. A worker lowers it itself, under m_, in the same step in
-    // which it decides to end, so that it is exact wherever it is read.
+    // Workers started and not yet ended. A worker lowers it itself in the same step in which it
+    // decides to end (Ending), so that it is exact wherever it is read.
     std::size_t running_ = 0;
-    std::atomic<unsigned> started_{0};  // workers started, read without the lock
-    std::exception_ptr failed_;         // what the first worker that failed threw
-    bool reading_ = true;
-    bool asked_first_ = false;  // see the constructor; false from all_wanted() on
-    bool names_apart_ = false;  // see names_read_apart()
     // Threads driving rings, among running_; each counts itself out as it ends (Ending::ringing).
     unsigned ringing_ = 0;
-    std::size_t ring_queries_ = 0;           // in flight on all of them
-    bool rings_refused_ = false;             // the system gave no ring: slow queries wait on workers
-    std::atomic<bool> stopping_{false};      // given up or failed: no worker starts, each ends at its next step
-    std::mutex source_m_;                    // guards source_ while it is learnt
-    std::condition_variable source_learnt_;  // source_ is known
-    std::atomic<bool> source_known_{true};   // source_ is written before this is set, and read after
-    exec::Tasks learning_;                   // the question of the source; waited for before the rest goes
+    std::size_t ring_queries_ = 0;  // in flight on all rings
+    bool rings_refused_ = false;    // the system gave no ring: slow queries wait on workers
+    std::exception_ptr failed_;     // what the first worker that failed threw
+    bool reading_ = true;           // entries may still be added
+    bool asked_first_ = false;      // see the constructor; false from all_wanted() on
+    bool names_apart_ = false;      // see names_read_apart(); set before any worker starts
+    // Given up or failed: no worker starts, each ends at its next step. Set with m_ held, so that no
+    // worker is being started meanwhile; read anywhere.
+    std::atomic<bool> stopping_{false};
+
+    exec::Tasks learning_;  // the question of the source; waited for before the rest goes
     // Declared last: on every way out the workers are stopped and waited for before the rest goes.
     exec::Tasks workers_;
 };
