@@ -482,6 +482,36 @@ void put_in_order(Snapshot& snap, unsigned threads)
     snap.set_order(std::move(order.indexes), order.directories);
 }
 
+namespace {
+
+// Keeps it in the heap, whose top is the last of them, when it is among the first count so far.
+template <class Before>
+void keep_among_first(std::vector<Item>& heap, const Item& it, std::size_t count, const Before& before)
+{
+    if (heap.size() < count) {
+        heap.push_back(it);
+        std::push_heap(heap.begin(), heap.end(), before);
+    } else if (count > 0 && before(it, heap.front())) {
+        std::pop_heap(heap.begin(), heap.end(), before);
+        heap.back() = it;
+        std::push_heap(heap.begin(), heap.end(), before);
+    }
+}
+
+// Puts the leaders, then the group's items, into indexes while it holds fewer than count.
+void put_up_to(platform::Indexes& indexes, std::size_t count, const std::vector<std::uint32_t>& leaders,
+               const std::vector<Item>& group)
+{
+    for (const std::uint32_t i : leaders)
+        if (indexes.size() < count)
+            indexes.push_back(i);
+    for (const Item& it : group)
+        if (indexes.size() < count)
+            indexes.push_back(it.index);
+}
+
+}  // namespace
+
 Order first_in_order(const Snapshot& snap, std::size_t count, std::span<const std::uint32_t> also_directories,
                      unsigned threads)
 {
@@ -509,21 +539,10 @@ Order first_in_order(const Snapshot& snap, std::size_t count, std::span<const st
         for (std::vector<Item>& heap : b)
             heap.reserve(std::min<std::size_t>(count, n / team + 1));
     exec::team(team, [&](std::size_t t, std::size_t size, exec::Meeting&) {
-        for (auto i = static_cast<std::uint32_t>(t * n / size), to = static_cast<std::uint32_t>((t + 1) * n / size);
-             i < to; ++i) {
-            if (i == dots[0] || i == dots[1])
-                continue;
-            std::vector<Item>& heap = best[t][directory(i) ? 0 : 1];
-            const Item it{key_at(snap.name_of(i), 0), i};
-            if (heap.size() < count) {
-                heap.push_back(it);
-                std::push_heap(heap.begin(), heap.end(), before);
-            } else if (count > 0 && before(it, heap.front())) {
-                std::pop_heap(heap.begin(), heap.end(), before);
-                heap.back() = it;
-                std::push_heap(heap.begin(), heap.end(), before);
-            }
-        }
+        const auto from = static_cast<std::uint32_t>(t * n / size), to = static_cast<std::uint32_t>((t + 1) * n / size);
+        for (std::uint32_t i = from; i < to; ++i)
+            if (i != dots[0] && i != dots[1])
+                keep_among_first(best[t][directory(i) ? 0 : 1], Item{key_at(snap.name_of(i), 0), i}, count, before);
     });
     std::array<std::vector<std::uint32_t>, 2> leaders;
     for (const std::uint32_t i : dots)
@@ -538,12 +557,7 @@ Order first_in_order(const Snapshot& snap, std::size_t count, std::span<const st
         for (const Best& b : best)
             group.insert(group.end(), b[g].begin(), b[g].end());
         std::sort(group.begin(), group.end(), before);
-        for (const std::uint32_t i : leaders[g])
-            if (first.indexes.size() < count)
-                first.indexes.push_back(i);
-        for (const Item& it : group)
-            if (first.indexes.size() < count)
-                first.indexes.push_back(it.index);
+        put_up_to(first.indexes, count, leaders[g], group);
         if (g == 0)
             first.directories = first.indexes.size();
     }

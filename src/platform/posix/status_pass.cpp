@@ -527,55 +527,27 @@ void StatusPass::ring_work()
 {
     std::unique_lock lock(m_);
     Ending ending{*this, lock, true};
-    // When each entry on the ring was asked for, and whether its answer times the share: a "." or
-    // ".." of a mount's root is answered by the disk below.
-    struct Sent {
-        std::chrono::steady_clock::time_point since;
-        bool timed;
-    };
-    std::optional<Ring> ring;
-    std::vector<Sent> sent;
-    std::vector<std::uint32_t> free;
     lock.unlock();
+    std::optional<RingSeat> seat;
     try {
-        ring = open_ring_(tuning::ring_depth);
-        if (ring) {
-            sent.resize(ring->depth);
-            free.reserve(ring->depth);
-            for (std::uint32_t s = ring->depth; s-- > 0;)
-                free.push_back(s);
-        }
+        if (std::optional<Ring> ring = open_ring_(tuning::ring_depth))
+            seat.emplace(std::move(*ring));
     } catch (const std::bad_alloc&) {  // no room for the ring's buffers: workers wait instead
-        ring.reset();
+        seat.reset();
     }
     lock.lock();
-    if (!ring) {
+    if (!seat) {
         rings_refused_ = true;
         --ringing_;
         ending.ringing = false;
         serve(lock);
         return;
     }
-    unsigned in_flight = 0;
     for (;;) {
         // Only while queries are slow: fast ones are the workers' again, which take them a block at a time.
         const bool taking = !stopping_ && slow();
-        unsigned queued = 0;
-        while (taking && !free.empty() && ring_queries_ < ring_room()) {
-            const std::optional<Piece> p = take(std::min<std::size_t>(free.size(), ring_room() - ring_queries_));
-            if (!p)
-                break;
-            const auto now = clock_();
-            for (std::uint32_t i = p->from; i < p->to; ++i) {
-                const std::uint32_t s = free.back();
-                free.pop_back();
-                sent[s] = {now, !p->block->is_dot(i)};
-                ring->ask(*p->block, p->names, i, p->first + (i - p->from), s);
-                ++queued;
-            }
-            ring_queries_ += p->to - p->from;
-        }
-        if (in_flight + queued == 0) {
+        const unsigned queued = taking ? fill(*seat) : 0;
+        if (seat->in_flight + queued == 0) {
             if (!taking || !reading_)
                 return;  // what is left is the workers' and finish()'s
             // Also while the other rings hold all the room: their answers make more.
@@ -586,40 +558,72 @@ void StatusPass::ring_work()
             continue;
         }
         lock.unlock();
-        if (!ring->wait()) {
+        if (!seat->ring.wait()) {
             const int error = errno;
             lock.lock();
             failed(std::make_exception_ptr(std::system_error(error, std::generic_category(), "io_uring_enter")));
             return;
         }
-        in_flight += queued;
-        const auto now = clock_();
-        long long waited = 0;
-        unsigned answers = 0, timed = 0;
-        std::exception_ptr failure;
-        try {
-            ring->take_answers([&](std::uint32_t s) {
-                --in_flight;
-                ++answers;
-                if (sent[s].timed) {
-                    waited += std::chrono::duration_cast<std::chrono::nanoseconds>(now - sent[s].since).count();
-                    ++timed;
-                }
-                free.push_back(s);
-            });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (timed > 0)
-            measured(waited / timed, timed);
-        lock.lock();
-        if (failure)
-            failed(failure);
-        for (unsigned a = 0; a < answers; ++a)
-            depth_.answered(now, ring_queries_--);
-        if (answers > 0 && ringing_ > 1)
-            more_.notify_all();  // a ring that waited for room
+        seat->in_flight += queued;
+        take_answers(*seat, lock);
     }
+}
+
+StatusPass::RingSeat::RingSeat(Ring r) : ring(std::move(r)), sent(ring.depth)
+{
+    free.reserve(ring.depth);
+    for (std::uint32_t s = ring.depth; s-- > 0;)
+        free.push_back(s);
+}
+
+unsigned StatusPass::fill(RingSeat& seat)
+{
+    unsigned queued = 0;
+    while (!seat.free.empty() && ring_queries_ < ring_room()) {
+        const std::optional<Piece> p = take(std::min<std::size_t>(seat.free.size(), ring_room() - ring_queries_));
+        if (!p)
+            break;
+        const auto now = clock_();
+        for (std::uint32_t i = p->from; i < p->to; ++i) {
+            const std::uint32_t s = seat.free.back();
+            seat.free.pop_back();
+            seat.sent[s] = {now, !p->block->is_dot(i)};
+            seat.ring.ask(*p->block, p->names, i, p->first + (i - p->from), s);
+            ++queued;
+        }
+        ring_queries_ += p->to - p->from;
+    }
+    return queued;
+}
+
+void StatusPass::take_answers(RingSeat& seat, std::unique_lock<std::mutex>& lock)
+{
+    const auto now = clock_();
+    long long waited = 0;
+    unsigned answers = 0, timed = 0;
+    std::exception_ptr failure;
+    try {
+        seat.ring.take_answers([&](std::uint32_t s) {
+            --seat.in_flight;
+            ++answers;
+            if (seat.sent[s].timed) {
+                waited += std::chrono::duration_cast<std::chrono::nanoseconds>(now - seat.sent[s].since).count();
+                ++timed;
+            }
+            seat.free.push_back(s);
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (timed > 0)
+        measured(waited / timed, timed);
+    lock.lock();
+    if (failure)
+        failed(failure);
+    for (unsigned a = 0; a < answers; ++a)
+        depth_.answered(now, ring_queries_--);
+    if (answers > 0 && ringing_ > 1)
+        more_.notify_all();  // a ring that waited for room
 }
 
 namespace {

@@ -168,6 +168,26 @@ private:
     // A thread that drives a ring of slow queries, many entries at a time; a worker like the others
     // when the system has no ring to give.
     void ring_work();
+    // A ring thread's ring and what it keeps of the queries in flight there.
+    struct RingSeat {
+        explicit RingSeat(Ring r);
+        // When each entry on the ring was asked for, and whether its answer times the share: a "."
+        // or ".." of a mount's root is answered by the disk below.
+        struct Sent {
+            std::chrono::steady_clock::time_point since;
+            bool timed;
+        };
+        Ring ring;
+        std::vector<Sent> sent;           // by tag
+        std::vector<std::uint32_t> free;  // tags not in flight
+        unsigned in_flight = 0;
+    };
+    // Asks the ring for what waits, as far as its tags and the room of all rings go; the entries
+    // asked. With m_ held.
+    unsigned fill(RingSeat& seat);
+    // Counts in the answers come. Precondition: m_ is let go (lock does not own it); it is held
+    // again at the end.
+    void take_answers(RingSeat& seat, std::unique_lock<std::mutex>& lock);
     // Queries in flight on all rings at most, with m_ held: while the directory is read, as deep as
     // workers would wait (depth_), so that a share that computes its answers still has the processor
     // for the reading; all the rings hold after.
