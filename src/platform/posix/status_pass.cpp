@@ -274,7 +274,6 @@ void StatusPass::hand(std::size_t to)
     std::lock_guard lock(m_);
     waiting_.push_back({open_, open_->names, static_cast<std::uint32_t>(open_handed_), static_cast<std::uint32_t>(to),
                         open_first_ + open_handed_});
-    waiting_entries_ += to - open_handed_;
     open_handed_ = to;
     grow();
     more_.notify_one();
@@ -290,13 +289,13 @@ void StatusPass::grow()
     bool ring = false;
     if (slow() && ringable()) {
         // A ring takes what waits, many at a time: one more starts with each piece, up to a few.
-        ring = ringing_ < tuning::status_rings && waiting_entries_ > 0;
+        ring = ringing_ < tuning::status_rings && waiting_.units() > 0;
         wanted = ring ? 1 : 0;
     } else if (slow()) {
-        if (running_ < slow_workers() && waiting_entries_ > idle_)
+        if (running_ < slow_workers() && waiting_.units() > idle_)
             wanted = std::min<std::size_t>(
-                {slow_workers() - running_, waiting_entries_ - idle_, tuning::slow_workers_started_at_once});
-    } else if (const std::size_t blocks = waiting_entries_ / Block::capacity;
+                {slow_workers() - running_, waiting_.units() - idle_, tuning::slow_workers_started_at_once});
+    } else if (const std::size_t blocks = waiting_.units() / Block::capacity;
                running_ < fast_workers() && blocks > idle_) {
         wanted = std::min<std::size_t>(fast_workers() - running_, blocks - idle_);
     }
@@ -314,27 +313,14 @@ void StatusPass::grow()
     }
 }
 
-std::optional<StatusPass::Piece> StatusPass::take(std::size_t most)
-{
-    if (waiting_.empty())
-        return std::nullopt;
-    Piece& front = waiting_.front();
-    Piece p = front;
-    p.to = p.from + static_cast<std::uint32_t>(std::min<std::size_t>(most, p.to - p.from));
-    front.from = p.to;
-    front.first += p.to - p.from;
-    if (front.from == front.to)
-        waiting_.pop_front();
-    waiting_entries_ -= p.to - p.from;
-    return p;
-}
+std::optional<StatusPass::Piece> StatusPass::take(std::size_t most) { return waiting_.take(most); }
 
 std::optional<StatusPass::Piece> StatusPass::take()
 {
     if (slow())
         return take(1);
     if (!reading_)  // the last pieces are shared out, so that all end at about the same time
-        return take(std::max(tuning::timed_step, waiting_entries_ / (2 * (running_ + 1))));
+        return take(std::max(tuning::timed_step, waiting_.units() / (2 * (running_ + 1))));
     return take(std::numeric_limits<std::size_t>::max());
 }
 
@@ -388,7 +374,6 @@ bool StatusPass::query(Piece p)
         // there without one.
         std::lock_guard lock(m_);
         waiting_.push_front(p);
-        waiting_entries_ += p.to - p.from;
         grow();
         more_.notify_all();
         break;

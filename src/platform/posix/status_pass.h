@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -20,6 +19,7 @@
 
 #include "dos_attrs.h"
 #include "exec/exec.h"
+#include "exec/piece_queue.h"
 #include "platform/snapshot_writer.h"
 #include "platform/tuning.h"
 
@@ -141,6 +141,11 @@ private:
         const char* names;
         std::uint32_t from, to;
         std::size_t first;  // the index of entry from in the directory
+        friend void advance(Piece& p, std::size_t n)
+        {
+            p.from += static_cast<std::uint32_t>(n);
+            p.first += n;
+        }
     };
     bool slow() const { return latency_.load(std::memory_order_relaxed) >= slow_ns_; }
     // Whether slow queries can go through rings: the system's queries, whose DOS bits, if any, need
@@ -248,8 +253,7 @@ private:
     std::condition_variable more_;     // a piece is waiting, the reading is over, or the pass stops
     std::condition_variable ended_;    // a worker has ended
     WaitingDepth depth_;               // workers at most while queries are slow
-    std::deque<Piece> waiting_;        // handed, not yet taken
-    std::size_t waiting_entries_ = 0;  // in waiting_
+    exec::PieceQueue<Piece> waiting_;  // handed, not yet taken
     unsigned idle_ = 0;                // workers waiting for a piece
     // Workers started and not yet ended. A worker lowers it itself in the same step in which it
     // decides to end (Ending), so that it is exact wherever it is read.
