@@ -24,9 +24,9 @@ inline constexpr std::size_t fast_answers_in_a_row = 16;
 // first while the answers come faster for it (see WaitingDepth).
 inline constexpr unsigned first_waiting_workers = 128;
 inline constexpr unsigned max_waiting_workers = 1024;
-// Slow status workers at most while the names are still being read for a listing that shows its first
-// page as soon as it can: the share answers the reading after the questions already asked.
-inline constexpr unsigned waiting_workers_while_names_come = 4;
+// Slow status queries in flight at most until a caller that asks for some entries first has them
+// (Statuses::asked_first): the share answers the reading, and those, after the questions already asked.
+inline constexpr unsigned waiting_workers_while_asked_first = 4;
 // Slow queries go through io_uring where the system has it: so many rings, each driven by a thread
 // of its own with this many queries in flight, whose kernel threads wait side by side; one thread
 // reaps a ring's answers faster than any share gives them, and a few keep a share busy from the

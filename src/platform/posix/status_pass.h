@@ -68,8 +68,8 @@ using RingOpener = std::function<std::optional<Ring>(unsigned depth)>;
 // The first entry is asked for at once, on the reading thread, and its time decides how to go on.
 // Fast queries are handed on a full block at a time, with a new worker for every full block that no
 // idle one takes, up to one per usable processor beside the thread that reads and then finishes
-// (half of them while the reading goes on, none while threads of their own read the names for a
-// first page; none on one processor); a directory smaller than a block starts none. Once the
+// (half of them while the reading goes on, none while threads of their own read the names for entries
+// the caller asks first; none on one processor); a directory smaller than a block starts none. Once the
 // reading is over, what is left is shared out in smaller pieces. Slow ones (a network share, a cold
 // disk) are handed on one entry at a time, to as many workers as there are entries waiting, up to as
 // many as the share answers faster with (WaitingDepth): they wait side by side. The time is measured
@@ -160,7 +160,10 @@ private:
     unsigned fast_workers() const { return !reading_ ? fast_cap_ - 1 : names_apart_ ? 0 : fast_cap_ / 2; }
     // Workers, or queries on the rings while the directory is read, at most while queries are slow;
     // with m_ held.
-    unsigned slow_workers() const { return asked_first_ ? tuning::waiting_workers_while_names_come : depth_.workers(); }
+    unsigned slow_workers() const
+    {
+        return asked_first_ ? tuning::waiting_workers_while_asked_first : depth_.workers();
+    }
     void hand(std::size_t to);
     void grow();                                  // with m_ held
     std::optional<Piece> take();                  // with m_ held
