@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -34,11 +35,12 @@ namespace {
 
 constexpr std::chrono::nanoseconds fast = 1us, slow = 2ms;  // a local disk, a share
 
-// The time a thread has spent in scripted queries: the clock of the pass's steps; and the part of it
-// that kept the processor busy.
+// The time a thread has spent in scripted queries: the clock of the pass's steps; the part of it that
+// kept the processor busy, as the system counts it; and how often a query slept.
 thread_local std::chrono::nanoseconds spent{0}, burnt{0};
+thread_local std::uint64_t slept = 0;
 std::chrono::steady_clock::time_point scripted_now() { return std::chrono::steady_clock::time_point(spent); }
-std::chrono::nanoseconds scripted_work() { return burnt; }
+ThreadUse scripted_work() { return {burnt, slept}; }
 
 // A directory of n entries whose queries cost what cost says for each entry's index; it counts every
 // query of every entry and how many run at once.
@@ -54,6 +56,7 @@ struct Share {
     std::atomic<bool> company_reached{false}, waited_in_vain{false};
     std::size_t company_from = 1;  // the first entry that keeps company
     bool burns = false;            // the queries keep the processor busy all their time, waiting for nothing
+    bool counted = true;           // the system counts the processor time they burn
     // The most queries in flight at once while one of them was an entry from late_from on.
     std::size_t late_from = 0;
     std::atomic<int> most_in_flight_late{0};
@@ -84,8 +87,10 @@ struct Share {
             const std::size_t index = first + (i - from);
             const std::chrono::nanoseconds c = cost(index);
             spent += c;
-            if (burns)
+            if (burns && counted)
                 burnt += c;
+            if (c >= slow && !burns)
+                ++slept;
             if (c >= slow) {
                 if (index >= company_from)
                     keep_company();
@@ -233,12 +238,17 @@ TEST(StatusPass, SlowQueriesWaitSideBySideFastOnesKeepToTheProcessors)
     EXPECT_LE(fast_share.most_in_flight, 5);
 
     // Slow because they keep the processor busy (costly system calls): no share to wait on side by
-    // side, so no more workers than processors either.
-    for (const unsigned processors : {1u, 2u, 4u}) {
-        Share busy{[](std::size_t) { return slow; }, 2'000};
-        busy.burns = true;
-        EXPECT_TRUE(list(busy, processors).wrong.empty()) << processors;
-        EXPECT_LE(busy.most_in_flight, static_cast<int>(processors) + 1) << processors << " processors";
+    // side, so no more workers than processors either; also where the system counts no processor
+    // time for so short a step (a clock that moves at its ticks), for the queries never sleep.
+    for (const bool counted : {true, false}) {
+        for (const unsigned processors : {1u, 2u, 4u}) {
+            Share busy{[](std::size_t) { return slow; }, 2'000};
+            busy.burns = true;
+            busy.counted = counted;
+            const std::string where = std::to_string(processors) + " processors" + (counted ? "" : ", not counted");
+            EXPECT_TRUE(list(busy, processors).wrong.empty()) << where;
+            EXPECT_LE(busy.most_in_flight, static_cast<int>(processors) + 1) << where;
+        }
     }
 }
 
@@ -266,8 +276,9 @@ TEST(StatusPass, FastAnswersAmongSlowOnesLeaveTheQueriesSideBySide)
                         3'000};
             share.late_from = share.company_from = shape.late_from;
             share.wait_for_company = shape.company;
-            const Outcome run = list(
-                share, 2, rings, [&shape](std::size_t i) { return i == 1 ? shape.second : "e" + std::to_string(i); });
+            const Outcome run = list(share, 2, rings, [&shape](std::size_t i) {
+                return i == 1 ? shape.second : std::string("e").append(std::to_string(i));
+            });
             const std::string where = std::string(shape.what) + (rings ? ", rings" : ", workers");
             EXPECT_TRUE(run.wrong.empty()) << where;
             EXPECT_EQ(run.workers_left, 0u) << where;

@@ -1,6 +1,7 @@
 #include "status_pass.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -171,17 +172,20 @@ void StatusPass::learnt(DosSource source)
     source_learnt_.notify_all();
 }
 
-std::chrono::nanoseconds thread_cpu_time()
+ThreadUse thread_use()
 {
-    struct timespec ts {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    struct rusage use {};
+    ::getrusage(RUSAGE_THREAD, &use);
+    const auto time = [](const struct timeval& t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+    };
+    return {time(use.ru_utime) + time(use.ru_stime), static_cast<std::uint64_t>(use.ru_nvcsw)};
 }
 
-StatusPass::StatusPass(Query query, Clock clock, unsigned processors, CpuClock cpu_clock, RingOpener rings)
+StatusPass::StatusPass(Query query, Clock clock, unsigned processors, UseClock use_clock, RingOpener rings)
     : query_(std::move(query)),
       clock_(clock),
-      cpu_clock_(cpu_clock),
+      use_clock_(use_clock),
       open_ring_(std::move(rings)),
       fast_cap_(std::max(processors, 1u))
 {
@@ -336,7 +340,7 @@ bool StatusPass::query(Piece p)
         // processor for a while slows one half, a share both.
         const std::uint32_t half = p.from + (to - p.from + 1) / 2;
         const bool timed_processor = timing_processor;
-        const std::chrono::nanoseconds worked_before = timed_processor ? cpu_clock_() : std::chrono::nanoseconds{};
+        const ThreadUse used_before = timed_processor ? use_clock_() : ThreadUse{};
         const clock::time_point start = clock_();
         query_(*p.block, p.names, p.from, half, p.first);
         const clock::time_point middle = clock_();
@@ -349,11 +353,14 @@ bool StatusPass::query(Piece p)
         long long ns = std::min(per_query(middle - start, half - p.from), per_query(end - middle, to - half));
         timing_processor = ns >= slow_ns_;
         if (timed_processor) {
-            // What the step waited, not what it worked.
-            const auto worked = cpu_clock_() - worked_before;
-            ns = std::min(ns, per_query(std::max(clock::duration{},
-                                                 std::chrono::duration_cast<clock::duration>((end - start) - worked)),
-                                        to - p.from));
+            // What the step waited, not what it worked; nothing when it never slept.
+            const ThreadUse used = use_clock_();
+            const auto worked = used.processor - used_before.processor;
+            ns = used.sleeps == used_before.sleeps
+                     ? 0
+                     : std::min(ns, per_query(std::max(clock::duration{}, std::chrono::duration_cast<clock::duration>(
+                                                                              (end - start) - worked)),
+                                              to - p.from));
         }
         // A step of only "." and ".." says little of the share (a mount's ".." is the disk's below),
         // but the first step decides: the reading thread makes it alone, and must not wait on a

@@ -25,8 +25,14 @@
 
 namespace platform::detail {
 
-// The processor time this thread has used (CLOCK_THREAD_CPUTIME_ID).
-std::chrono::nanoseconds thread_cpu_time();
+// What the calling thread has used so far: its processor time, and how often it slept in the system
+// (waited for a disk, a network, another process: a voluntary switch).
+struct ThreadUse {
+    std::chrono::nanoseconds processor{0};
+    std::uint64_t sleeps = 0;
+};
+// The system's count of them (getrusage of the thread).
+ThreadUse thread_use();
 
 // How many slow queries wait side by side. A level is judged by the answers that come while that many
 // are in flight, a round of them (one for each): twice as many are tried while their rate grows by a
@@ -74,8 +80,10 @@ using RingOpener = std::function<std::optional<Ring>(unsigned depth)>;
 // disk) are handed on one entry at a time, to as many workers as there are entries waiting, up to as
 // many as the share answers faster with (WaitingDepth): they wait side by side. The time is measured
 // all along, so the way changes when the queries turn slow or fast. What counts is the time a query
-// waits: one that is slow because it keeps the processor busy (a costly system call) is no share's,
-// and more workers than processors would only queue behind each other.
+// waits: one that is slow because it keeps the processor busy (a costly system call, or every system
+// call on a machine that is slow at them) is no share's, and more workers than processors would only
+// queue behind each other. A step that never slept waited for nothing, whatever its processor time
+// says (a system may count that time only at its clock's ticks).
 class StatusPass {
 public:
     // Fills in the statuses of entries [from, to) of a block whose names are at names; first is the
@@ -83,8 +91,8 @@ public:
     using Query =
         std::function<void(Block& block, const char* names, std::size_t from, std::size_t to, std::size_t first)>;
     using Clock = std::chrono::steady_clock::time_point (*)();
-    // The processor time the calling thread has used.
-    using CpuClock = std::chrono::nanoseconds (*)();
+    // What the calling thread has used (thread_use()).
+    using UseClock = ThreadUse (*)();
 
     // The system's queries of the directory open as dir_fd, timed by the steady clock.
     // With asked_first, slow queries wait few at a time until all_wanted(): a share answers the reading,
@@ -95,7 +103,7 @@ public:
     explicit StatusPass(int dir_fd, bool asked_first = false, long long slow_query_ns = tuning::slow_query_ns,
                         bool far = false);
     // The queries, the clocks, the number of usable processors and the rings given; tests script them.
-    StatusPass(Query query, Clock clock, unsigned processors, CpuClock cpu_clock = thread_cpu_time,
+    StatusPass(Query query, Clock clock, unsigned processors, UseClock use_clock = thread_use,
                RingOpener rings = nullptr);
     StatusPass(const StatusPass&) = delete;
     StatusPass& operator=(const StatusPass&) = delete;
@@ -227,7 +235,7 @@ private:
     int dir_fd_ = -1;  // the open directory, for query_now() and the rings; -1 when the queries are given
     long long slow_ns_ = tuning::slow_query_ns;  // a query this long is slow
     Clock clock_;
-    CpuClock cpu_clock_;
+    UseClock use_clock_;
     RingOpener open_ring_;  // empty: slow queries wait on workers
     unsigned fast_cap_;     // workers at most while queries are fast: the usable processors
 
