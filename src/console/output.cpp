@@ -15,7 +15,7 @@ namespace out {
 namespace {
 
 // One write of this size keeps system calls rare.
-constexpr std::size_t capacity = 64 * 1024;
+constexpr std::size_t capacity = std::size_t{64} * 1024;
 char buffer[capacity];  // what is written but not yet handed to the system
 std::size_t used = 0;   // bytes of buffer in use
 int write_error = 0;    // errno of a write that failed: nothing more is tried
