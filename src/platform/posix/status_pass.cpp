@@ -260,7 +260,9 @@ void StatusPass::added(Block& block)
         open_handed_ = 0;
     }
     if (latency_.load(std::memory_order_relaxed) < 0) {
-        // The first entry alone: its time decides how the rest of a block taken in whole goes.
+        // The first entry alone: its time decides how the rest of a block taken in whole goes. Where
+        // the entries keep DOS bits is known first: waiting for that question is no query's time.
+        static_cast<void>(source());
         query({&block, block.names, static_cast<std::uint32_t>(open_handed_),
                static_cast<std::uint32_t>(open_handed_ + 1), open_first_ + open_handed_});
         ++open_handed_;
@@ -353,10 +355,12 @@ bool StatusPass::query(Piece p)
         long long ns = std::min(per_query(middle - start, half - p.from), per_query(end - middle, to - half));
         timing_processor = ns >= slow_ns_;
         if (timed_processor) {
-            // What the step waited, not what it worked; nothing when it never slept.
+            // What the step waited, not what it worked; nothing when its queries did not sleep, each
+            // or every other one, as a share's all do: an odd sleep (a disk block that many entries
+            // share, a lock) is no wait of theirs.
             const ThreadUse used = use_clock_();
             const auto worked = used.processor - used_before.processor;
-            ns = used.sleeps == used_before.sleeps
+            ns = 2 * (used.sleeps - used_before.sleeps) < to - p.from
                      ? 0
                      : std::min(ns, per_query(std::max(clock::duration{}, std::chrono::duration_cast<clock::duration>(
                                                                               (end - start) - worked)),

@@ -82,8 +82,8 @@ using RingOpener = std::function<std::optional<Ring>(unsigned depth)>;
 // all along, so the way changes when the queries turn slow or fast. What counts is the time a query
 // waits: one that is slow because it keeps the processor busy (a costly system call, or every system
 // call on a machine that is slow at them) is no share's, and more workers than processors would only
-// queue behind each other. A step that never slept waited for nothing, whatever its processor time
-// says (a system may count that time only at its clock's ticks).
+// queue behind each other. A step whose queries did not sleep, each or every other one, waited for
+// nothing, whatever its processor time says (a system may count that time only at its clock's ticks).
 class StatusPass {
 public:
     // Fills in the statuses of entries [from, to) of a block whose names are at names; first is the
