@@ -40,7 +40,7 @@ constexpr std::chrono::nanoseconds fast = 1us, slow = 2ms;  // a local disk, a s
 thread_local std::chrono::nanoseconds spent{0}, burnt{0};
 thread_local std::uint64_t slept = 0;
 std::chrono::steady_clock::time_point scripted_now() { return std::chrono::steady_clock::time_point(spent); }
-ThreadUse scripted_work() { return {burnt, slept}; }
+ThreadUse scripted_work(bool sleeps) { return {burnt, sleeps ? slept : 0}; }
 
 // A directory of n entries whose queries cost what cost says for each entry's index; it counts every
 // query of every entry and how many run at once.
@@ -87,8 +87,10 @@ struct Share {
             const std::size_t index = first + (i - from);
             const std::chrono::nanoseconds c = cost(index);
             spent += c;
-            if (burns && counted)
-                burnt += c;
+            // A query keeps the processor busy for its own system call at least, all of its time when it
+            // burns; a clock that counts only at its ticks sees none of it.
+            if (counted)
+                burnt += burns ? c : std::min(c, fast);
             if (c >= slow && !burns)
                 ++slept;
             if (c >= slow) {

@@ -172,14 +172,18 @@ void StatusPass::learnt(DosSource source)
     source_learnt_.notify_all();
 }
 
-ThreadUse thread_use()
+ThreadUse thread_use(bool sleeps)
 {
-    struct rusage use {};
-    ::getrusage(RUSAGE_THREAD, &use);
-    const auto time = [](const struct timeval& t) {
-        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
-    };
-    return {time(use.ru_utime) + time(use.ru_stime), static_cast<std::uint64_t>(use.ru_nvcsw)};
+    ThreadUse use;
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    use.processor = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    if (sleeps) {
+        struct rusage r {};
+        ::getrusage(RUSAGE_THREAD, &r);
+        use.sleeps = static_cast<std::uint64_t>(r.ru_nvcsw);
+    }
+    return use;
 }
 
 StatusPass::StatusPass(Query query, Clock clock, unsigned processors, UseClock use_clock, RingOpener rings)
@@ -342,7 +346,8 @@ bool StatusPass::query(Piece p)
         // processor for a while slows one half, a share both.
         const std::uint32_t half = p.from + (to - p.from + 1) / 2;
         const bool timed_processor = timing_processor;
-        const ThreadUse used_before = timed_processor ? use_clock_() : ThreadUse{};
+        const bool counting_sleeps = timed_processor && coarse_processor_clock_.load(std::memory_order_relaxed);
+        const ThreadUse used_before = timed_processor ? use_clock_(counting_sleeps) : ThreadUse{};
         const clock::time_point start = clock_();
         query_(*p.block, p.names, p.from, half, p.first);
         const clock::time_point middle = clock_();
@@ -355,12 +360,14 @@ bool StatusPass::query(Piece p)
         long long ns = std::min(per_query(middle - start, half - p.from), per_query(end - middle, to - half));
         timing_processor = ns >= slow_ns_;
         if (timed_processor) {
-            // What the step waited, not what it worked; nothing when its queries did not sleep, each
-            // or every other one, as a share's all do: an odd sleep (a disk block that many entries
-            // share, a lock) is no wait of theirs.
-            const ThreadUse used = use_clock_();
+            // What the step waited, not what it worked. No processor time at all: the clock counts it
+            // only at its ticks (user-mode Linux), and from then on a step that never slept waited for
+            // nothing; the first such step is taken to have worked.
+            const ThreadUse used = use_clock_(counting_sleeps);
             const auto worked = used.processor - used_before.processor;
-            ns = 2 * (used.sleeps - used_before.sleeps) < to - p.from
+            if (worked.count() == 0 && !counting_sleeps)
+                coarse_processor_clock_.store(true, std::memory_order_relaxed);
+            ns = worked.count() == 0 && (!counting_sleeps || used.sleeps == used_before.sleeps)
                      ? 0
                      : std::min(ns, per_query(std::max(clock::duration{}, std::chrono::duration_cast<clock::duration>(
                                                                               (end - start) - worked)),

@@ -31,8 +31,9 @@ struct ThreadUse {
     std::chrono::nanoseconds processor{0};
     std::uint64_t sleeps = 0;
 };
-// The system's count of them (getrusage of the thread).
-ThreadUse thread_use();
+// The system's count of them: the processor time always (CLOCK_THREAD_CPUTIME_ID), the sleeps only when
+// asked (getrusage, which costs more), else 0.
+ThreadUse thread_use(bool sleeps);
 
 // How many slow queries wait side by side. A level is judged by the answers that come while that many
 // are in flight, a round of them (one for each): twice as many are tried while their rate grows by a
@@ -82,8 +83,8 @@ using RingOpener = std::function<std::optional<Ring>(unsigned depth)>;
 // all along, so the way changes when the queries turn slow or fast. What counts is the time a query
 // waits: one that is slow because it keeps the processor busy (a costly system call, or every system
 // call on a machine that is slow at them) is no share's, and more workers than processors would only
-// queue behind each other. A step whose queries did not sleep, each or every other one, waited for
-// nothing, whatever its processor time says (a system may count that time only at its clock's ticks).
+// queue behind each other. Where the system counts processor time only at its clock's ticks, a short
+// step that never slept waited for nothing, though its processor time says none was spent.
 class StatusPass {
 public:
     // Fills in the statuses of entries [from, to) of a block whose names are at names; first is the
@@ -92,7 +93,7 @@ public:
         std::function<void(Block& block, const char* names, std::size_t from, std::size_t to, std::size_t first)>;
     using Clock = std::chrono::steady_clock::time_point (*)();
     // What the calling thread has used (thread_use()).
-    using UseClock = ThreadUse (*)();
+    using UseClock = ThreadUse (*)(bool sleeps);
 
     // The system's queries of the directory open as dir_fd, timed by the steady clock.
     // With asked_first, slow queries wait few at a time until all_wanted(): a share answers the reading,
@@ -258,6 +259,9 @@ private:
     // one that the share had at hand, nor the ".." of a mount's root, which the disk below answers.
     std::atomic<std::size_t> fast_run_{0};
     std::atomic<unsigned> started_{0};  // workers started so far
+    // A timed step showed no processor time at all: the system counts it only at its clock's ticks,
+    // and the steps' sleeps tell waiting from working instead.
+    std::atomic<bool> coarse_processor_clock_{false};
 
     // Guarded by m_.
     std::mutex m_;
