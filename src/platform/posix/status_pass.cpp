@@ -346,8 +346,7 @@ bool StatusPass::query(Piece p)
         // processor for a while slows one half, a share both.
         const std::uint32_t half = p.from + (to - p.from + 1) / 2;
         const bool timed_processor = timing_processor;
-        const bool counting_sleeps = timed_processor && coarse_processor_clock_.load(std::memory_order_relaxed);
-        const ThreadUse used_before = timed_processor ? use_clock_(counting_sleeps) : ThreadUse{};
+        const ThreadUse used_before = timed_processor ? use_clock_(true) : ThreadUse{};
         const clock::time_point start = clock_();
         query_(*p.block, p.names, p.from, half, p.first);
         const clock::time_point middle = clock_();
@@ -360,14 +359,17 @@ bool StatusPass::query(Piece p)
         long long ns = std::min(per_query(middle - start, half - p.from), per_query(end - middle, to - half));
         timing_processor = ns >= slow_ns_;
         if (timed_processor) {
-            // What the step waited, not what it worked. No processor time at all: the clock counts it
-            // only at its ticks (user-mode Linux), and from then on a step that never slept waited for
-            // nothing; the first such step is taken to have worked.
-            const ThreadUse used = use_clock_(counting_sleeps);
+            // What the step waited, not what it worked; nothing where the queries of this directory
+            // hardly ever sleep (fewer than one in four of those timed so far): they wait for no disk
+            // and no share, whatever a processor clock that counts only at its ticks says.
+            const ThreadUse used = use_clock_(true);
             const auto worked = used.processor - used_before.processor;
-            if (worked.count() == 0 && !counting_sleeps)
-                coarse_processor_clock_.store(true, std::memory_order_relaxed);
-            ns = worked.count() == 0 && (!counting_sleeps || used.sleeps == used_before.sleeps)
+            const std::size_t queries =
+                timed_queries_.fetch_add(to - p.from, std::memory_order_relaxed) + (to - p.from);
+            const std::size_t sleeps =
+                timed_sleeps_.fetch_add(used.sleeps - used_before.sleeps, std::memory_order_relaxed) +
+                (used.sleeps - used_before.sleeps);
+            ns = 4 * sleeps < queries
                      ? 0
                      : std::min(ns, per_query(std::max(clock::duration{}, std::chrono::duration_cast<clock::duration>(
                                                                               (end - start) - worked)),

@@ -31,8 +31,8 @@ struct ThreadUse {
     std::chrono::nanoseconds processor{0};
     std::uint64_t sleeps = 0;
 };
-// The system's count of them: the processor time always (CLOCK_THREAD_CPUTIME_ID), the sleeps only when
-// asked (getrusage, which costs more), else 0.
+// The system's count of them: the processor time (CLOCK_THREAD_CPUTIME_ID) and, when asked, the sleeps
+// (getrusage), else 0.
 ThreadUse thread_use(bool sleeps);
 
 // How many slow queries wait side by side. A level is judged by the answers that come while that many
@@ -83,8 +83,8 @@ using RingOpener = std::function<std::optional<Ring>(unsigned depth)>;
 // all along, so the way changes when the queries turn slow or fast. What counts is the time a query
 // waits: one that is slow because it keeps the processor busy (a costly system call, or every system
 // call on a machine that is slow at them) is no share's, and more workers than processors would only
-// queue behind each other. Where the system counts processor time only at its clock's ticks, a short
-// step that never slept waited for nothing, though its processor time says none was spent.
+// queue behind each other. Where the queries of a directory hardly ever sleep in the system, they wait
+// for nothing, whatever a processor clock that counts only at its ticks says.
 class StatusPass {
 public:
     // Fills in the statuses of entries [from, to) of a block whose names are at names; first is the
@@ -259,9 +259,8 @@ private:
     // one that the share had at hand, nor the ".." of a mount's root, which the disk below answers.
     std::atomic<std::size_t> fast_run_{0};
     std::atomic<unsigned> started_{0};  // workers started so far
-    // A timed step showed no processor time at all: the system counts it only at its clock's ticks,
-    // and the steps' sleeps tell waiting from working instead.
-    std::atomic<bool> coarse_processor_clock_{false};
+    // Queries in timed steps so far, and how often their threads slept in them.
+    std::atomic<std::size_t> timed_queries_{0}, timed_sleeps_{0};
 
     // Guarded by m_.
     std::mutex m_;
