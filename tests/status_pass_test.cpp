@@ -40,7 +40,7 @@ constexpr std::chrono::nanoseconds fast = 1us, slow = 2ms;  // a local disk, a s
 thread_local std::chrono::nanoseconds spent{0}, burnt{0};
 thread_local std::uint64_t slept = 0;
 std::chrono::steady_clock::time_point scripted_now() { return std::chrono::steady_clock::time_point(spent); }
-ThreadUse scripted_work(bool sleeps) { return {burnt, sleeps ? slept : 0}; }
+ThreadUse scripted_work() { return {burnt, slept}; }
 
 // A directory of n entries whose queries cost what cost says for each entry's index; it counts every
 // query of every entry and how many run at once.

@@ -31,16 +31,17 @@ namespace detail {
 
 void thread_main(void* arg)
 {
-    std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(arg));
+    std::function<void()> task =
+        std::move(*std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(arg)));
     Pool& p = pool();
     for (;;) {
-        (*task)();
-        task.reset();  // what it holds goes before the thread waits for the next
+        task();
+        task = nullptr;  // what it holds goes before the thread waits for the next
         std::unique_lock lock(p.m);
         ++p.idle;
         p.handed.wait(lock, [&p] { return !p.tasks.empty(); });
         --p.idle;
-        task = std::make_unique<std::function<void()>>(std::move(p.tasks.front()));
+        task = std::move(p.tasks.front());
         p.tasks.pop_front();
     }
 }

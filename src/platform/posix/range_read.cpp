@@ -84,7 +84,6 @@ RangeRead::RangeRead(int dir_fd, unsigned readers, Snapshot& snap) : snap_(snap)
         return;
     }
     going_ = true;
-    started_ = true;
     go_.notify_all();
 }
 

@@ -38,7 +38,7 @@ public:
     RangeRead& operator=(const RangeRead&) = delete;
     ~RangeRead();
 
-    bool started() const { return started_; }
+    bool started() const { return going_; }
     // Adds every entry to the snapshot, in no particular order: the readers' blocks whole as each
     // fills, the rest one at a time once every range is read; added is called after each block or
     // entry that went in, with its block. An entry that exists all along is added once, also while other
@@ -91,9 +91,8 @@ private:
     std::size_t running_ = 0;                   // readers not yet ended; guarded by m_
     std::exception_ptr failed_;                 // what the first reader that failed threw; guarded by m_
     int error_ = 0;                             // the errno of the first read that failed; guarded by m_
-    bool going_ = false;                        // every reader was started; guarded by m_
-    std::atomic<bool> stop_{false};             // the readers end at their next step; set under m_
-    bool started_ = false;                      // every reader runs; the owner's alone
+    bool going_ = false;             // every reader was started; set by the constructor, read by the readers under m_
+    std::atomic<bool> stop_{false};  // the readers end at their next step; set under m_
     // Declared last: on every way out the readers are stopped and waited for before the rest goes.
     exec::Tasks readers_;
 };

@@ -172,17 +172,15 @@ void StatusPass::learnt(DosSource source)
     source_learnt_.notify_all();
 }
 
-ThreadUse thread_use(bool sleeps)
+ThreadUse thread_use()
 {
     ThreadUse use;
     struct timespec ts {};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     use.processor = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-    if (sleeps) {
-        struct rusage r {};
-        ::getrusage(RUSAGE_THREAD, &r);
-        use.sleeps = static_cast<std::uint64_t>(r.ru_nvcsw);
-    }
+    struct rusage r {};
+    ::getrusage(RUSAGE_THREAD, &r);
+    use.sleeps = static_cast<std::uint64_t>(r.ru_nvcsw);
     return use;
 }
 
@@ -346,7 +344,7 @@ bool StatusPass::query(Piece p)
         // processor for a while slows one half, a share both.
         const std::uint32_t half = p.from + (to - p.from + 1) / 2;
         const bool timed_processor = timing_processor;
-        const ThreadUse used_before = timed_processor ? use_clock_(true) : ThreadUse{};
+        const ThreadUse used_before = timed_processor ? use_clock_() : ThreadUse{};
         const clock::time_point start = clock_();
         query_(*p.block, p.names, p.from, half, p.first);
         const clock::time_point middle = clock_();
@@ -362,7 +360,7 @@ bool StatusPass::query(Piece p)
             // What the step waited, not what it worked; nothing where the queries of this directory
             // hardly ever sleep (fewer than one in four of those timed so far): they wait for no disk
             // and no share, whatever a processor clock that counts only at its ticks says.
-            const ThreadUse used = use_clock_(true);
+            const ThreadUse used = use_clock_();
             const auto worked = used.processor - used_before.processor;
             const std::size_t queries =
                 timed_queries_.fetch_add(to - p.from, std::memory_order_relaxed) + (to - p.from);

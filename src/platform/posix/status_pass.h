@@ -31,9 +31,8 @@ struct ThreadUse {
     std::chrono::nanoseconds processor{0};
     std::uint64_t sleeps = 0;
 };
-// The system's count of them: the processor time (CLOCK_THREAD_CPUTIME_ID) and, when asked, the sleeps
-// (getrusage), else 0.
-ThreadUse thread_use(bool sleeps);
+// The system's count of them: the processor time (CLOCK_THREAD_CPUTIME_ID) and the sleeps (getrusage).
+ThreadUse thread_use();
 
 // How many slow queries wait side by side. A level is judged by the answers that come while that many
 // are in flight, a round of them (one for each): twice as many are tried while their rate grows by a
@@ -93,7 +92,7 @@ public:
         std::function<void(Block& block, const char* names, std::size_t from, std::size_t to, std::size_t first)>;
     using Clock = std::chrono::steady_clock::time_point (*)();
     // What the calling thread has used (thread_use()).
-    using UseClock = ThreadUse (*)(bool sleeps);
+    using UseClock = ThreadUse (*)();
 
     // The system's queries of the directory open as dir_fd, timed by the steady clock.
     // With asked_first, slow queries wait few at a time until all_wanted(): a share answers the reading,
