@@ -4,11 +4,9 @@
 #include <array>
 #include <atomic>
 #include <cassert>
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <optional>
-#include <span>
 #include <system_error>
 #include <tuple>
 #include <utility>
@@ -18,7 +16,6 @@
 #include "console/output.h"
 #include "exec/exec.h"
 #include "exec/in_order.h"
-#include "exec/team.h"
 #include "lang/texts.h"
 #include "listing/classify.h"
 #include "listing/date.h"
