@@ -971,11 +971,47 @@ TEST(DosAttrs, NtfsThroughNtfs3g)
     if (snap)
         for (std::size_t k = 0; k < snap->size(); ++k)
             got[std::string{snap->listed(k).name}] = snap->listed(k).attrs;
+    {
+        // Named by the mount table as well, as a far disk is.
+        const Fd dir(::open(mnt.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        EXPECT_EQ(dos_source(dir.get(), true), DosSource::ntfs3g);
+    }
     EXPECT_EQ(std::system(("umount " + mnt.string()).c_str()), 0);
     ASSERT_TRUE(snap);
     for (const auto& r : rows)
         EXPECT_EQ(got[r.name], r.attrs) << r.name;
     EXPECT_EQ(got["sub"] & attr_directory, attr_directory);
+}
+
+TEST(DosAttrs, TheMountTableNamesTheDisk)
+{
+    const struct {
+        std::string_view type;
+        std::optional<DosSource> source;  // nullopt: the directory is asked
+    } types[] = {
+        {"vfat", DosSource::fat_ioctl}, {"exfat", DosSource::fat_ioctl}, {"ntfs3", DosSource::ntfs3},
+        {"smb3", DosSource::cifs},      {"ext4", DosSource::samba},      {"fuse.sshfs", DosSource::none},
+        {"fuseblk", std::nullopt},      {"fuse.ntfs-3g", std::nullopt},  {"proc", DosSource::none},
+    };
+    for (const auto& t : types)
+        EXPECT_EQ(source_of_type(t.type), t.source) << t.type;
+
+    // Optional fields before the separator, a path with a blank and a dash in it, an id that begins
+    // another.
+    const std::string_view table = "22 1 0:20 / /proc rw - proc proc rw\n"
+                                   "2 1 8:1 / / rw shared:1 master:3 - ext4 /dev/sda1 rw\n"
+                                   "51 2 0:44 / /mnt/a\\040-\\040b rw,nosuid - fuse.sshfs u@h:/x rw\n";
+    EXPECT_EQ(type_in_mount_table(table, "2"), "ext4");
+    EXPECT_EQ(type_in_mount_table(table, "51"), "fuse.sshfs");
+    EXPECT_EQ(type_in_mount_table(table, "22"), "proc");
+    EXPECT_EQ(type_in_mount_table(table, "5"), std::nullopt);
+
+    // This machine's own: the kernel's tables agree with fstatfs.
+    const Fd proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    EXPECT_EQ(mount_type(proc.get()), "proc");
+    TempDir d;
+    const Fd dir(::open(d.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    EXPECT_EQ(dos_source(dir.get(), true), dos_source(dir.get(), false)) << mount_type(dir.get()).value_or("?");
 }
 
 TEST(DosAttrs, ImmutableIsReadOnly)

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "handles.h"
 #include "platform/snapshot.h"
@@ -146,12 +148,12 @@ void SambaProbe::give_up()
     decided.notify_all();
 }
 
-DosSource dos_source(int dir_fd)
+namespace {
+
+// What a file system's magic number says; nullopt for FUSE, whose disk may be ntfs-3g's.
+std::optional<DosSource> source_of_magic(unsigned long magic)
 {
-    struct statfs fs {};
-    if (::fstatfs(dir_fd, &fs) != 0)
-        return DosSource::none;
-    switch (static_cast<unsigned long>(fs.f_type)) {
+    switch (magic) {
     case MSDOS_SUPER_MAGIC:
     case EXFAT_SUPER_MAGIC:
         return DosSource::fat_ioctl;
@@ -160,12 +162,8 @@ DosSource dos_source(int dir_fd)
     case CIFS_SUPER_MAGIC:
     case SMB2_SUPER_MAGIC:
         return DosSource::cifs;
-    case FUSE_SUPER_MAGIC: {
-        // ntfs-3g names no subtype: one question to the directory tells.
-        unsigned char value[4];
-        return ::fgetxattr(dir_fd, xattr_name(DosSource::ntfs3g), value, sizeof value) == 4 ? DosSource::ntfs3g
-                                                                                            : DosSource::none;
-    }
+    case FUSE_SUPER_MAGIC:
+        return std::nullopt;
     case EXT4_SUPER_MAGIC:
     case BTRFS_SUPER_MAGIC:
     case 0x58465342:  // XFS
@@ -175,6 +173,123 @@ DosSource dos_source(int dir_fd)
     default:
         return DosSource::none;
     }
+}
+
+// The same by the names the mount table gives the file systems.
+constexpr std::array<std::pair<std::string_view, DosSource>, 12> type_sources{{
+    {"vfat", DosSource::fat_ioctl},
+    {"msdos", DosSource::fat_ioctl},
+    {"exfat", DosSource::fat_ioctl},
+    {"ntfs3", DosSource::ntfs3},
+    {"ntfs", DosSource::ntfs3},  // the name ntfs3 also answers to, with the magic of both
+    {"cifs", DosSource::cifs},
+    {"smb3", DosSource::cifs},
+    {"ext4", DosSource::samba},
+    {"btrfs", DosSource::samba},
+    {"xfs", DosSource::samba},
+    {"tmpfs", DosSource::samba},
+    {"overlay", DosSource::samba},
+}};
+
+// The whole of a file of the proc file system, which tells no size ahead; nullopt when unreadable.
+std::optional<std::string> read_proc_file(const std::string& path)
+{
+    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
+        return std::nullopt;
+    std::string text;
+    std::array<char, 4096> chunk;
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return text;
+        text.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+}
+
+// ntfs-3g names no subtype that a disk must carry: one question to the directory tells.
+DosSource ask_ntfs3g(int dir_fd)
+{
+    unsigned char value[4];
+    return ::fgetxattr(dir_fd, xattr_name(DosSource::ntfs3g), value, sizeof value) == 4 ? DosSource::ntfs3g
+                                                                                        : DosSource::none;
+}
+
+}  // namespace
+
+std::optional<DosSource> source_of_type(std::string_view type)
+{
+    for (const auto& [name, source] : type_sources)
+        if (name == type)
+            return source;
+    if (type == "fuse" || type == "fuseblk")
+        return std::nullopt;
+    // Any other FUSE disk says what it is: only ntfs-3g's own keep the bits.
+    for (const std::string_view fuse : {"fuse.", "fuseblk."})
+        if (type.starts_with(fuse))
+            return type.find("ntfs") != std::string_view::npos ? std::nullopt : std::optional{DosSource::none};
+    return DosSource::none;
+}
+
+std::optional<std::string> type_in_mount_table(std::string_view table, std::string_view mount_id)
+{
+    // "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER_OPTIONS"; a blank in
+    // a path is written \040, so the lone "-" is the separator.
+    while (!table.empty()) {
+        const std::size_t end = std::min(table.find('\n'), table.size());
+        const std::string_view line = table.substr(0, end);
+        table.remove_prefix(std::min(end + 1, table.size()));
+        if (!line.starts_with(mount_id) || line.size() == mount_id.size() || line[mount_id.size()] != ' ')
+            continue;
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view rest = line.substr(dash + 3);
+        return std::string{rest.substr(0, rest.find(' '))};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> mount_type(int fd)
+{
+    // The descriptor's mount, then that mount's line: the kernel answers both from its own tables,
+    // where fstatfs asks the file system (on a share, a round trip to the server).
+    const std::optional<std::string> info = read_proc_file("/proc/self/fdinfo/" + std::to_string(fd));
+    if (!info)
+        return std::nullopt;
+    const std::size_t at = info->find("mnt_id:");
+    if (at == std::string::npos)
+        return std::nullopt;
+    const std::size_t from = info->find_first_not_of(" \t", at + 7);
+    const std::size_t to = info->find_first_not_of("0123456789", from);
+    if (from == std::string::npos || to == from)
+        return std::nullopt;
+    const std::optional<std::string> table = read_proc_file("/proc/self/mountinfo");
+    if (!table)
+        return std::nullopt;
+    return type_in_mount_table(*table, std::string_view{*info}.substr(from, to - from));
+}
+
+DosSource dos_source(int dir_fd, bool far)
+{
+    // A far disk is named by the mount table, which costs it no question; a near one by fstatfs, which
+    // costs less than reading the table. Where fstatfs fails (vfat counts the free clusters of its
+    // whole allocation table, and fails on a bad sector in it) the table still names the disk.
+    std::optional<std::optional<DosSource>> known;
+    struct statfs fs {};
+    if (!far && ::fstatfs(dir_fd, &fs) == 0)
+        known = source_of_magic(static_cast<unsigned long>(fs.f_type));
+    else if (const std::optional<std::string> type = mount_type(dir_fd))
+        known = source_of_type(*type);
+    else if (far && ::fstatfs(dir_fd, &fs) == 0)
+        known = source_of_magic(static_cast<unsigned long>(fs.f_type));
+    if (!known)
+        return DosSource::none;
+    return known->has_value() ? **known : ask_ntfs3g(dir_fd);
 }
 
 std::optional<std::uint32_t> decode_dos(DosSource source, std::span<const unsigned char> v)

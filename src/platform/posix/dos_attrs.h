@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "platform/tuning.h"
 
@@ -27,8 +29,18 @@ enum class DosSource {
     samba,      // user.DOSATTRIB in Samba's format, tried on the first entries only
 };
 
-// The source for the directory open as dir_fd, from its file system.
-DosSource dos_source(int dir_fd);
+// The source for the directory open as dir_fd, from its file system; far when the directory took long
+// to open (a share, most likely).
+DosSource dos_source(int dir_fd, bool far = false);
+
+// The source a type of the mount table names; nullopt for a FUSE disk that may be ntfs-3g's.
+std::optional<DosSource> source_of_type(std::string_view type);
+
+// The type of the mount of the given id in a mount table of /proc/self/mountinfo's form.
+std::optional<std::string> type_in_mount_table(std::string_view table, std::string_view mount_id);
+
+// The type of the mount an open descriptor is on, from the kernel's tables; nullopt when unknown.
+std::optional<std::string> mount_type(int fd);
 
 // The bits in each source's format; nullopt for a value that does not decode.
 std::optional<std::uint32_t> decode_dos(DosSource source, std::span<const unsigned char> value);

@@ -147,8 +147,8 @@ StatusPass::StatusPass(int dir_fd, bool asked_first, long long slow_query_ns, bo
     dir_fd_ = dir_fd;
     slow_ns_ = slow_query_ns;
     source_known_ = false;
-    if (!far || !learning_.start([this, dir_fd] { learnt(dos_source(dir_fd)); }))
-        learnt(dos_source(dir_fd));
+    if (!far || !learning_.start([this, dir_fd] { learnt(dos_source(dir_fd, true)); }))
+        learnt(dos_source(dir_fd, far));
     query_ = [this, dir_fd](Block& block, const char* names, std::size_t from, std::size_t to, std::size_t first) {
         query_status(own_directory >= 0 ? own_directory : dir_fd, block, names, from, to, source(), &samba_, first);
     };
