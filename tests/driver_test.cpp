@@ -54,7 +54,6 @@ TEST_F(Driver, CommandLine)
         {{"-H"}, "C:", "-H", false, false},
         {{"/h"}, "C:", "\\h", false, false},
         {{"-D"}, "C:", "-D", false, false},
-        {{"-h", "-d"}, "C:", "-h", true, false},
         {{"a", "b"}, "C:", "a", false, false},
         {{"a", "b", "-d"}, "C:", "a", false, false},
         {{"a/", "-d", "-d"}, "C:", "a", false, false},
@@ -70,6 +69,7 @@ TEST_F(Driver, CommandLine)
         {{"--", "a", "-d"}, "C:", "a", false, false},
         {{"-d", "--", "-d"}, "C:", "-d", true, false},
         {{"--color", "a", "--color=never", "-d"}, "C:", "a", true, false},
+        {{"--inline", "a/", "-d", "--no-inline"}, "C:", "a/", true, false},
         {{"--color=auto"}, "C:\\home", "C:\\home", false, true},
     };
     fake::state().drive_letters = true;  // the program's own rules, as on Windows
@@ -133,10 +133,36 @@ TEST_F(Driver, HelpScreen)
     EXPECT_TRUE(g.ends_with("und \201ber den Pfad erreichbar sein.\n\n" + esc::reset));
 }
 
-TEST_F(Driver, HelpOnlyAlone)
+TEST_F(Driver, AnswersWhereverTheyStand)
 {
+    const struct {
+        std::vector<std::string_view> args;
+        int status;
+        std::string_view shows;  // in what is written
+    } rows[] = {
+        {{"-h", "x"}, 1, "Usage on OS/2 HPFS File System"},
+        {{"-d", "-h"}, 1, "Usage on OS/2 HPFS File System"},
+        {{"big", "-?"}, 1, "Usage on OS/2 HPFS File System"},
+        {{"big", "--help"}, 0, "Usage: kw [OPTION]... [DIRECTORY | FILE]\n"},
+        {{"--version", "big"}, 0, "kw 1.1.0\n"},
+        {{"--help", "-h"}, 0, "Usage: kw"},  // the first of them answers
+        {{"-l", "--help"}, 0, "Usage: kw"},  // before any word is refused
+        {{"x", "--config"}, 0, "Files read:\n  /tools/kw.ini\n"},
+    };
+    for (const auto& r : rows) {
+        fake::reset();
+        fake::state().files["/tools/kw.ini"] = "";
+        std::string line;
+        for (auto a : r.args)
+            line += " " + std::string{a};
+        EXPECT_EQ(run(lang::english, r.args), r.status) << line;
+        EXPECT_NE(fake::state().out.find(r.shows), std::string::npos) << line << ": " << fake::state().out;
+        EXPECT_TRUE(fake::state().opened.empty()) << line;
+    }
+    // After "--" a name.
+    fake::reset();
     fake::state().files["/tools/kw.ini"] = "";
-    EXPECT_EQ(run(lang::english, {"-h", "x"}), 0);
+    EXPECT_EQ(run(lang::english, {"--", "-h"}), 0);
     EXPECT_EQ(fake::state().opened, std::vector<std::string>{"-h"});
 }
 
@@ -240,12 +266,29 @@ TEST_F(Driver, HelpAndVersionWords)
     const struct {
         std::string_view word;
         int status;
-    } help[] = {{"-h", 1}, {"-?", 1}, {"/?", 1}, {"--help", 0}};
+        std::string_view shows;
+    } help[] = {{"-h", 1, "Usage on OS/2 HPFS File System"},
+                {"-?", 1, "Usage on OS/2 HPFS File System"},
+                {"/?", 1, "Usage on OS/2 HPFS File System"},
+                {"--help", 0, "Usage: kw [OPTION]"}};
     for (const auto& h : help) {
         fake::reset();
         EXPECT_EQ(run(lang::english, {h.word}), h.status) << h.word;
-        EXPECT_NE(fake::state().out.find("Usage on OS/2 HPFS File System"), std::string::npos) << h.word;
+        EXPECT_NE(fake::state().out.find(h.shows), std::string::npos) << h.word;
         EXPECT_TRUE(fake::state().opened.empty()) << h.word;
+    }
+    // The usage text: plain lines, every option word in them, in each edition.
+    for (const lang::Catalog* cat : {&lang::english, &lang::german}) {
+        fake::reset();
+        EXPECT_EQ(run(*cat, {"--help"}), 0);
+        const std::string& text = fake::state().out;
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << cat->name;
+        for (const std::string_view word : driver::option_words()) {
+            if (!word.starts_with("--color=")) {
+                EXPECT_NE(text.find(" " + std::string{word}), std::string::npos) << cat->name << ": " << word;
+            }
+        }
+        EXPECT_NE(text.find("KW_OPTIONS"), std::string::npos) << cat->name;
     }
     // One line, and nothing else: no clear, no color.
     for (const lang::Catalog* cat : {&lang::english, &lang::german}) {
@@ -253,11 +296,78 @@ TEST_F(Driver, HelpAndVersionWords)
         EXPECT_EQ(run(*cat, {"--version"}), 0);
         EXPECT_EQ(fake::state().out, std::string{cat->name} + " 1.1.0\n");
     }
-    // Beside others they are directory words.
-    fake::reset();
-    fake::state().files["/tools/kw.ini"] = "";
-    EXPECT_EQ(run(lang::english, {"--version", "x"}), 0);
-    EXPECT_EQ(fake::state().opened, std::vector<std::string>{"--version"});
+}
+
+TEST_F(Driver, OptionsFromTheEnvironment)
+{
+    const struct {
+        const char* kw_options;
+        std::vector<std::string_view> args;
+        int status;
+        std::string out;  // plain lines: no terminal
+        std::string err;
+    } rows[] = {
+        {"-d", {}, 0, std::string(29, ' ') + "DIR  ____D  sub\n", ""},
+        {" \t-d  --color=never ", {"--color=always"}, 0, "\x1b[2J", ""},  // the command line's word wins
+        {"--color=always", {"--color=never"}, 0, "       DIR  ____D  sub\n", ""},
+        {"--inline --color=always", {}, 0, "\x1b[1;33;93;44mDIR", ""},  // colors, no clear
+        {"-l", {}, 1, "", "kw: unknown option -l in KW_OPTIONS\nTry 'kw -h' for the help screen.\n"},
+        {"--help", {}, 1, "", "kw: unknown option --help in KW_OPTIONS\nTry 'kw -h' for the help screen.\n"},
+        {"src", {}, 1, "", "kw: unknown option src in KW_OPTIONS\nTry 'kw -h' for the help screen.\n"},
+    };
+    for (const auto& r : rows) {
+        fake::reset();
+        fake::state().terminal = false;
+        fake::state().screen = {};
+        fake::state().env = {{"KW_OPTIONS", r.kw_options}};
+        fake::state().files["/tools/kw.ini"] = "VzFar\n'bright yellow on blue'\n";
+        platform::detail::add(*fake::state().snapshot, "sub", platform::attr_directory, 0, 0);
+        EXPECT_EQ(run(lang::english, r.args), r.status) << r.kw_options;
+        EXPECT_NE(fake::state().out.find(r.out), std::string::npos) << r.kw_options << ": " << fake::state().out;
+        if (r.kw_options == std::string_view{"--inline --color=always"}) {
+            EXPECT_EQ(fake::state().out.find("\x1b[2J"), std::string::npos);
+        }
+        EXPECT_EQ(fake::state().err, r.err) << r.kw_options;
+    }
+}
+
+TEST_F(Driver, TheColorConventions)
+{
+    const struct {
+        const char* what;
+        bool terminal;
+        std::map<std::string, std::string> env;
+        std::vector<std::string_view> args;
+        bool colors, clears, pages;
+    } rows[] = {
+        {"a terminal", true, {}, {}, true, true, true},
+        {"NO_COLOR", true, {{"NO_COLOR", "1"}}, {}, false, true, true},
+        {"NO_COLOR and --color=always", false, {{"NO_COLOR", "1"}}, {"--color=always"}, true, true, false},
+        {"NO_COLOR and --color=auto", true, {{"NO_COLOR", "1"}}, {"--color=auto"}, true, true, true},
+        {"FORCE_COLOR into a pipe", false, {{"FORCE_COLOR", "1"}}, {}, true, true, false},
+        {"CLICOLOR_FORCE into a pipe", false, {{"CLICOLOR_FORCE", "yes"}}, {}, true, true, false},
+        {"CLICOLOR_FORCE=0", false, {{"CLICOLOR_FORCE", "0"}}, {}, false, false, false},
+        {"FORCE_COLOR empty", false, {{"FORCE_COLOR", ""}}, {}, false, false, false},
+        {"FORCE_COLOR and --color=never", true, {{"FORCE_COLOR", "1"}}, {"--color=never"}, false, true, true},
+        {"FORCE_COLOR beats NO_COLOR", false, {{"FORCE_COLOR", "1"}, {"NO_COLOR", "1"}}, {}, true, true, false},
+        {"TERM=dumb", true, {{"TERM", "dumb"}}, {}, false, false, false},
+        {"--inline", true, {}, {"--inline"}, true, false, true},
+    };
+    for (const auto& r : rows) {
+        fake::reset();
+        fake::state().terminal = r.terminal;
+        fake::state().screen = r.terminal ? platform::ScreenSize{80, 4} : platform::ScreenSize{};
+        fake::state().env = r.env;
+        fake::state().keys = {' ', ' ', ' '};
+        fake::state().files["/tools/kw.ini"] = "VzFar\n'bright yellow on blue'\n";
+        for (const char* name : {"a", "b", "c", "d"})
+            platform::detail::add(*fake::state().snapshot, name, platform::attr_directory, 0, 0);
+        EXPECT_EQ(run(lang::english, r.args), 0) << r.what;
+        const std::string& out = fake::state().out;
+        EXPECT_EQ(out.find("\x1b[1;33;93;44m") != std::string::npos, r.colors) << r.what;
+        EXPECT_EQ(out.find("\x1b[2J") != std::string::npos, r.clears) << r.what;
+        EXPECT_EQ(out.find("Press any key") != std::string::npos, r.pages) << r.what;
+    }
 }
 
 TEST_F(Driver, TheUsersOwnConfigurationComesFirst)
@@ -295,7 +405,8 @@ TEST_F(Driver, MissingConfigurationEndsWithMessageAndTone)
         fake::state().out,
         clear + clear +
             "\n\x1b[0;37;40m  \x1b[1;36;96;46mThe files  kw.exe  and  kw.ini  are not located in the same "
-            "directory\x1b[0;37;40m\n  Looked for:  /home/me/.config/kw/kw.ini  and  /tools/kw.ini\n\x1b[0m\x1b[J");
+            "directory\x1b[0;37;40m\n  Looked for:  /home/me/.config/kw/kw.ini  and  /tools/kw.ini  and  "
+            "/etc/kw/kw.ini\n\x1b[0m\x1b[J");
     EXPECT_EQ(fake::state().sounds.size(), 31u);
     EXPECT_EQ(fake::state().out_at_sound,
               fake::state().out.size() - esc::reset.size());  // the colors go back after the tone
@@ -305,11 +416,12 @@ TEST_F(Driver, MissingConfigurationNamesThePathsLookedFor)
 {
     fake::state().env = {{"HOME", "/home/me"}};
     EXPECT_EQ(run(lang::german, {}), 1);
-    EXPECT_NE(fake::state().out.find("\n  Gesucht:  /home/me/.config/kw/kv.ini  und  /tools/kv.ini\n"),
+    EXPECT_NE(fake::state().out.find("\n  Gesucht:  /home/me/.config/kw/kv.ini  und  /tools/kv.ini  und  /etc/kw/kv.ini\n"),
               std::string::npos);
     fake::reset();
     EXPECT_EQ(run(lang::english, {}), 1);
-    EXPECT_NE(fake::state().out.find(esc::f07 + "\n  Looked for:  /tools/kw.ini\n" + esc::reset), std::string::npos);
+    EXPECT_NE(fake::state().out.find(esc::f07 + "\n  Looked for:  /tools/kw.ini  and  /etc/kw/kw.ini\n" + esc::reset),
+              std::string::npos);
 }
 
 TEST_F(Driver, UnknownOptionsAreRefusedOnStandardError)

@@ -41,7 +41,7 @@ struct Fixture {
         return dir(dir_color, ".") + dir(dir_color, "..") + dir(dir_color, ".hidden", "_H__D") +
                dir(dir_color, "linkdir") + dir(dir_color, "sub") + file("1234", "a.exe", exe_color) +
                file("5368709120", "big.dat", dat_color) + file("7", "dangling", nul_color, "_____") +
-               file("3", "esc?[31mred", nul_color) + file("0", "Makefile", nul_color) +
+               file("3", esc::marked("esc?[31mred"), nul_color) + file("0", "Makefile", nul_color) +
                file("0", "pipe", nul_color, "__S__") + file("5", "readme.txt", txt_color, "R__A_");
     }
 };
@@ -151,7 +151,7 @@ TEST(EndToEnd, MissingConfigurationFile)
                          "  \x1b[1;36;96;46mThe files  kw.exe  and  kw.ini  are not located in "
                          "the same directory" +
                          f07 + "\n  Looked for:  " + (cwd.path / ".config/kw/kw.ini").string() + "  and  " +
-                         (kw.exe.parent_path() / "kw.ini").string() + "\n" + reset);
+                         (kw.exe.parent_path() / "kw.ini").string() + "  and  /etc/kw/kw.ini\n" + reset);
     EXPECT_EQ(r.err, "");
     EXPECT_GE(r.elapsed.count(), 15 * 65 + 250);  // the failure tone, or as long a silence
 }
@@ -297,10 +297,16 @@ TEST(EndToEnd, VersionAndHelpWords)
     EXPECT_EQ(kv({"--version"}).out, "kv 1.1.0\n");
     EXPECT_EQ(kw({"--version"}).status, 0);
     const Result h = kw({"-h"});
-    for (const char* word : {"-?", "/?", "--help"}) {
+    for (const char* word : {"-?", "/?"}) {
         const Result r = kw({word});
         EXPECT_EQ(r.out, h.out) << word;
-        EXPECT_EQ(r.status, std::string_view{word} == "--help" ? 0 : 1) << word;
+        EXPECT_EQ(r.status, 1) << word;
+    }
+    // --help is the usage text of a Linux tool, wherever it stands.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"big", "--help"}, {"-d", "--help"}}) {
+        const Result r = kw(args, {}, true);
+        EXPECT_TRUE(r.out.starts_with("Usage: kw [OPTION]... [DIRECTORY | FILE]\n")) << r.out;
+        EXPECT_EQ(r.status, 0);
     }
 }
 

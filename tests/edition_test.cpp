@@ -80,7 +80,8 @@ TEST(German, Messages)
     EXPECT_EQ(missing.out, clear + clear + "\n" + f07 +
                                "  \x1b[1;36;96;46mDie Dateien  kv.exe  und  kv.ini  befinden sich "
                                "nicht im selben Verzeichnis!" +
-                               f07 + "\n  Gesucht:  " + (kv.exe.parent_path() / "kv.ini").string() + "\n" + reset);
+                               f07 + "\n  Gesucht:  " + (kv.exe.parent_path() / "kv.ini").string() +
+                               "  und  /etc/kw/kv.ini\n" + reset);
 
     const Installed kv2(KV_BIN, "kv", &german_config, "kv.ini");
     const Result nodir = kv2({"fehlt"}, {.cwd = kv2.root.path});

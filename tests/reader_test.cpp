@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "support/fake_platform.h"
 
@@ -176,17 +179,91 @@ TEST_F(Reader, SampleFilesColorEverything)
 TEST_F(Reader, NoFileIsNoColors)
 {
     // The failure is the caller's to report: the reader writes nothing and sounds nothing.
-    const std::string paths[] = {"/home/me/.config/kw/kw.ini", "/tools/kw.ini"};
-    EXPECT_FALSE(config::load(paths, lang::english));
+    const std::string system[] = {"/tools/kw.ini", "/etc/kw/kw.ini"};
+    EXPECT_FALSE(config::load(system, std::string{"/home/me/.config/kw/kw.ini"}, lang::english));
     EXPECT_EQ(fake::state().out, "");
     EXPECT_TRUE(fake::state().sounds.empty());
 }
 
-TEST_F(Reader, LoadReadsTheFirstFileThatIsThere)
+TEST_F(Reader, TheUsersFileChangesOnlyWhatItNames)
 {
-    const std::string paths[] = {"/home/me/.config/kw/kw.ini", "/tools/kw.ini"};
-    fake::state().files["/tools/kw.ini"] = "*.EXE#\nred\n";
-    EXPECT_EQ(config::load(paths, lang::english).value().type(".EXE"), "\x1b[0;31;40m");
-    fake::state().files["/home/me/.config/kw/kw.ini"] = "*.EXE#\nblue\n";
-    EXPECT_EQ(config::load(paths, lang::english).value().type(".EXE"), "\x1b[0;34;40m");
+    const std::string system[] = {"/tools/kw.ini", "/etc/kw/kw.ini"};
+    const std::string user = "/home/me/.config/kw/kw.ini";
+    const std::string shipped = "VzFar\n'bright blue on blue'\n*.EXE#\nred\n*.TXT#\ngreen\n";
+    const std::string blue_dirs = "\x1b[1;34;94;44m", red = "\x1b[0;31;40m", blue = "\x1b[0;34;40m",
+                      green = "\x1b[0;32;40m", yellow = "\x1b[0;33;40m";
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> read;  // the files read, the base first
+        std::string dir, exe, txt;
+        int exe_from;  // the file of files that gave it
+    } rows[] = {
+        {"beside the program", {{"/tools/kw.ini", shipped}}, {"/tools/kw.ini"}, blue_dirs, red, green, 0},
+        {"the system's folder", {{"/etc/kw/kw.ini", shipped}}, {"/etc/kw/kw.ini"}, blue_dirs, red, green, 0},
+        {"beside the program first",
+         {{"/tools/kw.ini", shipped}, {"/etc/kw/kw.ini", "*.EXE#\nblue\n"}},
+         {"/tools/kw.ini"},
+         blue_dirs,
+         red,
+         green,
+         0},
+        // Two lines adding a type of its own leave every other color the system's.
+        {"the user's adds",
+         {{"/tools/kw.ini", shipped}, {user, "*.EXE#\nblue\n*.RS#\nyellow\n"}},
+         {"/tools/kw.ini", user},
+         blue_dirs,
+         blue,
+         green,
+         1},
+        {"the user's directories",
+         {{"/tools/kw.ini", shipped}, {user, "VzFar\n'bright red on red'\n"}},
+         {"/tools/kw.ini", user},
+         "\x1b[1;31;91;41m",
+         red,
+         green,
+         0},
+        {"the user's alone", {{user, "*.EXE#\nblue\n"}}, {user}, "\x1b[0;37;40m", blue, "", 0},
+    };
+    for (const auto& r : rows) {
+        fake::reset();
+        fake::state().files = r.files;
+        const std::optional<config::Loaded> l = config::load(system, user, lang::english);
+        ASSERT_TRUE(l) << r.what;
+        EXPECT_EQ(l->files, r.read) << r.what;
+        EXPECT_EQ(l->colors.dir, r.dir) << r.what;
+        EXPECT_EQ(l->colors.type(".EXE"), r.exe) << r.what;
+        EXPECT_EQ(l->colors.type(".TXT"), r.txt) << r.what;
+        EXPECT_EQ(l->types_from[19], r.exe_from) << r.what;  // *.EXE#
+        EXPECT_EQ(l->types_from[0], -1) << r.what;           // *.SYS#: named nowhere
+    }
+    fake::reset();
+    fake::state().files = {{"/tools/kw.ini", shipped}, {user, "*.EXE#\nblue\n*.RS#\nyellow\n"}};
+    const config::Loaded l = config::load(system, user, lang::english).value();
+    EXPECT_EQ(l.colors.added.at(".RS"), yellow);
+    EXPECT_EQ(l.added_from.at(".RS"), 1);
+    EXPECT_EQ(l.readings[1].added_lines.at(".RS"), 3);
+    EXPECT_EQ(l.readings[0].type_lines[36], 5);  // *.TXT# on line 5 of the system's
+}
+
+TEST_F(Reader, EveryLineThatGivesNoColorIsNoted)
+{
+    using config::Unused;
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::pair<int, Unused>> unused;
+    } rows[] = {
+        {"all used", "VzFar\n'bright red on blue'\n*.EXE#\nred\n\n\n", {}},
+        // A comment shifts the pairs: the key stands on a value's line, and the one after it too.
+        {"a comment first", "; my colors\n*.EXE#\nred\n*.TXT#\ngreen\n",
+         {{2, Unused::shifted_pair}, {4, Unused::shifted_pair}, {5, Unused::no_key}}},
+        {"a key in lower case", "*.rs#\nred\n", {{1, Unused::lower_case_key}}},
+        {"words the edition has not", "*.EXE#\nBright Red\n*.TXT#\nbright orange\n",
+         {{2, Unused::unknown_color}, {4, Unused::unknown_color}}},
+        {"no key", "hello\nred\n*.EXE#\nred\n", {{1, Unused::no_key}}},
+        {"the directories' words", "VzFar\npurple\n", {{2, Unused::unknown_color}}},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(config::read_noting(r.text, lang::english).unused, r.unused) << r.what;
 }

@@ -127,9 +127,9 @@ TEST(Names, CannotSteerTheTerminal)
     const Result c = kw({d.path.string()});
     const Result l = kw({d.path.string()}, {.env = {latin1}});
     for (const auto& r : rows) {
-        EXPECT_NE(u.out.find(lines::file("0", r.utf8, nul_color)), std::string::npos) << r.utf8;
-        EXPECT_NE(c.out.find(lines::file("0", r.cp850, nul_color)), std::string::npos) << r.cp850;
-        EXPECT_NE(l.out.find(lines::file("0", r.latin1, nul_color)), std::string::npos) << r.utf8;
+        EXPECT_NE(u.out.find(lines::file("0", esc::marked(r.utf8), nul_color)), std::string::npos) << r.utf8;
+        EXPECT_NE(c.out.find(lines::file("0", esc::marked(r.cp850), nul_color)), std::string::npos) << r.cp850;
+        EXPECT_NE(l.out.find(lines::file("0", esc::marked(r.latin1), nul_color)), std::string::npos) << r.utf8;
     }
     // Nothing in the UTF-8 output is a C1 control, encoded or as a byte of its own; in code page 850
     // output those bytes are letters and stay; in Latin-1 output each of them is a C1 control.
@@ -243,13 +243,18 @@ TEST(Colors, NoColorMeansNone)
         std::vector<std::string> args;
     } runs[] = {{kw, {d.path.string()}}, {kw, {d.path.string(), "-d"}}, {kw, {"-h"}}, {kw, {"missing"}}, {bare, {}}};
     for (const auto& run : runs) {
-        const Result none = run.program(run.args, {.env = {"NO_COLOR=1"}});
-        EXPECT_FALSE(std::regex_search(none.out, color)) << none.out;
-        EXPECT_TRUE(none.out.starts_with("\x1b[2J\x1b[H"));  // the screen is still cleared
+        Terminal none(run.program.exe, run.args, 25, 80, {.env = {"NO_COLOR=1"}});
+        none.wait_exit();
+        EXPECT_FALSE(std::regex_search(none.output(), color)) << none.output();
+        EXPECT_NE(none.output().find("\x1b[2J\x1b[H"), std::string::npos);  // the screen is still cleared
         // Set but empty, it asks for nothing.
-        const Result empty = run.program(run.args, {.env = {"NO_COLOR="}});
-        EXPECT_TRUE(std::regex_search(empty.out, color));
-        EXPECT_TRUE(empty.out.ends_with(reset));
+        Terminal empty(run.program.exe, run.args, 25, 80, {.env = {"NO_COLOR="}});
+        empty.wait_exit();
+        EXPECT_TRUE(std::regex_search(empty.output(), color));
+        // A --color word of the command line says otherwise.
+        const Result asked = run.program(run.args, {.env = {"NO_COLOR=1"}});
+        EXPECT_TRUE(std::regex_search(asked.out, color));
+        EXPECT_TRUE(asked.out.ends_with(reset));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -32,10 +33,13 @@ struct Stream {
     std::string_view text;
     std::size_t pos = 0;
     bool eof = false;
+    int line_number = 1;  // of the line the next read begins in
+    int last_line = 0;    // of the line the last read began in
 
     // A read that finds no more data sets eof and leaves line as it was.
     void read(std::string& line)
     {
+        last_line = line_number;
         std::size_t n = 0;
         while (n < read_limit) {
             if (pos + n == text.size()) {
@@ -47,6 +51,8 @@ struct Stream {
         }
         if (n > 0)
             line.assign(text.substr(pos, n));
+        if (n > 0 && text[pos + n - 1] == '\n')
+            ++line_number;
         pos += n;
     }
 };
@@ -81,6 +87,24 @@ std::optional<std::string_view> added_extension(std::string_view line)
     return std::nullopt;
 }
 
+// Whether line holds something that looks like a key of a type in lower case ("*.rs#").
+bool has_lower_case_key(std::string_view line)
+{
+    for (std::size_t at = line.find("*."); at != std::string_view::npos; at = line.find("*.", at + 1)) {
+        std::size_t end = at + 2;
+        bool lower = false;
+        while (end < line.size() && std::isalnum(static_cast<unsigned char>(line[end])) != 0) {
+            lower = lower || (line[end] >= 'a' && line[end] <= 'z');
+            ++end;
+        }
+        if (lower && end < line.size() && line[end] == '#')
+            return true;
+    }
+    return false;
+}
+
+bool blank(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
 // A CR in front of a LF is dropped, as a text-mode stream does.
 std::string text_mode(std::string_view raw)
 {
@@ -94,42 +118,100 @@ std::string text_mode(std::string_view raw)
 
 }  // namespace
 
-Colors read(std::string_view raw, const lang::Catalog& cat)
+std::string_view type_color_word(std::string_view color, const lang::Catalog& cat)
+{
+    for (std::size_t i = 0; i < type_colors.size(); ++i)
+        if (type_colors[i] == color)
+            return cat.type_words[i];
+    return {};
+}
+
+std::string dir_color_words(std::string_view color, const lang::Catalog& cat)
+{
+    for (std::size_t f = 0; f < dir_foregrounds.size(); ++f)
+        for (std::size_t b = 0; b < dir_backgrounds.size(); ++b)
+            if (std::string_view{palette::make(dir_backgrounds[b], dir_foregrounds[f])} == color) {
+                std::string words{cat.dir_foreground[f]};
+                while (words.ends_with(' '))
+                    words.pop_back();
+                return words.append(cat.dir_background[b]);
+            }
+    return {};
+}
+
+Reading read_noting(std::string_view raw, const lang::Catalog& cat)
 {
     const std::string text = text_mode(raw);
-    Colors colors;
+    Reading r;
+    Colors& colors = r.colors;
     std::string key, value;
 
     Stream dirs{text};
     int foreground = default_foreground, background = default_background;
     while (!dirs.eof) {
         dirs.read(key);
+        const int key_line = dirs.last_line;
         dirs.read(value);
         if (contains(key, "VzFar")) {
             const int fg = first_match(value, cat.dir_foreground);
             const int bg = first_match(value, cat.dir_background);
             foreground = fg < 0 ? default_foreground : dir_foregrounds[static_cast<std::size_t>(fg)];
             background = bg < 0 ? default_background : dir_backgrounds[static_cast<std::size_t>(bg)];
+            r.dir_line = key_line;
         }
         colors.dir.assign(palette::make(background, foreground));
     }
 
     Stream types{text};
     std::string* current = nullptr;  // the current type's color; none before the first key
+    int* current_line = nullptr;     // where it was named
     std::string pattern;             // the current type's key without its "#"
     std::string_view color;          // the current color
     while (!types.eof) {
+        const std::size_t key_at = types.pos;
         types.read(key);
+        const bool key_read = types.pos != key_at;
+        const int key_line = types.last_line;
+        const std::size_t value_at = types.pos;
         types.read(value);
+        const bool value_read = types.pos != value_at;
+        const int value_line = types.last_line;
         const auto fixed =
             std::find_if(file_types.begin(), file_types.end(), [&](const FileType& t) { return contains(key, t.key); });
+        const std::optional<std::string_view> ext = fixed == file_types.end() ? added_extension(key) : std::nullopt;
         if (fixed != file_types.end()) {
-            current = &colors.types[static_cast<std::size_t>(fixed - file_types.begin())];
+            const auto at = static_cast<std::size_t>(fixed - file_types.begin());
+            current = &colors.types[at];
+            current_line = &r.type_lines[at];
             pattern = fixed->pattern();
-        } else if (const std::optional<std::string_view> ext = added_extension(key)) {
+        } else if (ext) {
             // A type of the file's own, matched by the same rules as those of the table.
             current = &colors.added[std::string{*ext}];
+            current_line = &r.added_lines[std::string{*ext}];
             pattern.assign("*").append(*ext);
+        }
+        // What the pair did, for the report: the reading itself goes on as it always has.
+        const bool is_key = fixed != file_types.end() || ext || contains(key, "VzFar");
+        const bool value_is_key = value_read && (contains(value, "VzFar") || added_extension(value) ||
+                                                 std::any_of(file_types.begin(), file_types.end(), [&](const FileType& t) {
+                                                     return contains(value, t.key);
+                                                 }));
+        if (!key_read) {
+            // Nothing more: the key is the last pair's, kept by the read that found no data.
+        } else if (is_key) {
+            const bool named = contains(key, "VzFar") ? first_match(value, cat.dir_foreground) >= 0 ||
+                                                            first_match(value, cat.dir_background) >= 0
+                                                      : first_match(value, cat.type_words) >= 0;
+            if (value_is_key)
+                r.unused.emplace_back(value_line, Unused::shifted_pair);  // its own key is lost
+            else if (!named && value_read)
+                r.unused.emplace_back(value_line, Unused::unknown_color);
+        } else if (value_is_key) {
+            r.unused.emplace_back(value_line, Unused::shifted_pair);
+        } else if (has_lower_case_key(key)) {
+            r.unused.emplace_back(key_line, Unused::lower_case_key);
+        } else if (!blank(key)) {
+            r.unused.emplace_back(key_line, Unused::no_key);
         }
         if (current == nullptr)
             continue;
@@ -137,18 +219,56 @@ Colors read(std::string_view raw, const lang::Catalog& cat)
             const int word = first_match(value, cat.type_words);
             if (word >= 0)
                 color = type_colors[static_cast<std::size_t>(word)];
+            if (key_read)
+                *current_line = key_line;
         }
         current->assign(color);
     }
-    return colors;
+    return r;
 }
 
-std::optional<Colors> load(std::span<const std::string> paths, const lang::Catalog& cat)
+Colors read(std::string_view raw, const lang::Catalog& cat) { return read_noting(raw, cat).colors; }
+
+std::optional<Loaded> load(std::span<const std::string> system_paths, const std::optional<std::string>& user_path,
+                           const lang::Catalog& cat)
 {
-    for (const std::string& path : paths)
-        if (const std::optional<std::string> text = platform::read_text_file(path))
-            return read(*text, cat);
-    return std::nullopt;
+    Loaded loaded;
+    loaded.types_from.fill(-1);
+    const auto take = [&](const std::string& path) {
+        std::optional<std::string> text = platform::read_text_file(path);
+        if (!text)
+            return false;
+        loaded.files.push_back(path);
+        loaded.readings.push_back(read_noting(*text, cat));
+        return true;
+    };
+    for (const std::string& path : system_paths)
+        if (take(path))
+            break;
+    if (user_path)
+        take(*user_path);
+    if (loaded.files.empty())
+        return std::nullopt;
+    // The first file gives every color; a later one those it names.
+    for (std::size_t f = 0; f < loaded.readings.size(); ++f) {
+        const Reading& r = loaded.readings[f];
+        const int from = static_cast<int>(f);
+        if (f == 0 || r.dir_line > 0)
+            loaded.colors.dir = r.colors.dir;
+        if (r.dir_line > 0)
+            loaded.dir_from = from;
+        for (std::size_t t = 0; t < file_types.size(); ++t) {
+            if (f == 0 || r.type_lines[t] > 0)
+                loaded.colors.types[t] = r.colors.types[t];
+            if (r.type_lines[t] > 0)
+                loaded.types_from[t] = from;
+        }
+        for (const auto& [ext, line] : r.added_lines) {
+            loaded.colors.added[ext] = r.colors.added.at(ext);
+            loaded.added_from[ext] = from;
+        }
+    }
+    return loaded;
 }
 
 }  // namespace config

@@ -54,7 +54,7 @@ template <class Message>
         message();
         fail();
     }
-    out::Held text;
+    out::Held text{{}, false, true};
     {
         const out::Holding holding(text);
         message();

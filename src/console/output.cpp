@@ -187,7 +187,7 @@ void put(char c)
 
 void put_color(std::string_view sequence)
 {
-    if (!current.colors || sequence.empty())
+    if (!current.colors || sequence.empty() || (holding != nullptr && holding->plain))
         return;
     (holding != nullptr ? holding->colored : colored) = true;
     put_bytes(sequence);
@@ -200,28 +200,47 @@ void put_formed(std::string_view bytes, bool color)
     put_bytes(bytes);
 }
 
+// Around the "?" of what a name does not show, on a terminal: they change nothing else of the color.
+constexpr std::string_view reverse_on = "\x1b[7m", reverse_off = "\x1b[27m";
+
 void put_printable(std::string_view text)
 {
     if (detail::shown_as_is(text)) {
         put_bytes(text);
         return;
     }
+    const bool marks = current.marks && (holding == nullptr || !holding->plain);
+    bool marking = false;  // within a run of "?" drawn in reverse video
+    const auto shown = [&](std::string_view bytes) {
+        if (marking && !bytes.empty()) {
+            put_bytes(reverse_off);
+            marking = false;
+        }
+        put_bytes(bytes);
+    };
     std::size_t start = 0;  // the run of bytes shown as they are
     for (std::size_t i = 0; i < text.size();) {
         const Char c = next_char(text.substr(i));
         if (!c.shown) {
-            put_bytes(text.substr(start, i - start));
+            shown(text.substr(start, i - start));
+            if (marks && !marking) {
+                put_bytes(reverse_on);
+                marking = true;
+            }
             for (std::size_t k = 0; k < c.len; ++k)
                 put_byte('?');
             start = i + c.len;
         } else if (current.charset.utf8_names && c.len > 1) {
-            put_bytes(text.substr(start, i - start));
-            put_byte(charset::cp850_of(c.code));
+            shown(text.substr(start, i - start));
+            const char byte = charset::cp850_of(c.code);
+            shown({&byte, 1});
             start = i + c.len;
         }
         i += c.len;
     }
-    put_bytes(text.substr(start));
+    shown(text.substr(start));
+    if (marking)
+        put_bytes(reverse_off);
 }
 
 std::size_t printable_width(std::string_view text)

@@ -28,6 +28,9 @@ struct Mode {
     // with their tone. False: plain lines for a pipe or a file, failures on standard error.
     bool screen = true;
     std::string_view name = "kw";  // the program's name, in front of a report on standard error
+    // True: the output is seen on a terminal (or as one would show it), where a "?" that stands for a
+    // byte not shown is drawn in reverse video, so that no name can pass for one with a real "?".
+    bool marks = false;
 };
 
 // Set once at the start of a run, before anything is written. With colors, a signal that ends the run
@@ -49,7 +52,8 @@ void put_color(std::string_view sequence);
 // - in Charset::other, the bytes that its c1_controls marks;
 // - with its utf8_names, what UTF-8 output does not show; every other character takes one column
 //   and is its code page 850 byte, or "?" where code page 850 has none.
-// In code page 850 the bytes from 0x80 to 0x9F are letters and stay.
+// In code page 850 the bytes from 0x80 to 0x9F are letters and stay. With the mode's marks, each run
+// of such "?" is drawn in reverse video.
 void put_printable(std::string_view text);
 // The screen columns that put_printable(text) fills.
 std::size_t printable_width(std::string_view text);
@@ -193,6 +197,7 @@ private:
 struct Held {
     std::string bytes;
     bool colored = false;  // it holds a color sequence
+    bool plain = false;    // a message for standard error: no color and no mark, as in a pipe
 };
 // While one lives, what its thread puts goes into held instead of standard output's buffer; the mode
 // is the run's. Only the put functions may be used meanwhile.

@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <iterator>
 #include <new>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "config/reader.h"
+#include "driver/config_report.h"
 #include "console/console.h"
 #include "console/output.h"
 #include "listing/listing.h"
@@ -28,17 +30,59 @@ std::string with_backslashes(std::string_view text)
 // The program's version, as the build gives it.
 constexpr std::string_view version = KW_VERSION;
 
-// The words that show the help screen when they are the only one, with the exit status after it.
-constexpr struct {
+// What an option word does.
+enum class Does { dates, answer, color, inline_lines };
+
+// Every option word. "-d" stays among the words, where its place decides how the directory word is
+// read; the others are taken out wherever they stand before "--".
+constexpr struct Option {
     std::string_view word;
-    int status;
-} help_words[] = {
-    {"-h", 1}, {"-?", 1}, {"/?", 1}, {"--help", 0},  // as GNU programs end it
+    Does does;
+    Answer answer = Answer::none;
+    Color color = Color::automatic;
+    bool inline_lines = false;
+} options[] = {
+    {"-d", Does::dates},
+    {"--color", Does::color, Answer::none, Color::always},  // alone, as GNU ls has it
+    {"--color=always", Does::color, Answer::none, Color::always},
+    {"--color=auto", Does::color, Answer::none, Color::automatic},
+    {"--color=never", Does::color, Answer::none, Color::never},
+    {"--inline", Does::inline_lines, Answer::none, Color::automatic, true},
+    {"--no-inline", Does::inline_lines, Answer::none, Color::automatic, false},
+    {"--config", Does::answer, Answer::config},
+    {"-h", Does::answer, Answer::help_screen},
+    {"-?", Does::answer, Answer::help_screen},
+    {"--help", Does::answer, Answer::usage},
+    {"--version", Does::answer, Answer::version},
 };
+
+constexpr std::array<std::string_view, std::size(options)> option_word_list = [] {
+    std::array<std::string_view, std::size(options)> words{};
+    for (std::size_t i = 0; i < std::size(options); ++i)
+        words[i] = options[i].word;
+    return words;
+}();
+
+const Option* option_named(std::string_view word)
+{
+    const auto it = std::find_if(std::begin(options), std::end(options), [word](const Option& o) { return o.word == word; });
+    return it != std::end(options) ? &*it : nullptr;
+}
+
+// The help screen's word of the systems with drive letters, taken only as the sole word: elsewhere
+// "/?" is a name.
+constexpr std::string_view slash_help = "/?";
 
 // Paths are joined and cut as texts of the system's own form, every letter kept: the separator is
 // "\\" with drive letters (where "/" separates too), else "/".
 bool is_separator(char c) { return c == '/' || (c == '\\' && platform::drive_letters()); }
+
+bool is_absolute(std::string_view path)
+{
+    if (platform::drive_letters())
+        return path.size() > 2 && path[1] == ':' && is_separator(path[2]);
+    return path.starts_with('/');
+}
 
 std::string joined(std::string dir, std::initializer_list<std::string_view> names)
 {
@@ -50,63 +94,78 @@ std::string joined(std::string dir, std::initializer_list<std::string_view> name
     return dir;
 }
 
-// Where the configuration is looked for, in this order: the user's own (under XDG_CONFIG_HOME, or
-// else HOME/.config, in a folder kw for both editions), then the file beside the program's own file.
-std::vector<std::string> config_paths(const lang::Catalog& cat)
+// Where the configuration is looked for.
+struct ConfigPaths {
+    std::vector<std::string> system;   // the file beside the program's own file, then the system's folder
+    std::optional<std::string> user;  // under XDG_CONFIG_HOME, or else HOME/.config, in a folder kw for both editions
+
+    // Every path, for the message that names them: the user's first.
+    std::vector<std::string> all() const
+    {
+        std::vector<std::string> paths;
+        if (user)
+            paths.push_back(*user);
+        paths.insert(paths.end(), system.begin(), system.end());
+        return paths;
+    }
+};
+
+ConfigPaths config_paths(const lang::Catalog& cat)
 {
-    std::vector<std::string> paths;
+    ConfigPaths paths;
+    // A relative XDG_CONFIG_HOME is to be ignored, as an empty one is.
     const std::optional<std::string> xdg = platform::environment("XDG_CONFIG_HOME");
     const std::optional<std::string> home = platform::environment("HOME");
-    if (xdg && !xdg->empty())
-        paths.push_back(joined(*xdg, {"kw", cat.config_name}));
+    if (xdg && is_absolute(*xdg))
+        paths.user = joined(*xdg, {"kw", cat.config_name});
     else if (home && !home->empty())
-        paths.push_back(joined(*home, {".config", "kw", cat.config_name}));
+        paths.user = joined(*home, {".config", "kw", cat.config_name});
     const std::string program = platform::executable_path();
     const auto last = std::find_if(program.rbegin(), program.rend(), is_separator);
     if (last != program.rend())
-        paths.push_back(joined(std::string(program.begin(), last.base()), {cat.config_name}));
+        paths.system.push_back(joined(std::string(program.begin(), last.base()), {cat.config_name}));
+    if (const std::optional<std::string> folder = platform::system_config_folder())
+        paths.system.push_back(joined(*folder, {cat.config_name}));
     return paths;
 }
 
-// The words of --color=WHEN.
-constexpr struct {
-    std::string_view word;
-    Color color;
-} color_words[] = {
-    {"--color", Color::always},  // alone, as GNU ls has it
-    {"--color=always", Color::always},
-    {"--color=auto", Color::automatic},
-    {"--color=never", Color::never},
-};
-
-// The words the help screen and the table of arguments know; any other that looks like an option
-// and names no directory is refused.
-bool known_word(std::string_view a)
+// An environment variable that is set to something other than "" and "0".
+bool set_on(const char* name)
 {
-    return a == "-d" || a == "--version" ||
-           std::any_of(std::begin(help_words), std::end(help_words), [a](const auto& h) { return h.word == a; });
+    const std::optional<std::string> value = platform::environment(name);
+    return value && !value->empty() && *value != "0";
 }
 
+// Whether the output is a terminal that draws what the console would: one that calls itself dumb is
+// taken for a pipe.
+bool on_terminal() { return platform::output_is_terminal() && platform::environment("TERM") != "dumb"; }
+
 // How this run writes: texts in the locale's character set; the console's picture on a terminal, or
-// wherever --color=always asks for it, byte for byte as on a terminal; colors in it unless
-// --color=never or NO_COLOR asks for none.
-out::Mode output_mode(const lang::Catalog& cat, Color color)
+// wherever --color=always asks for it, byte for byte as on a terminal, unless --inline asks for lines
+// where the cursor is; colors unless NO_COLOR asks for none, where no --color word says otherwise. A
+// terminal that calls itself dumb gets what a pipe gets.
+out::Mode output_mode(const lang::Catalog& cat, std::optional<Color> color, bool inline_lines)
 {
+    if (!color && (set_on("CLICOLOR_FORCE") || set_on("FORCE_COLOR")))
+        color = Color::always;
     const std::optional<std::string> no_color = platform::environment("NO_COLOR");
-    const bool screen = color == Color::always || platform::output_is_terminal();
-    const bool colors = screen && color != Color::never && (!no_color || no_color->empty());
-    return {platform::text_charset(), colors, screen, cat.name};
+    const bool terminal = on_terminal();
+    const bool always = color == Color::always;
+    const bool screen = !inline_lines && (always || terminal);
+    const bool colors = always || (color != Color::never && terminal && (color || !no_color || no_color->empty()));
+    return {platform::text_charset(), colors, screen, cat.name, screen || terminal};
 }
 
 // An option word this program does not know: said on standard error, as command-line tools do, with
 // no tone and nothing on the screen.
-[[noreturn]] void refuse(std::string_view word, const lang::Catalog& cat)
+[[noreturn]] void refuse(std::string_view word, const lang::Catalog& cat, std::string_view where = {})
 {
-    out::Held text;
+    out::Held text{{}, false, true};
     {
         const out::Holding holding(text);
         out::put(cat.unknown_option);
         out::put_printable(word);
+        out::put(where);
         out::put('\n');
         out::put(cat.try_help);
     }
@@ -163,12 +222,22 @@ Words sort_out(std::span<const std::string_view> args)
             w.literal_from = w.list.size();
             continue;
         }
-        if (!ended && a.starts_with("--color") && (a.size() == 7 || a[7] == '=')) {
-            const auto it = std::find_if(std::begin(color_words), std::end(color_words),
-                                         [a](const auto& c) { return c.word == a; });
-            if (it != std::end(color_words))
-                w.color = it->color;
-            else if (!w.bad)
+        const Option* o = ended ? nullptr : option_named(a);
+        if (o != nullptr && o->does == Does::answer) {
+            if (w.answer == Answer::none)
+                w.answer = o->answer;
+            continue;
+        }
+        if (o != nullptr && o->does == Does::color) {
+            w.color = o->color;
+            continue;
+        }
+        if (o != nullptr && o->does == Does::inline_lines) {
+            w.inline_lines = o->inline_lines;
+            continue;
+        }
+        if (!ended && o == nullptr && a.starts_with("--color=")) {
+            if (!w.bad)
                 w.bad = a;
             continue;
         }
@@ -179,13 +248,39 @@ Words sort_out(std::span<const std::string_view> args)
     return w;
 }
 
+Defaults defaults_from(std::string_view kw_options)
+{
+    Defaults d;
+    constexpr std::string_view blanks = " \t\n";
+    for (std::size_t at = kw_options.find_first_not_of(blanks); at != std::string_view::npos;
+         at = kw_options.find_first_not_of(blanks, at)) {
+        const std::size_t end = std::min(kw_options.find_first_of(blanks, at), kw_options.size());
+        const std::string_view word = kw_options.substr(at, end - at);
+        at = end;
+        const Option* o = option_named(word);
+        if (o == nullptr || o->does == Does::answer) {
+            if (!d.bad)
+                d.bad = std::string{word};
+        } else if (o->does == Does::dates) {
+            d.with_dates = true;
+        } else if (o->does == Does::color) {
+            d.color = o->color;
+        } else {
+            d.inline_lines = o->inline_lines;
+        }
+    }
+    return d;
+}
+
+std::span<const std::string_view> option_words() { return option_word_list; }
+
 std::optional<std::string_view> unknown_option(const Words& words)
 {
     if (words.bad)
         return words.bad;
     for (std::size_t i = 0; i < words.literal_from; ++i) {
         const std::string_view a = words.list[i];
-        if (a.size() > 1 && a[0] == '-' && !known_word(a) && !platform::is_directory(a))
+        if (a.size() > 1 && a[0] == '-' && option_named(a) == nullptr && !platform::is_directory(a))
             return a;
     }
     return std::nullopt;
@@ -250,34 +345,52 @@ void help(const lang::Catalog& cat)
 int run(const lang::Catalog& cat, std::span<const std::string_view> all)
 {
     const Words words = sort_out(all);
+    const Defaults defaults = defaults_from(platform::environment("KW_OPTIONS").value_or(""));
     const std::vector<std::string_view>& args = words.list;
-    out::set_mode(output_mode(cat, words.color));
-    const bool sole_word = args.size() == 1 && words.literal_from == 1;
-    // One line for scripts, without clearing the screen.
-    if (sole_word && args[0] == "--version") {
+    // A word of the command line wins over one of the same kind from KW_OPTIONS.
+    out::set_mode(output_mode(cat, words.color ? words.color : defaults.color,
+                              words.inline_lines.value_or(defaults.inline_lines.value_or(false))));
+    if (words.answer == Answer::version) {
+        // One line for scripts, without clearing the screen.
         out::put(cat.name);
         out::put(' ');
         out::put(version);
         out::put('\n');
         return 0;
     }
-    if (const std::optional<std::string_view> word = unknown_option(words))
-        refuse(*word, cat);
-    const platform::ScreenSize screen = console::clear_and_measure();
-    for (const auto& h : help_words)
-        if (sole_word && args[0] == h.word) {
-            help(cat);
-            return h.status;
-        }
+    if (words.answer == Answer::usage) {
+        out::put(cat.usage);
+        return 0;
+    }
+    if (defaults.bad)
+        refuse(*defaults.bad, cat, cat.in_kw_options);
+    if (words.answer != Answer::help_screen)
+        if (const std::optional<std::string_view> word = unknown_option(words))
+            refuse(*word, cat);
+    const ConfigPaths paths = config_paths(cat);
+    if (words.answer == Answer::config) {
+        const std::optional<config::Loaded> loaded = config::load(paths.system, paths.user, cat);
+        if (!loaded)
+            missing_configuration(cat, paths.all());
+        report_configuration(*loaded, cat);
+        return 0;
+    }
+    platform::ScreenSize screen = console::clear_and_measure();
+    if (words.answer == Answer::help_screen || (args.size() == 1 && words.literal_from == 1 && args[0] == slash_help)) {
+        help(cat);
+        return 1;
+    }
+    if (!on_terminal())  // a terminal that calls itself dumb gets what a pipe gets: no pages
+        screen = {};
 
     Request req;
     try {
         req = decide(words, platform::drive_form(platform::current_directory()));
-        const std::vector<std::string> paths = config_paths(cat);
-        const std::optional<config::Colors> colors = config::load(paths, cat);
-        if (!colors)
-            missing_configuration(cat, paths);
-        listing::list_directory({req.here ? "." : req.dir, req.dir, req.with_dates, screen, *colors, cat});
+        req.with_dates = req.with_dates || defaults.with_dates;
+        const std::optional<config::Loaded> loaded = config::load(paths.system, paths.user, cat);
+        if (!loaded)
+            missing_configuration(cat, paths.all());
+        listing::list_directory({req.here ? "." : req.dir, req.dir, req.with_dates, screen, loaded->colors, cat});
     } catch (const std::bad_alloc&) {
         // Out of memory is a failure like the others: what is listed stays, and the reason is said.
         out_of_memory(req.dir, cat);

@@ -1,5 +1,5 @@
-// The program's course: clear the screen, answer -h, find the configuration beside the executable,
-// decide the directory and the date column, read the colors, list.
+// The program's course: the words, the screen cleared (the console's picture), a word that answers
+// alone, the configuration, the directory and the date column, the colors, the listing.
 #pragma once
 
 #include <cstddef>
@@ -20,26 +20,51 @@ struct Request {
     bool here = false;        // it is the current directory, opened as "." whatever its name's length
 };
 
-// Whether the run draws the console's picture and its colors (--color=WHEN).
+// Whether the run writes colors (--color=WHEN).
 enum class Color {
-    automatic,  // the picture and colors on a terminal, plain lines into a pipe or a file
-    always,     // the picture and colors wherever the output goes, as on a terminal
-    never,      // as automatic, but no color at all
+    automatic,  // on a terminal, unless NO_COLOR asks for none; not into a pipe or a file
+    always,     // wherever the output goes, as on a terminal: the console's picture too, unless --inline
+    never,      // none at all
 };
 
-// The arguments (program name excluded) with the option words that may stand anywhere taken out:
-// --color[=WHEN], and "--", after which no word is an option.
+// A word that answers alone, wherever it stands: nothing is listed.
+enum class Answer {
+    none,
+    help_screen,  // -h, -?: the edition's help screen, exit status 1
+    usage,        // --help: the words, in the way of a Linux tool, exit status 0
+    version,      // --version
+    config,       // --config: the colors in force and where each comes from
+};
+
+// The arguments (program name excluded) with the option words that may stand anywhere taken out,
+// and "--", after which no word is an option. "-d" stays: where it stands decides how the directory
+// word is read.
 struct Words {
     std::vector<std::string_view> list;  // the rest, in order
     std::size_t literal_from = 0;        // list[i] from here on came after "--"
-    Color color = Color::automatic;
+    std::optional<Color> color;          // the last --color word
+    std::optional<bool> inline_lines;    // the last of --inline and --no-inline
+    Answer answer = Answer::none;        // the first word that answers alone
     std::optional<std::string_view> bad;  // a --color word that names no WHEN
 };
 Words sort_out(std::span<const std::string_view> args);
 
+// The words of KW_OPTIONS: options only, each of them a default that the command line's own word
+// of the same kind overrides. bad is the first word that is none.
+struct Defaults {
+    bool with_dates = false;
+    std::optional<Color> color;
+    std::optional<bool> inline_lines;
+    std::optional<std::string> bad;
+};
+Defaults defaults_from(std::string_view kw_options);
+
+// Every option word, in the order the usage text gives them: for the shell completions' check.
+std::span<const std::string_view> option_words();
+
 // The first word that is an option this program does not know: it starts with "-", is longer than
-// one character, is none of -d, -h, -?, --help and --version, came before "--", and names no
-// directory that exists.
+// one character, is none of the words of option_words(), came before "--", and names no directory
+// that exists.
 std::optional<std::string_view> unknown_option(const Words& words);
 
 // Decides the directory and the date column from the words and the current directory in the user's

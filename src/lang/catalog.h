@@ -28,8 +28,16 @@ struct Catalog {
     std::string_view continuing;                   // continuation header, before the directory text
     std::string_view unknown_option;               // before an option word the program does not know
     std::string_view try_help;                     // the line after it
+    std::string_view in_kw_options;                // after a word of KW_OPTIONS that is no option of it
     int help_clears;                               // clear-screen sequences before the help screen
     std::span<const Fragment> help;
+    std::string_view usage;  // --help's text, every word of it
+    // kw --config: the headings (the files read, the colors in force, the lines not used), then what
+    // stands for a color no file names, and the key of the directories' color.
+    std::array<std::string_view, 3> config_headings;
+    std::string_view not_named;
+    std::string_view directories;
+    std::array<std::string_view, 4> unused_reasons;  // in the order of config::Unused
     // Color words, searched in this order; entry i means the same color in every edition.
     std::array<std::string_view, 8> dir_foreground;
     std::array<std::string_view, 8> dir_background;

@@ -43,6 +43,37 @@ constexpr Fragment help[] = {
     {plain, "  must be located in the same directory.", 2},
 };
 
+constexpr std::string_view usage =
+    "Usage: kw [OPTION]... [DIRECTORY | FILE]\n"
+    "Lists DIRECTORY (the current one when none is named): its folders first, then its files with\n"
+    "their size and DOS flags, each name in the color that kw.ini gives its type; one screen at a\n"
+    "time on a terminal. A FILE is listed as its own line.\n"
+    "\n"
+    "  -d               the date and time of each file's last change as well\n"
+    "  --color[=WHEN]   colors always (the word alone too), auto (on a terminal) or never\n"
+    "  --inline         the listing where the cursor is, as Linux tools write: no screen clear,\n"
+    "                   failures on standard error, no tone\n"
+    "  --no-inline      the console's picture (the default): each page on a cleared screen\n"
+    "  --config         the colors in force, the file and line of each, and the lines not used\n"
+    "  -h, -?           the help screen\n"
+    "  --help           this text\n"
+    "  --version        the program's name and version\n"
+    "  --               every word after it is a name, not an option\n"
+    "\n"
+    "At a page's prompt ESC or q ends the listing; any other key shows the next page.\n"
+    "\n"
+    "Environment:\n"
+    "  KW_OPTIONS       options read before the command line's, e.g. --inline; a word on the command\n"
+    "                   line wins over one of the same kind here\n"
+    "  NO_COLOR         no colors, unless a --color word asks for them\n"
+    "  CLICOLOR_FORCE, FORCE_COLOR\n"
+    "                   colors as with --color=always, unless a --color word says otherwise\n"
+    "\n"
+    "Colors: the system's kw.ini (beside the program, else /etc/kw/kw.ini), then the user's\n"
+    "$XDG_CONFIG_HOME/kw/kw.ini or ~/.config/kw/kw.ini, which changes only what it names.\n"
+    "\n"
+    "Exit status: 0 when all was listed, 1 on a failure and after the help screen.\n";
+
 }  // namespace
 
 const Catalog english{
@@ -57,8 +88,16 @@ const Catalog english{
     .continuing = "(Continuing ",
     .unknown_option = "unknown option ",
     .try_help = "Try 'kw -h' for the help screen.",
+    .in_kw_options = " in KW_OPTIONS",
     .help_clears = 2,
     .help = help,
+    .usage = usage,
+    .config_headings = {"Files read:", "Colors in force:", "Lines not used:"},
+    .not_named = "(named nowhere: plain)",
+    .directories = "directories",
+    .unused_reasons = {"no key on a line where one was due", "no color word of kw (the color before stays)",
+                       "a key in lower case (keys are capitals: *.RS#)",
+                       "a key where a color was due: a line before it shifted the pairs"},
     .dir_foreground = {"'bright white", "'bright yellow", "'bright pink", "'bright red", "'bright cyan",
                        "'bright green", "'bright blue", "'gray"},
     .dir_background = {" on white'", " on yellow'", " on pink'", " on red'", " on cyan'", " on green'", " on blue'",

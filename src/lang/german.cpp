@@ -40,6 +40,39 @@ constexpr Fragment help[] = {
     {{}, "und \201ber den Pfad erreichbar sein.", 2},
 };
 
+constexpr std::string_view usage =
+    "Aufruf: kv [OPTION]... [VERZEICHNIS | DATEI]\n"
+    "Zeigt VERZEICHNIS an (das aktuelle, wenn keines genannt ist): zuerst die Verzeichnisse, dann\n"
+    "die Dateien mit Gr\224\341e und DOS-Attributen, jeder Name in der Farbe, die kv.ini seinem Typ\n"
+    "gibt; auf einem Terminal seitenweise. Eine DATEI wird als ihre eigene Zeile angezeigt.\n"
+    "\n"
+    "  -d               dazu Datum und Uhrzeit der letzten \216nderung jeder Datei\n"
+    "  --color[=WANN]   Farben always (immer, auch das Wort allein), auto (auf einem Terminal)\n"
+    "                   oder never (nie)\n"
+    "  --inline         die Anzeige an der Stelle des Cursors, wie Linux-Programme schreiben:\n"
+    "                   kein L\224schen des Bildschirms, Fehler auf der Standardfehlerausgabe, kein Ton\n"
+    "  --no-inline      das Bild der Konsole (die Voreinstellung): jede Seite auf leerem Bildschirm\n"
+    "  --config         die geltenden Farben, Datei und Zeile jeder, und die nicht verwendeten Zeilen\n"
+    "  -h, -?           die Hilfe\n"
+    "  --help           dieser Text\n"
+    "  --version        Name und Version des Programms\n"
+    "  --               jedes Wort danach ist ein Name, keine Option\n"
+    "\n"
+    "An der Eingabeaufforderung einer Seite beendet ESC oder q die Anzeige; jede andere Taste zeigt\n"
+    "die n\204chste Seite.\n"
+    "\n"
+    "Umgebung:\n"
+    "  KW_OPTIONS       Optionen, die vor denen der Kommandozeile gelesen werden, z. B. --inline;\n"
+    "                   ein Wort der Kommandozeile gilt vor einem gleicher Art von hier\n"
+    "  NO_COLOR         keine Farben, au\341er ein Wort --color verlangt sie\n"
+    "  CLICOLOR_FORCE, FORCE_COLOR\n"
+    "                   Farben wie mit --color=always, au\341er ein Wort --color sagt anderes\n"
+    "\n"
+    "Farben: die kv.ini des Systems (neben dem Programm, sonst /etc/kw/kv.ini), dann die des\n"
+    "Benutzers, $XDG_CONFIG_HOME/kw/kv.ini oder ~/.config/kw/kv.ini, die nur \204ndert, was sie nennt.\n"
+    "\n"
+    "Exit-Status: 0, wenn alles angezeigt wurde, 1 bei einem Fehler und nach der Hilfe.\n";
+
 }  // namespace
 
 const Catalog german{
@@ -55,8 +88,17 @@ const Catalog german{
     .continuing = "(Fortsetzung von ",
     .unknown_option = "unbekannte Option ",
     .try_help = "Mit 'kv -h' erscheint die Hilfe.",
+    .in_kw_options = " in KW_OPTIONS",
     .help_clears = 1,
     .help = help,
+    .usage = usage,
+    .config_headings = {"Gelesene Dateien:", "Geltende Farben:", "Nicht verwendete Zeilen:"},
+    .not_named = "(nirgends genannt: schlicht)",
+    .directories = "Verzeichnisse",
+    .unused_reasons = {"kein Schl\201ssel auf einer Zeile, die einen tragen sollte",
+                       "kein Farbwort von kv (die Farbe davor bleibt)",
+                       "ein Schl\201ssel in Kleinbuchstaben (Schl\201ssel sind gro\341: *.RS#)",
+                       "ein Schl\201ssel statt einer Farbe: eine Zeile davor verschiebt die Paare"},
     .dir_foreground = {"'hellweiss ", "'hellgelb ", "'hellmagenta ", "'hellrot ", "'hellcyan ", "'hellgruen ",
                        "'hellblau ", "'hellgrau "},
     .dir_background = {" auf weiss'", " auf gelb'", " auf magenta'", " auf rot'", " auf cyan'", " auf gruen'",

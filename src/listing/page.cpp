@@ -1,6 +1,7 @@
 #include "listing/page.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "console/console.h"
@@ -24,7 +25,17 @@ int height(const Page& page, const Listing& job)
     return std::max(1, page.screen.rows - 1 - rows_of(page, job.cat.prompt.size()));
 }
 
-// The prompt, one key, then a cleared screen of the size the terminal has now, and the header.
+// Inline, the prompt goes when a key is read: the cursor is back at its first cell, with nothing
+// below it, so that what is left above holds the listing alone, as more leaves it.
+void erase_prompt(const Page& page, const Listing& job)
+{
+    out::put("\x1b[");
+    out::put_number(static_cast<std::uint64_t>(rows_of(page, job.cat.prompt.size())), 0);
+    out::put("A\r\x1b[J");
+}
+
+// The prompt, one key, then a cleared screen of the size the terminal has now, and the header; inline,
+// the prompt erased, and the next page goes on below the last.
 bool turn(Page& page, const Listing& job)
 {
     // Made apart first: the same bytes are written again when the run is continued after a stop.
@@ -40,9 +51,18 @@ bool turn(Page& page, const Listing& job)
     const int key = platform::read_key(out::color_reset(), prompt.bytes);
     if (key == platform::terminal_gone)
         out::discard();  // nobody is there to read what is left
+    const bool inline_lines = !out::mode().screen;
+    if (inline_lines && key != platform::terminal_gone)
+        erase_prompt(page, job);
     if (key < 0 || std::find(std::begin(quit_keys), std::end(quit_keys), key) != std::end(quit_keys))
         return false;
     page.screen = platform::screen_size();
+    if (inline_lines) {
+        page.used = 0;
+        page.entries = 0;
+        ++page.turned;
+        return true;
+    }
     console::clear_screen();
     out::put_color(palette::plain);
     out::put(job.cat.continuing);

@@ -22,8 +22,11 @@ namespace platform {
 bool drive_letters();
 // The running program's own file, with every link resolved; empty when it cannot be found.
 std::string executable_path();
-// The current directory; "/" when it cannot be found.
+// The current directory. When the system cannot name it (it was removed, or a folder above it cannot
+// be read), $PWD where that names the same folder, else ".".
 std::string current_directory();
+// The folder of the system's own configuration files ("/etc/kw"); nullopt where there is none.
+std::optional<std::string> system_config_folder();
 // A path as the user's words name it: on a system of drive letters "C:" for a drive's root, else
 // the path itself.
 std::string drive_form(std::string_view native);

@@ -3,6 +3,7 @@
 // the background digit (none for black) and the foreground index.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 namespace esc {
@@ -18,5 +19,21 @@ inline const std::string clear = f07 + "\x1b[2J\x1b[H";
 // The terminal's own colors back, at the end of every run that wrote a color, and the rest of the
 // screen cleared in them.
 inline const std::string reset = "\x1b[0m\x1b[J";
+
+// A name as a terminal is sent it: each run of "?" that stands for bytes not shown in reverse video.
+inline std::string marked(const std::string& name)
+{
+    std::string out;
+    for (std::size_t i = 0; i < name.size();) {
+        if (name[i] != '?') {
+            out += name[i++];
+            continue;
+        }
+        const std::size_t end = std::min(name.find_first_not_of('?', i), name.size());
+        out.append("\x1b[7m").append(name, i, end - i).append("\x1b[27m");
+        i = end;
+    }
+    return out;
+}
 
 }  // namespace esc

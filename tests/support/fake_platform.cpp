@@ -33,6 +33,7 @@ using fake::current;
 
 std::string executable_path() { return current.exe; }
 std::string current_directory() { return current.cwd; }
+std::optional<std::string> system_config_folder() { return "/etc/kw"; }
 
 // drive_form is the POSIX layer's own (src/platform/posix/path.cpp, linked into the unit tests).
 

@@ -59,12 +59,21 @@ std::string executable_path()
 std::string current_directory()
 {
     char* cwd = ::getcwd(nullptr, 0);
-    if (cwd == nullptr)
-        return "/";
+    if (cwd == nullptr) {
+        // Never a folder the user is not in: $PWD only where it is this one.
+        const char* pwd = std::getenv("PWD");
+        struct stat here {}, named {};
+        if (pwd != nullptr && pwd[0] == '/' && ::stat(".", &here) == 0 && ::stat(pwd, &named) == 0 &&
+            here.st_dev == named.st_dev && here.st_ino == named.st_ino)
+            return pwd;
+        return ".";
+    }
     std::string text{cwd};
     std::free(cwd);
     return text;
 }
+
+std::optional<std::string> system_config_folder() { return "/etc/kw"; }
 
 namespace {
 

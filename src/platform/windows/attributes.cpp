@@ -74,7 +74,7 @@ constexpr WORD ansi_colors[8] = {
 static_assert(BACKGROUND_BLUE == FOREGROUND_BLUE << 4 && BACKGROUND_INTENSITY == FOREGROUND_INTENSITY << 4);
 constexpr WORD foreground_bits = 0x0F, background_bits = 0xF0;
 
-enum class Sgr { reset, bold, foreground, bright_foreground, background };
+enum class Sgr { reset, bold, reverse, not_reverse, foreground, bright_foreground, background };
 
 // The graphic renditions the palette writes; a color's number counts from its range's first.
 constexpr struct {
@@ -83,6 +83,8 @@ constexpr struct {
 } renditions[] = {
     {0, 0, Sgr::reset},
     {1, 1, Sgr::bold},
+    {7, 7, Sgr::reverse},  // a byte of a name that is not shown
+    {27, 27, Sgr::not_reverse},
     {30, 37, Sgr::foreground},
     {40, 47, Sgr::background},
     {90, 97, Sgr::bright_foreground},
@@ -107,6 +109,12 @@ void select_rendition(AttributeConsole& c, const Params& p)
             break;
         case Sgr::bold:
             c.bold = true;
+            break;
+        case Sgr::reverse:
+            c.colors |= COMMON_LVB_REVERSE_VIDEO;
+            break;
+        case Sgr::not_reverse:
+            c.colors &= static_cast<WORD>(~COMMON_LVB_REVERSE_VIDEO);
             break;
         case Sgr::foreground:
             c.colors = static_cast<WORD>((c.colors & ~foreground_bits) | color);

@@ -38,6 +38,8 @@ int errno_of(DWORD error)
 
 }  // namespace
 
+std::optional<std::string> system_config_folder() { return std::nullopt; }
+
 std::string executable_path()
 {
     return detail::to_utf8(
