@@ -331,6 +331,31 @@ TEST_F(Driver, OptionsFromTheEnvironment)
     }
 }
 
+TEST_F(Driver, AFileNamedAsTheWordIsItsOwnLine)
+{
+    const struct {
+        std::vector<std::string_view> args;
+        int status;
+        std::string out, err;
+    } rows[] = {
+        {{"src/notes.txt"}, 0, "         6  R__A_  src/notes.txt\n", ""},
+        {{"src/notes.txt", "-d"}, 0, "30.06.1993   21:49:08          6  R__A_  src/notes.txt\n", ""},
+        {{"-d", "src/notes.txt"}, 0, "30.06.1993   21:49:08          6  R__A_  src/notes.txt\n", ""},
+        {{"nothing"}, 1, "", "kw: A drive or a directory  nothing  does not exist here\nor it does exist and can not be opened.\n"},
+    };
+    for (const auto& r : rows) {
+        fake::reset();
+        fake::state().terminal = false;
+        fake::state().screen = {};
+        fake::state().files["/tools/kw.ini"] = "";
+        fake::state().snapshot.reset();  // no folder of that name
+        fake::state().file_entries["src/notes.txt"] = {{}, platform::attr_readonly | platform::attr_archive, 0, 6, 0};
+        EXPECT_EQ(run(lang::english, r.args), r.status) << r.args[0];
+        EXPECT_EQ(fake::state().out, r.out) << r.args[0];
+        EXPECT_EQ(fake::state().err, r.err) << r.args[0];
+    }
+}
+
 TEST_F(Driver, TheColorConventions)
 {
     const struct {
@@ -368,6 +393,14 @@ TEST_F(Driver, TheColorConventions)
         EXPECT_EQ(out.find("\x1b[2J") != std::string::npos, r.clears) << r.what;
         EXPECT_EQ(out.find("Press any key") != std::string::npos, r.pages) << r.what;
     }
+    // Inline, a failure is a message on standard error, as in a pipe, with no tone.
+    fake::reset();
+    fake::state().snapshot.reset();
+    fake::state().files["/tools/kw.ini"] = "";
+    EXPECT_EQ(run(lang::english, {"--inline", "nowhere"}), 1);
+    EXPECT_EQ(fake::state().out, "");
+    EXPECT_TRUE(fake::state().err.starts_with("kw: A drive or a directory  nowhere  does not exist here\n"));
+    EXPECT_TRUE(fake::state().sounds.empty());
 }
 
 TEST_F(Driver, TheUsersOwnConfigurationComesFirst)

@@ -46,10 +46,10 @@ struct Paged : ::testing::Test {
     Pages pages;
     std::unique_ptr<Terminal> term;
 
-    void start(int rows, TerminalOptions opts = {})
+    void start(int rows, TerminalOptions opts = {}, std::vector<std::string> args = {})
     {
         opts.cwd = pages.dir.path;
-        term = std::make_unique<Terminal>(kw.exe, std::vector<std::string>{}, rows, 80, opts);
+        term = std::make_unique<Terminal>(kw.exe, std::move(args), rows, 80, opts);
     }
     // Screen rows from..to hold listing lines first, first+1, ...
     void expect_lines(int from, int to, int first)
@@ -103,6 +103,45 @@ TEST_F(Paged, EscQuitsAndLeavesThePrompt)
     EXPECT_EQ(term->wait_exit(), 0);
     EXPECT_EQ(term->row(3), prompt);
     EXPECT_EQ(term->row(4), "");
+    expect_restored();
+}
+
+TEST_F(Paged, InlineListsWhereTheCursorIsAndLeavesTheListingAlone)
+{
+    for (const bool from_environment : {false, true}) {
+        if (from_environment)
+            start(10, {.env = {"KW_OPTIONS=--inline"}});
+        else
+            start(10, {}, {"--inline"});
+        ASSERT_TRUE(at_prompt());
+        expect_lines(0, 7, 1);
+        EXPECT_EQ(term->row(8), prompt);
+        // The prompt goes, and the next page follows the last, with no header: the lines scroll up.
+        term->type(" ");
+        ASSERT_TRUE(at_prompt(2));
+        expect_lines(0, 7, 9);
+        EXPECT_EQ(term->row(8), prompt);
+        term->type("q");
+        EXPECT_EQ(term->wait_exit(), 0);
+        expect_lines(0, 7, 9);
+        EXPECT_EQ(term->row(8), "");
+        expect_restored();
+        const std::string& out = term->output();
+        EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+        EXPECT_EQ(out.find("(Continuing"), std::string::npos);
+        for (int n = 1; n <= 16; ++n) {
+            const std::string name = Pages::line(n).substr(19);
+            const std::string line = "m" + name + "\x1b[0;37;40m\r\n";  // after its color
+            const std::size_t at = out.find(line);
+            EXPECT_NE(at, std::string::npos) << name;
+            EXPECT_EQ(out.find(line, at + 1), std::string::npos) << name << " twice";
+        }
+    }
+    // A signal at the prompt still gives the terminal back.
+    start(10, {}, {"--inline"});
+    ASSERT_TRUE(at_prompt());
+    ::kill(term->pid(), SIGINT);
+    EXPECT_EQ(term->wait_exit(), 128 + SIGINT);
     expect_restored();
 }
 

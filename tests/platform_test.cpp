@@ -74,16 +74,18 @@ struct FailingReads {
     static inline std::atomic<int> calls{0};
     static inline int fail_from = 0;
     static inline bool out_of_memory = false;
-    explicit FailingReads(int from, bool memory = false)
+    static inline int error = EIO;
+    explicit FailingReads(int from, bool memory = false, int with = EIO)
     {
         calls = 0;
         fail_from = from;
         out_of_memory = memory;
+        error = with;
         read_records = [](int fd, void* buffer, std::size_t size) -> ssize_t {
             if (++calls >= fail_from) {
                 if (out_of_memory)
                     throw std::bad_alloc();
-                errno = EIO;
+                errno = error;
                 return -1;
             }
             return ::getdents64(fd, buffer, size);
@@ -92,6 +94,25 @@ struct FailingReads {
     ~FailingReads() { read_records = ::getdents64; }
     FailingReads(const FailingReads&) = delete;
     FailingReads& operator=(const FailingReads&) = delete;
+};
+
+// The folder named by removed is removed at the first read of a directory, for as long as this lives.
+struct RemovedWhileRead {
+    static inline std::string removed;
+    explicit RemovedWhileRead(std::string path)
+    {
+        removed = std::move(path);
+        read_records = [](int fd, void* buffer, std::size_t size) -> ssize_t {
+            if (!removed.empty()) {
+                ::rmdir(removed.c_str());
+                removed.clear();
+            }
+            return ::getdents64(fd, buffer, size);
+        };
+    }
+    ~RemovedWhileRead() { read_records = ::getdents64; }
+    RemovedWhileRead(const RemovedWhileRead&) = delete;
+    RemovedWhileRead& operator=(const RemovedWhileRead&) = delete;
 };
 
 // The tests' own locales reachable through LOCPATH while one lives; LC_ALL and the locale as they
@@ -482,6 +503,29 @@ TEST(Snapshot, ReadThatFailsPartWayKeepsWhatWasRead)
     EXPECT_EQ(error, EIO);
     EXPECT_GT(got.size(), 0u);
     EXPECT_LT(got.size(), 20002u);
+}
+
+TEST(Platform, ARemovedFolderIsAnEmptyOne)
+{
+    // Removed between the opening and the reading: the kernel says ENOENT, which ends the reading.
+    TempDir d;
+    fs::create_directory(d.path / "gone");
+    std::optional<Snapshot> snap;
+    {
+        const RemovedWhileRead removing((d.path / "gone").string());
+        snap = open_dir((d.path / "gone").string());
+    }
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(snap->read_error(), "");
+    EXPECT_EQ(snap->size(), 0u);
+    // A folder that is still there and answers ENOENT (a share whose connection was cut) failed.
+    write(d.path / "a", 0);
+    {
+        const FailingReads failing(1, false, ENOENT);
+        snap = open_dir(d.path.string());
+    }
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(snap->read_error(), "No such file or directory");
 }
 
 TEST(Snapshot, MemoryThatRunsOutWhileReadingIsThrownToTheCaller)

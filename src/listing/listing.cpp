@@ -508,8 +508,18 @@ void list_directory(const Listing& job)
 {
     std::optional<platform::Snapshot> snap = platform::open_dir(
         job.path, job.screen.rows > 0 ? platform::Statuses::asked_first : platform::Statuses::behind);
-    if (!snap)
-        cannot_open(job);
+    if (!snap) {
+        // A file named as the word gets its own line, named as the word names it, as ls has it.
+        std::optional<platform::Entry> file = platform::file_entry(job.path);
+        if (!file)
+            cannot_open(job);
+        file->name = job.dir;
+        const Layout layout{job, std::max(size_columns, digits(file->size))};
+        out::Line composed;
+        const Writer writer{composed};
+        file_line(writer, layout, *file);
+        out::quit(0);
+    }
     list_snapshot(job, *snap);
     // The run ends with the listing, the snapshot left in memory: the system takes a large folder's
     // back at once, where freeing it block by block would only delay the end.

@@ -50,6 +50,10 @@ struct TextCharset {
 TextCharset text_charset();
 // The screen columns a character takes on a UTF-8 terminal: 0, 1 or 2.
 int char_width(char32_t c);
+// What a listing line shows of the file that path names (a link followed): its attributes, size and
+// time, the name left empty; nullopt when path names no file, or a directory.
+std::optional<Entry> file_entry(std::string_view path);
+
 // The value of an environment variable; nullopt when it is not set.
 std::optional<std::string> environment(const char* name);
 

@@ -34,6 +34,13 @@ using fake::current;
 std::string executable_path() { return current.exe; }
 std::string current_directory() { return current.cwd; }
 std::optional<std::string> system_config_folder() { return "/etc/kw"; }
+std::optional<Entry> file_entry(std::string_view path)
+{
+    const auto it = current.file_entries.find(std::string{path});
+    if (it == current.file_entries.end())
+        return std::nullopt;
+    return it->second;
+}
 
 // drive_form is the POSIX layer's own (src/platform/posix/path.cpp, linked into the unit tests).
 

@@ -265,6 +265,26 @@ struct OpenDir {
 
 }  // namespace
 
+std::optional<Entry> file_entry(std::string_view path)
+{
+    // Asked of the folder it is in, as an entry of a listing is, so that its DOS bits come alike.
+    const std::string native = detail::native_path(path);
+    const std::size_t slash = native.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+    if (name.empty())
+        return std::nullopt;
+    const detail::Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    struct stat st {};
+    if (!dir || ::fstatat(dir.get(), name.c_str(), &st, 0) != 0 || S_ISDIR(st.st_mode))
+        return std::nullopt;
+    detail::Record r{};
+    detail::query_entry(dir.get(), r, name.c_str(), 0, detail::dos_source(dir.get()), nullptr, false);
+    if (r.error != 0)
+        return std::nullopt;
+    return Entry{{}, r.attrs, 0, r.size, r.mtime};
+}
+
 std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
 {
     const auto opening = std::chrono::steady_clock::now();
@@ -295,6 +315,12 @@ std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
             status.added(detail::append(snap, name, detail::kind_of_type(detail::type_of_name(name))));
         error = reader.error();
     }
+    // A folder removed while it is read answers ENOENT, which the C library's readdir takes for the end:
+    // so does the listing, for a folder that is gone. Elsewhere (a share whose connection was cut) the
+    // same answer is a failed read.
+    struct stat st {};
+    if (error == ENOENT && ::fstat(dir_fd, &st) == 0 && st.st_nlink == 0)
+        error = 0;
     if (error != 0)
         detail::set_read_error(snap, std::generic_category().message(error));
     status.read_all();

@@ -175,6 +175,21 @@ std::optional<std::string> read_text_file(const std::string& path)
 bool is_directory(std::string_view dir) { return is_folder(detail::long_form(detail::from_utf8(dir))); }
 
 // Each status comes with its name: the snapshot is whole whichever way is asked for.
+std::optional<Entry> file_entry(std::string_view path)
+{
+    const std::wstring full = detail::long_form(detail::from_utf8(path));
+    // Opening follows a link to its end, as the listing does for an entry.
+    const detail::Handle file{::CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !::GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return std::nullopt;
+    return Entry{{}, detail::attrs_of(info.dwFileAttributes), 0, size_of(info.nFileSizeHigh, info.nFileSizeLow),
+                 detail::unix_time(info.ftLastWriteTime)};
+}
+
 std::optional<Snapshot> open_dir(std::string_view dir, Statuses)
 {
     const std::wstring wide = detail::from_utf8(dir);
