@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "console/output.h"
 #include "platform/snapshot_writer.h"
@@ -559,4 +563,58 @@ TEST_F(Driver, FailuresWithoutATerminalGoToStandardErrorWithoutATone)
         EXPECT_TRUE(fake::state().err.ends_with("\n")) << r.what;
         EXPECT_TRUE(fake::state().sounds.empty()) << r.what;
     }
+}
+
+TEST(Completions, OfferEveryOptionWordAndNoOther)
+{
+    // A file's lines but its comments.
+    const auto text_of = [](const char* file) {
+        std::ifstream in(std::string{KW_SOURCE_DIR} + "/share/completions/" + file);
+        std::string text;
+        for (std::string line; std::getline(in, line);)
+            if (line.find_first_not_of(' ') == std::string::npos || line[line.find_first_not_of(' ')] != '#')
+                text.append(line).append("\n");
+        return text;
+    };
+    const auto all_of = [](const std::string& text, const std::regex& pattern, auto add) {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+            add(*it);
+    };
+    const auto with_whens = [](std::set<std::string>& words, const std::string& word, const std::string& whens) {
+        words.insert(word);
+        std::istringstream each(whens);
+        for (std::string when; each >> when;)
+            words.insert(word + "=" + when);
+    };
+    std::set<std::string> bash, zsh, fish;
+    const std::string b = text_of("kw.bash");
+    const std::smatch list = [&] {
+        std::smatch m;
+        std::regex_search(b, m, std::regex(R"(words=\(([^)]*)\))"));
+        return m;
+    }();
+    ASSERT_FALSE(list.empty());
+    std::istringstream words(list[1].str());
+    for (std::string w; words >> w;)
+        if (w != "--")
+            bash.insert(w.front() == '\'' ? w.substr(1, w.size() - 2) : w);
+    all_of(text_of("_kw"), std::regex(R"('(?:\([^)]*\))?(-[^\[=']+)(=-\[[^\]]*\]::[^:]*:\(([^)]*)\))?)"),
+           [&](const std::smatch& m) {
+               std::string word = std::regex_replace(m[1].str(), std::regex(R"(\\)"), "");
+               if (m[2].matched)
+                   with_whens(zsh, word, m[3].str());
+               else
+                   zsh.insert(word);
+           });
+    all_of(text_of("kw.fish"), std::regex(R"(-(s|l) '?([^ ']+)'?(?: -a '([^']*)')?)"), [&](const std::smatch& m) {
+        const std::string word = (m[1] == "s" ? "-" : "--") + m[2].str();
+        if (m[3].matched)
+            with_whens(fish, word, m[3].str());
+        else
+            fish.insert(word);
+    });
+    const std::set<std::string> expected(driver::option_words().begin(), driver::option_words().end());
+    EXPECT_EQ(bash, expected);
+    EXPECT_EQ(zsh, expected);
+    EXPECT_EQ(fish, expected);
 }

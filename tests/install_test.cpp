@@ -39,6 +39,15 @@ TEST(Install, LayoutAndLinks)
     }
     for (const char* f : {"kw.1", "kv.1"})
         EXPECT_TRUE(fs::is_regular_file(p / "share/man/man1" / f)) << f;
+    for (const char* f : {"bash-completion/completions/kw", "bash-completion/completions/kv", "zsh/site-functions/_kw",
+                          "fish/vendor_completions.d/kw.fish", "fish/vendor_completions.d/kv.fish"})
+        EXPECT_TRUE(fs::is_regular_file(p / "share" / f)) << f;
+    // bash, as it loads the file for the command: an option word completed, "-?" taken as a text.
+    const Result r =
+        run("/bin/bash", {"-c", "source \"$0\"; COMP_WORDS=(kv --ver); COMP_CWORD=1; _kw; echo \"${COMPREPLY[*]}\"; "
+                                "COMP_WORDS=(kw '-?'); _kw; echo \"${COMPREPLY[*]}\"",
+                          (p / "share/bash-completion/completions/kv").string()});
+    EXPECT_EQ(r.out, "--version\n-?\n");
 }
 
 TEST(Install, LinkedProgramsReadTheirShippedConfiguration)
