@@ -345,7 +345,10 @@ TEST_F(Driver, AFileNamedAsTheWordIsItsOwnLine)
         {{"src/notes.txt"}, 0, "         6  R__A_  src/notes.txt\n", ""},
         {{"src/notes.txt", "-d"}, 0, "30.06.1993   21:49:08          6  R__A_  src/notes.txt\n", ""},
         {{"-d", "src/notes.txt"}, 0, "30.06.1993   21:49:08          6  R__A_  src/notes.txt\n", ""},
-        {{"nothing"}, 1, "", "kw: A drive or a directory  nothing  does not exist here\nor it does exist and can not be opened.\n"},
+        {{"nothing"},
+         1,
+         "",
+         "kw: A drive or a directory  nothing  does not exist here\nor it does exist and can not be opened.\n"},
     };
     for (const auto& r : rows) {
         fake::reset();
@@ -438,12 +441,11 @@ TEST_F(Driver, MissingConfigurationEndsWithMessageAndTone)
 {
     fake::state().env = {{"HOME", "/home/me"}};
     EXPECT_EQ(run(lang::english, {}), 1);
-    EXPECT_EQ(
-        fake::state().out,
-        clear + clear +
-            "\n\x1b[0;37;40m  \x1b[1;36;96;46mThe files  kw.exe  and  kw.ini  are not located in the same "
-            "directory\x1b[0;37;40m\n  Looked for:  /home/me/.config/kw/kw.ini  and  /tools/kw.ini  and  "
-            "/etc/kw/kw.ini\n\x1b[0m\x1b[J");
+    EXPECT_EQ(fake::state().out,
+              clear + clear +
+                  "\n\x1b[0;37;40m  \x1b[1;36;96;46mThe files  kw.exe  and  kw.ini  are not located in the same "
+                  "directory\x1b[0;37;40m\n  Looked for:  /home/me/.config/kw/kw.ini  and  /tools/kw.ini  and  "
+                  "/etc/kw/kw.ini\n\x1b[0m\x1b[J");
     EXPECT_EQ(fake::state().sounds.size(), 31u);
     EXPECT_EQ(fake::state().out_at_sound,
               fake::state().out.size() - esc::reset.size());  // the colors go back after the tone
@@ -453,8 +455,9 @@ TEST_F(Driver, MissingConfigurationNamesThePathsLookedFor)
 {
     fake::state().env = {{"HOME", "/home/me"}};
     EXPECT_EQ(run(lang::german, {}), 1);
-    EXPECT_NE(fake::state().out.find("\n  Gesucht:  /home/me/.config/kw/kv.ini  und  /tools/kv.ini  und  /etc/kw/kv.ini\n"),
-              std::string::npos);
+    EXPECT_NE(
+        fake::state().out.find("\n  Gesucht:  /home/me/.config/kw/kv.ini  und  /tools/kv.ini  und  /etc/kw/kv.ini\n"),
+        std::string::npos);
     fake::reset();
     EXPECT_EQ(run(lang::english, {}), 1);
     EXPECT_NE(fake::state().out.find(esc::f07 + "\n  Looked for:  /tools/kw.ini  and  /etc/kw/kw.ini\n" + esc::reset),

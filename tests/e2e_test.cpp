@@ -165,7 +165,7 @@ TEST(EndToEnd, DirectoryThatCannotBeListed)
         std::string shown;
     } rows[] = {
         {"nowhere", "nowhere"},    {"d:\\", "d:\\"},  // no drives here
-        {"C:\\usr", "C:\\usr"},    {"readme.txt", "readme.txt"},
+        {"C:\\usr", "C:\\usr"},    {"readme.txt/x", "readme.txt/x"},
         {"/no/such/", "/no/such"},  // the path as typed, without its last slash
     };
     for (const auto& row : rows) {
@@ -175,6 +175,13 @@ TEST(EndToEnd, DirectoryThatCannotBeListed)
                              "  does not exist here\nor it does exist and can not be opened.\n" + f07 + reset)
             << row.word;
     }
+    // A file named as the word is its own line.
+    const Result file = kw({"readme.txt", "-d"}, {.cwd = fx.dir.path});
+    EXPECT_EQ(file.status, 0);
+    EXPECT_TRUE(std::regex_search(
+        file.out, std::regex(R"(^\x1b\[0;37;40m\x1b\[2J\x1b\[H\d\d\.\d\d\.\d{4}   \d\d:\d\d:\d\d          5  )"
+                             "\x1b\\[1;37;97;40mR__A_")))
+        << file.out;
 }
 
 TEST(EndToEnd, CrLfConfigurationReadsLikeLf)
@@ -303,7 +310,8 @@ TEST(EndToEnd, VersionAndHelpWords)
         EXPECT_EQ(r.status, 1) << word;
     }
     // --help is the usage text of a Linux tool, wherever it stands.
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"big", "--help"}, {"-d", "--help"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"big", "--help"}, {"-d", "--help"}}) {
         const Result r = kw(args, {}, true);
         EXPECT_TRUE(r.out.starts_with("Usage: kw [OPTION]... [DIRECTORY | FILE]\n")) << r.out;
         EXPECT_EQ(r.status, 0);

@@ -44,8 +44,9 @@ TEST(Install, LayoutAndLinks)
         EXPECT_TRUE(fs::is_regular_file(p / "share" / f)) << f;
     // bash, as it loads the file for the command: an option word completed, "-?" taken as a text.
     const Result r =
-        run("/bin/bash", {"-c", "source \"$0\"; COMP_WORDS=(kv --ver); COMP_CWORD=1; _kw; echo \"${COMPREPLY[*]}\"; "
-                                "COMP_WORDS=(kw '-?'); _kw; echo \"${COMPREPLY[*]}\"",
+        run("/bin/bash", {"-c",
+                          "source \"$0\"; COMP_WORDS=(kv --ver); COMP_CWORD=1; _kw; echo \"${COMPREPLY[*]}\"; "
+                          "COMP_WORDS=(kw '-?'); _kw; echo \"${COMPREPLY[*]}\"",
                           (p / "share/bash-completion/completions/kv").string()});
     EXPECT_EQ(r.out, "--version\n-?\n");
 }

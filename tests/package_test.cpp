@@ -28,9 +28,10 @@ TEST(Package, UnpackedProgramsRunWithTheirConfiguration)
         EXPECT_TRUE(fs::is_regular_file(r / "usr/share/man/man1" / (std::string{program} + ".1.gz")));
     }
     EXPECT_TRUE(fs::is_regular_file(r / "usr/share/doc/kw/copyright"));
-    for (const char* completion : {"usr/share/bash-completion/completions/kw", "usr/share/bash-completion/completions/kv",
-                                   "usr/share/zsh/vendor-completions/_kw", "usr/share/fish/vendor_completions.d/kw.fish",
-                                   "usr/share/fish/vendor_completions.d/kv.fish"})
+    for (const char* completion :
+         {"usr/share/bash-completion/completions/kw", "usr/share/bash-completion/completions/kv",
+          "usr/share/zsh/vendor-completions/_kw", "usr/share/fish/vendor_completions.d/kw.fish",
+          "usr/share/fish/vendor_completions.d/kv.fish"})
         EXPECT_TRUE(fs::is_regular_file(r / completion)) << completion;
 
     // The link beside the programs points to /etc, which is not this root: the unpacked samples are

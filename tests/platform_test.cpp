@@ -1042,9 +1042,10 @@ TEST(DosAttrs, TheMountTableNamesTheDisk)
 
     // Optional fields before the separator, a path with a blank and a dash in it, an id that begins
     // another.
-    const std::string_view table = "22 1 0:20 / /proc rw - proc proc rw\n"
-                                   "2 1 8:1 / / rw shared:1 master:3 - ext4 /dev/sda1 rw\n"
-                                   "51 2 0:44 / /mnt/a\\040-\\040b rw,nosuid - fuse.sshfs u@h:/x rw\n";
+    const std::string_view table =
+        "22 1 0:20 / /proc rw - proc proc rw\n"
+        "2 1 8:1 / / rw shared:1 master:3 - ext4 /dev/sda1 rw\n"
+        "51 2 0:44 / /mnt/a\\040-\\040b rw,nosuid - fuse.sshfs u@h:/x rw\n";
     EXPECT_EQ(type_in_mount_table(table, "2"), "ext4");
     EXPECT_EQ(type_in_mount_table(table, "51"), "fuse.sshfs");
     EXPECT_EQ(type_in_mount_table(table, "22"), "proc");

@@ -256,10 +256,14 @@ TEST_F(Reader, EveryLineThatGivesNoColorIsNoted)
     } rows[] = {
         {"all used", "VzFar\n'bright red on blue'\n*.EXE#\nred\n\n\n", {}},
         // A comment shifts the pairs: the key stands on a value's line, and the one after it too.
-        {"a comment first", "; my colors\n*.EXE#\nred\n*.TXT#\ngreen\n",
-         {{2, Unused::shifted_pair}, {4, Unused::shifted_pair}, {5, Unused::no_key}}},
+        {"a comment first",
+         "; my colors\n*.EXE#\nred\n*.TXT#\ngreen\n",
+         {{2, Unused::shifted_pair}, {4, Unused::shifted_pair}}},
+        {"comments in pairs", "# my colors\n# as I like them\n*.EXE#\nred\n", {}},
+        {"a shifted key in lower case", "; mine\n*.rs#\nred\n", {{2, Unused::lower_case_key}}},
         {"a key in lower case", "*.rs#\nred\n", {{1, Unused::lower_case_key}}},
-        {"words the edition has not", "*.EXE#\nBright Red\n*.TXT#\nbright orange\n",
+        {"words the edition has not",
+         "*.EXE#\nBright Red\n*.TXT#\nbright orange\n",
          {{2, Unused::unknown_color}, {4, Unused::unknown_color}}},
         {"no key", "hello\nred\n*.EXE#\nred\n", {{1, Unused::no_key}}},
         {"the directories' words", "VzFar\npurple\n", {{2, Unused::unknown_color}}},

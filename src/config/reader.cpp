@@ -192,10 +192,16 @@ Reading read_noting(std::string_view raw, const lang::Catalog& cat)
         }
         // What the pair did, for the report: the reading itself goes on as it always has.
         const bool is_key = fixed != file_types.end() || ext || contains(key, "VzFar");
-        const bool value_is_key = value_read && (contains(value, "VzFar") || added_extension(value) ||
-                                                 std::any_of(file_types.begin(), file_types.end(), [&](const FileType& t) {
-                                                     return contains(value, t.key);
-                                                 }));
+        const bool value_is_key =
+            value_read && (contains(value, "VzFar") || added_extension(value) ||
+                           std::any_of(file_types.begin(), file_types.end(),
+                                       [&](const FileType& t) { return contains(value, t.key); }));
+        // A value line that begins as a comment does ("#", ";") is read as one, whatever words it holds.
+        const std::size_t text_at = value.find_first_not_of(" \t");
+        const bool value_has_color =
+            value_read && !(text_at != std::string::npos && (value[text_at] == '#' || value[text_at] == ';')) &&
+            (first_match(value, cat.type_words) >= 0 || first_match(value, cat.dir_foreground) >= 0 ||
+             first_match(value, cat.dir_background) >= 0);
         if (!key_read) {
             // Nothing more: the key is the last pair's, kept by the read that found no data.
         } else if (is_key) {
@@ -210,7 +216,10 @@ Reading read_noting(std::string_view raw, const lang::Catalog& cat)
             r.unused.emplace_back(value_line, Unused::shifted_pair);
         } else if (has_lower_case_key(key)) {
             r.unused.emplace_back(key_line, Unused::lower_case_key);
-        } else if (!blank(key)) {
+        } else if (value_read && has_lower_case_key(value)) {
+            r.unused.emplace_back(value_line, Unused::lower_case_key);
+        } else if (!blank(key) && value_has_color) {
+            // A pair of comment lines is harmless; a color whose key line has none is lost.
             r.unused.emplace_back(key_line, Unused::no_key);
         }
         if (current == nullptr)

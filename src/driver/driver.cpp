@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "config/reader.h"
-#include "driver/config_report.h"
 #include "console/console.h"
 #include "console/output.h"
+#include "driver/config_report.h"
 #include "listing/listing.h"
 #include "palette/palette.h"
 #include "platform/platform.h"
@@ -65,7 +65,8 @@ constexpr std::array<std::string_view, std::size(options)> option_word_list = []
 
 const Option* option_named(std::string_view word)
 {
-    const auto it = std::find_if(std::begin(options), std::end(options), [word](const Option& o) { return o.word == word; });
+    const auto it =
+        std::find_if(std::begin(options), std::end(options), [word](const Option& o) { return o.word == word; });
     return it != std::end(options) ? &*it : nullptr;
 }
 
@@ -96,7 +97,7 @@ std::string joined(std::string dir, std::initializer_list<std::string_view> name
 
 // Where the configuration is looked for.
 struct ConfigPaths {
-    std::vector<std::string> system;   // the file beside the program's own file, then the system's folder
+    std::vector<std::string> system;  // the file beside the program's own file, then the system's folder
     std::optional<std::string> user;  // under XDG_CONFIG_HOME, or else HOME/.config, in a folder kw for both editions
 
     // Every path, for the message that names them: the user's first.

@@ -40,11 +40,11 @@ enum class Answer {
 // and "--", after which no word is an option. "-d" stays: where it stands decides how the directory
 // word is read.
 struct Words {
-    std::vector<std::string_view> list;  // the rest, in order
-    std::size_t literal_from = 0;        // list[i] from here on came after "--"
-    std::optional<Color> color;          // the last --color word
-    std::optional<bool> inline_lines;    // the last of --inline and --no-inline
-    Answer answer = Answer::none;        // the first word that answers alone
+    std::vector<std::string_view> list;   // the rest, in order
+    std::size_t literal_from = 0;         // list[i] from here on came after "--"
+    std::optional<Color> color;           // the last --color word
+    std::optional<bool> inline_lines;     // the last of --inline and --no-inline
+    Answer answer = Answer::none;         // the first word that answers alone
     std::optional<std::string_view> bad;  // a --color word that names no WHEN
 };
 Words sort_out(std::span<const std::string_view> args);

@@ -62,7 +62,8 @@ std::string current_directory()
     if (cwd == nullptr) {
         // Never a folder the user is not in: $PWD only where it is this one.
         const char* pwd = std::getenv("PWD");
-        struct stat here {}, named {};
+        struct stat here {
+        }, named{};
         if (pwd != nullptr && pwd[0] == '/' && ::stat(".", &here) == 0 && ::stat(pwd, &named) == 0 &&
             here.st_dev == named.st_dev && here.st_ino == named.st_ino)
             return pwd;

@@ -81,13 +81,8 @@ constexpr struct {
     int first, last;
     Sgr effect;
 } renditions[] = {
-    {0, 0, Sgr::reset},
-    {1, 1, Sgr::bold},
-    {7, 7, Sgr::reverse},  // a byte of a name that is not shown
-    {27, 27, Sgr::not_reverse},
-    {30, 37, Sgr::foreground},
-    {40, 47, Sgr::background},
-    {90, 97, Sgr::bright_foreground},
+    {0, 0, Sgr::reset},         {1, 1, Sgr::bold},         {7, 7, Sgr::reverse},  // a byte of a name that is not shown
+    {27, 27, Sgr::not_reverse}, {30, 37, Sgr::foreground}, {40, 47, Sgr::background}, {90, 97, Sgr::bright_foreground},
 };
 
 WORD attributes_of(const AttributeConsole& c) { return c.colors | (c.bold ? FOREGROUND_INTENSITY : 0); }

@@ -186,7 +186,10 @@ std::optional<Entry> file_entry(std::string_view path)
     if (!file || !::GetFileInformationByHandle(file.get(), &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return std::nullopt;
-    return Entry{{}, detail::attrs_of(info.dwFileAttributes), 0, size_of(info.nFileSizeHigh, info.nFileSizeLow),
+    return Entry{{},
+                 detail::attrs_of(info.dwFileAttributes),
+                 0,
+                 size_of(info.nFileSizeHigh, info.nFileSizeLow),
                  detail::unix_time(info.ftLastWriteTime)};
 }
 
