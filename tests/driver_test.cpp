@@ -363,6 +363,33 @@ TEST_F(Driver, AFileNamedAsTheWordIsItsOwnLine)
     }
 }
 
+TEST_F(Driver, TheConfigurationReportSaysWhereEachColorComesFrom)
+{
+    fake::state().terminal = false;
+    fake::state().env = {{"HOME", "/home/me"}};
+    fake::state().files["/tools/kw.ini"] = "VzFar\n'bright yellow on blue'\n*.EXE#\nbright green\n";
+    fake::state().files["/home/me/.config/kw/kw.ini"] = "*.EXE#\nred\n*.RS#\nbright red\n*.txt#\nblue\n";
+    EXPECT_EQ(run(lang::english, {"--config"}), 0);
+    const std::string& out = fake::state().out;
+    for (const std::string line : {
+             "Files read:\n  /tools/kw.ini\n  /home/me/.config/kw/kw.ini\nColors in force:\n",
+             "\n  directories   'bright yellow on blue'     /tools/kw.ini:1\n",
+             "\n  *.EXE#        red                         /home/me/.config/kw/kw.ini:1\n",
+             "\n  *.SYS#        (named nowhere: plain)\n",
+             "\n  *.RS#         bright red                  /home/me/.config/kw/kw.ini:3\n",
+             "\nLines not used:\n  /home/me/.config/kw/kw.ini:5: a key in lower case (keys are capitals: *.RS#)\n",
+         })
+        EXPECT_NE(out.find(line), std::string::npos) << line << "in:\n" << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);  // plain lines into a pipe
+    // German words for the same.
+    fake::state().out.clear();
+    fake::state().files["/tools/kv.ini"] = "*.EXE#\nhellgruen\n";
+    EXPECT_EQ(run(lang::german, {"--config"}), 0);
+    EXPECT_NE(fake::state().out.find("\n  *.EXE#        hellgruen                   /tools/kv.ini:1\n"),
+              std::string::npos)
+        << fake::state().out;
+}
+
 TEST_F(Driver, TheColorConventions)
 {
     const struct {

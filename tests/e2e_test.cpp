@@ -184,6 +184,18 @@ TEST(EndToEnd, DirectoryThatCannotBeListed)
         << file.out;
 }
 
+TEST(EndToEnd, ARemovedCurrentFolderIsListedEmpty)
+{
+    const Installed kw;
+    const TempDir d;
+    fs::create_directory(d.path / "gone");
+    const Result r =
+        run("/bin/sh", {"-c", "cd \"$0\" && rmdir \"$0\" && exec \"$1\"", (d.path / "gone").string(), kw.exe.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(EndToEnd, CrLfConfigurationReadsLikeLf)
 {
     std::string crlf;

@@ -528,6 +528,26 @@ TEST(Platform, ARemovedFolderIsAnEmptyOne)
     EXPECT_EQ(snap->read_error(), "No such file or directory");
 }
 
+TEST(Platform, ARemovedCurrentFolderIsNamedDot)
+{
+    // The system cannot name it; $PWD names it no more either (nothing is there): ".", never "/".
+    const fs::path before = fs::current_path();
+    TempDir d;
+    fs::create_directory(d.path / "gone");
+    fs::current_path(d.path / "gone");
+    fs::remove(d.path / "gone");
+    const char* pwd = std::getenv("PWD");
+    const std::string old_pwd = pwd != nullptr ? pwd : "";
+    ::setenv("PWD", (d.path / "gone").c_str(), 1);
+    const std::string named = current_directory();
+    ::setenv("PWD", "/", 1);  // a folder that is there, but not this one
+    const std::string with_root = current_directory();
+    fs::current_path(before);
+    ::setenv("PWD", old_pwd.c_str(), 1);
+    EXPECT_EQ(named, ".");
+    EXPECT_EQ(with_root, ".");
+}
+
 TEST(Snapshot, MemoryThatRunsOutWhileReadingIsThrownToTheCaller)
 {
     // In the reading thread, in one reader of ranges or in several: the caller gets bad_alloc, which
