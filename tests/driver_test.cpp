@@ -158,7 +158,7 @@ TEST_F(Driver, AnswersWhereverTheyStand)
         fake::state().files["/tools/kw.ini"] = "";
         std::string line;
         for (auto a : r.args)
-            line += " " + std::string{a};
+            line.append(" ").append(a);
         EXPECT_EQ(run(lang::english, r.args), r.status) << line;
         EXPECT_NE(fake::state().out.find(r.shows), std::string::npos) << line << ": " << fake::state().out;
         EXPECT_TRUE(fake::state().opened.empty()) << line;
@@ -289,7 +289,7 @@ TEST_F(Driver, HelpAndVersionWords)
         EXPECT_EQ(text.find('\x1b'), std::string::npos) << cat->name;
         for (const std::string_view word : driver::option_words()) {
             if (!word.starts_with("--color=")) {
-                EXPECT_NE(text.find(" " + std::string{word}), std::string::npos) << cat->name << ": " << word;
+                EXPECT_NE(text.find(std::string(" ").append(word)), std::string::npos) << cat->name << ": " << word;
             }
         }
         EXPECT_NE(text.find("KW_OPTIONS"), std::string::npos) << cat->name;
