@@ -38,43 +38,46 @@ TEST_F(Driver, CommandLine)
         const char* current;
         const char* dir;
         bool with_dates;
-        bool here;  // the current directory, opened as "."
+        bool here;                       // the current directory, opened as "."
+        std::vector<std::string> names;  // with several names, each
     } rows[] = {
-        {{}, "C:", "C:", false, true},
-        {{}, "C:\\home\\me", "C:\\home\\me", false, true},
-        {{}, "D:", "d:\\", false, true},
-        {{"-d"}, "C:\\home", "C:\\home", true, true},
-        {{"C:\\"}, "C:\\home", "C:\\", false, false},  // a drive's root is its root
-        {{"c:/"}, "C:\\home", "c:\\", false, false},
-        {{"C:\\OS2\\"}, "C:", "C:\\OS2", false, false},
-        {{"D:\\"}, "C:", "D:\\", false, false},
-        {{"D:"}, "C:", "d:\\", false, false},
-        {{"d:"}, "C:", "d:\\", false, false},
-        {{"D:", "-d"}, "C:", "d:\\", true, false},
-        {{"D:\\", "-d"}, "C:", "D:\\", true, false},
-        {{"E:"}, "C:", "E:", false, false},
-        {{"c:/os2/"}, "C:", "c:\\os2", false, false},
-        {{"c:/os2/", "-d"}, "C:", "c:/os2/", true, false},
-        {{"-H"}, "C:", "-H", false, false},
-        {{"/h"}, "C:", "\\h", false, false},
-        {{"-D"}, "C:", "-D", false, false},
-        {{"a", "b"}, "C:", "a", false, false},
-        {{"a", "b", "-d"}, "C:", "a", false, false},
-        {{"a/", "-d", "-d"}, "C:", "a", false, false},
-        {{""}, "C:\\home", "C:\\home", false, true},
-        {{"", "-d"}, "C:\\home", "C:\\home", true, true},
-        {{"/"}, "C:\\home", "\\", false, false},  // the root, not an empty text
-        {{"\\\\"}, "C:\\home", "\\", false, false},
+        {{}, "C:", "C:", false, true, {}},
+        {{}, "C:\\home\\me", "C:\\home\\me", false, true, {}},
+        {{}, "D:", "d:\\", false, true, {}},
+        {{"-d"}, "C:\\home", "C:\\home", true, true, {}},
+        {{"C:\\"}, "C:\\home", "C:\\", false, false, {}},  // a drive's root is its root
+        {{"c:/"}, "C:\\home", "c:\\", false, false, {}},
+        {{"C:\\OS2\\"}, "C:", "C:\\OS2", false, false, {}},
+        {{"D:\\"}, "C:", "D:\\", false, false, {}},
+        {{"D:"}, "C:", "d:\\", false, false, {}},
+        {{"d:"}, "C:", "d:\\", false, false, {}},
+        {{"D:", "-d"}, "C:", "d:\\", true, false, {}},
+        {{"D:\\", "-d"}, "C:", "D:\\", true, false, {}},
+        {{"E:"}, "C:", "E:", false, false, {}},
+        {{"c:/os2/"}, "C:", "c:\\os2", false, false, {}},
+        {{"c:/os2/", "-d"}, "C:", "c:/os2/", true, false, {}},
+        {{"-H"}, "C:", "-H", false, false, {}},
+        {{"/h"}, "C:", "\\h", false, false, {}},
+        {{"-D"}, "C:", "-D", false, false, {}},
+        // Several names: each as it would be alone; "-d" anywhere dates them all.
+        {{"a", "b"}, "C:", "a", false, false, {"a", "b"}},
+        {{"a", "b", "-d"}, "C:", "a", true, false, {"a", "b"}},
+        {{"D:", "-d", "c:/x/", ""}, "C:\\home", "d:\\", true, false, {"d:\\", "c:\\x", "C:\\home"}},
+        {{"a/", "-d", "-d"}, "C:", "a", true, false, {}},
+        {{""}, "C:\\home", "C:\\home", false, true, {}},
+        {{"", "-d"}, "C:\\home", "C:\\home", true, true, {}},
+        {{"/"}, "C:\\home", "\\", false, false, {}},  // the root, not an empty text
+        {{"\\\\"}, "C:\\home", "\\", false, false, {}},
         // As Linux users write them: -d first, -- before a name that looks like an option, and
         // --color anywhere, counting as no word.
-        {{"-d", "src/"}, "C:", "src/", true, false},
-        {{"-d", "-d"}, "C:", "-d", true, false},
-        {{"--", "-d"}, "C:", "-d", false, false},
-        {{"--", "a", "-d"}, "C:", "a", false, false},
-        {{"-d", "--", "-d"}, "C:", "-d", true, false},
-        {{"--color", "a", "--color=never", "-d"}, "C:", "a", true, false},
-        {{"--inline", "a/", "-d", "--no-inline"}, "C:", "a/", true, false},
-        {{"--color=auto"}, "C:\\home", "C:\\home", false, true},
+        {{"-d", "src/"}, "C:", "src/", true, false, {}},
+        {{"-d", "-d"}, "C:", "-d", true, false, {}},
+        {{"--", "-d"}, "C:", "-d", false, false, {}},
+        {{"--", "a", "-d"}, "C:", "a", false, false, {"a", "-d"}},
+        {{"-d", "--", "-d"}, "C:", "-d", true, false, {}},
+        {{"--color", "a", "--color=never", "-d"}, "C:", "a", true, false, {}},
+        {{"--inline", "a/", "-d", "--no-inline"}, "C:", "a/", true, false, {}},
+        {{"--color=auto"}, "C:\\home", "C:\\home", false, true, {}},
     };
     fake::state().drive_letters = true;  // the program's own rules, as on Windows
     for (const auto& r : rows) {
@@ -85,6 +88,7 @@ TEST_F(Driver, CommandLine)
         EXPECT_EQ(req.dir, r.dir) << line;
         EXPECT_EQ(req.with_dates, r.with_dates) << line;
         EXPECT_EQ(req.here, r.here) << line;
+        EXPECT_EQ(req.names, r.names) << line;
     }
 }
 
@@ -388,6 +392,60 @@ TEST_F(Driver, TheConfigurationReportSaysWhereEachColorComesFrom)
     EXPECT_NE(fake::state().out.find("\n  *.EXE#        hellgruen                   /tools/kv.ini:1\n"),
               std::string::npos)
         << fake::state().out;
+}
+
+TEST_F(Driver, SeveralNamesSeveralListings)
+{
+    const auto folder = [](std::initializer_list<const char*> files) {
+        platform::Snapshot snap;
+        platform::detail::add(snap, "sub", platform::attr_directory, 0, 0);
+        for (const char* f : files)
+            platform::detail::add(snap, f, platform::attr_archive, 5, 0);
+        return snap;
+    };
+    const auto set_up = [&](bool terminal) {
+        fake::reset();
+        fake::state().terminal = terminal;
+        fake::state().screen = terminal ? platform::ScreenSize{80, 5} : platform::ScreenSize{};
+        fake::state().keys = {' ', ' ', ' ', ' ', ' '};
+        fake::state().files["/tools/kw.ini"] = "";
+        fake::state().files["/tools/kv.ini"] = "";
+        fake::state().snapshot.reset();
+        fake::state().directories = {"b", "a"};
+        fake::state().snapshots.emplace("b", folder({"b.txt"}));
+        fake::state().snapshots.emplace("a", folder({"a1", "a2"}));
+        fake::state().file_entries["notes.txt"] = {{}, platform::attr_archive, 0, 6, 0};
+        fake::state().file_entries["Alpha.c"] = {{}, platform::attr_archive, 0, 7, 0};
+    };
+    // Into a pipe: the files first in listing order, then each folder in turn under its name; a name
+    // that names nothing is reported, the rest listed, and the status is 1.
+    set_up(false);
+    EXPECT_EQ(run(lang::english, {"b", "notes.txt", "nothing", "a/", "Alpha.c"}), 1);
+    EXPECT_EQ(fake::state().out,
+              "         7  ___A_  Alpha.c\n"
+              "         6  ___A_  notes.txt\n"
+              "\n Directory of b\n"
+              "       DIR  ____D  sub\n"
+              "         5  ___A_  b.txt\n"
+              "\n Directory of a\n"
+              "       DIR  ____D  sub\n"
+              "         5  ___A_  a1\n"
+              "         5  ___A_  a2\n");
+    EXPECT_EQ(fake::state().err,
+              "kw: A drive or a directory  nothing  does not exist here\n"
+              "or it does exist and can not be opened.\n");
+    // "-d" anywhere dates them all.
+    set_up(false);
+    EXPECT_EQ(run(lang::english, {"b", "-d", "a"}), 0);
+    EXPECT_NE(fake::state().out.find("30.06.1993   21:49:08          5  ___A_  a2\n"), std::string::npos);
+    // One pager: a page holds three lines here, and a continued page names the folder it is in.
+    set_up(true);
+    EXPECT_EQ(run(lang::german, {"b", "a"}), 0);
+    const std::string& out = fake::state().out;
+    EXPECT_NE(out.find(" Verzeichnis von b"), std::string::npos);
+    EXPECT_NE(out.find("(Fortsetzung von a)"), std::string::npos) << out;
+    EXPECT_LT(out.find(" Verzeichnis von b"), out.find(" Verzeichnis von a"));
+    EXPECT_EQ(fake::state().keys_read, 3);
 }
 
 TEST_F(Driver, TheColorConventions)

@@ -1,4 +1,5 @@
 #include "listing/listing.h"
+#include "listing/pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -502,4 +503,30 @@ TEST_F(Listing, UnpagedTheOrderMadeWhileStatusesComeIsTheirs)
         EXPECT_TRUE(fake::state().out == whole) << entries.size() << " entries";
         EXPECT_TRUE(q->all_wanted);
     }
+}
+
+TEST(Pattern, MatchesAsTheShellsDo)
+{
+    const struct {
+        std::string_view pattern, name;
+        bool fold_case, matches;
+    } rows[] = {
+        {"*.txt", "a.txt", false, true},
+        {"*.txt", "a.TXT", false, false},
+        {"*.txt", "a.TXT", true, true},  // Windows names
+        {"*.txt", "a.txt.bak", false, false},
+        {"a*b*c", "aXbYbZc", false, true},  // a "*" goes back when what follows fails
+        {"a*b*c", "aXbYbZ", false, false},
+        {"?.c", "x.c", false, true},
+        {"?.c", "\xC3\xA4.c", false, true},  // one character, two bytes
+        {"?.c", "xy.c", false, false},
+        {"*", ".hidden", false, false},  // a dot name only for a pattern that begins with one
+        {".*", ".hidden", false, true},
+        {"*", "", false, true},
+        {"x*", "x", false, true},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(listing::matches(r.pattern, r.name, r.fold_case), r.matches) << r.pattern << " " << r.name;
+    EXPECT_TRUE(listing::is_pattern("src/*.c"));
+    EXPECT_FALSE(listing::is_pattern("src/main.c"));
 }

@@ -63,6 +63,24 @@ template <class Message>
     out::quit(1);
 }
 
+// A failure that does not end the run (one of several names): on the screen the message and the
+// failure tone; in a run that draws no screen the message on standard error, at once.
+template <class Message>
+void complain(const Message& message)
+{
+    if (out::mode().screen) {
+        message();
+        failure_tone();
+        return;
+    }
+    out::Held text{{}, false, true};
+    {
+        const out::Holding holding(text);
+        message();
+    }
+    report(text.bytes);
+}
+
 // Begins a failure's message about a directory, after a blank line: before in bright red, the
 // directory in bright cyan, then bright red again for the rest, which ends with the plain color.
 void message_about(std::string_view before, std::string_view dir);

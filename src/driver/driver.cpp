@@ -13,6 +13,7 @@
 #include "console/output.h"
 #include "driver/config_report.h"
 #include "listing/listing.h"
+#include "listing/pattern.h"
 #include "palette/palette.h"
 #include "platform/platform.h"
 
@@ -303,7 +304,25 @@ Request decide(const Words& words, std::string_view current)
             dir.pop_back();
         return dir;
     };
+    // Meant: only drive D gets its root back; "C:" stays the current directory of drive C.
+    const auto drive_d = [drives](const std::string& dir) -> std::string {
+        return drives && (dir == "D:" || dir == "d:") ? "d:\\" : dir;
+    };
     Request r;
+    std::vector<std::size_t> named;  // the words that are names
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (!dates(i))
+            named.push_back(i);
+    if (named.size() >= 2) {
+        // Several names, each as the one word alone would be; "-d" anywhere dates them all.
+        for (const std::size_t i : named) {
+            std::string name = trimmed(drives ? with_backslashes(args[i]) : std::string{args[i]});
+            r.names.push_back(name.empty() ? std::string{current} : drive_d(name));
+        }
+        r.dir = r.names.front();
+        r.with_dates = named.size() < args.size();
+        return r;
+    }
     if (!args.empty())
         r.dir = trimmed(drives ? with_backslashes(args[0]) : std::string{args[0]});
     if (args.empty()) {
@@ -320,14 +339,17 @@ Request decide(const Words& words, std::string_view current)
         if (!drives)
             r.dir = trimmed(r.dir);
         r.with_dates = true;
+    } else if (named.size() < args.size()) {
+        r.with_dates = true;  // "-d" anywhere
+        r.dir = named.empty()
+                    ? std::string{}
+                    : trimmed(drives ? with_backslashes(args[named.front()]) : std::string{args[named.front()]});
     }
     if (r.dir.empty()) {  // an empty word names the current directory
         r.dir = current;
         r.here = true;
     }
-    // Meant: only drive D gets its root back; "C:" stays the current directory of drive C.
-    if (drives && (r.dir == "D:" || r.dir == "d:"))
-        r.dir = "d:\\";
+    r.dir = drive_d(r.dir);
     return r;
 }
 
@@ -391,6 +413,14 @@ int run(const lang::Catalog& cat, std::span<const std::string_view> all)
         const std::optional<config::Loaded> loaded = config::load(paths.system, paths.user, cat);
         if (!loaded)
             missing_configuration(cat, paths.all());
+        // A pattern that names nothing itself is matched in its folder, as several names are.
+        if (req.names.empty() && listing::is_pattern(req.dir) && !platform::is_directory(req.dir) &&
+            !platform::file_entry(req.dir))
+            req.names.push_back(req.dir);
+        if (!req.names.empty()) {
+            const std::string current = platform::drive_form(platform::current_directory());
+            return listing::list_names({req.names, current, req.with_dates, screen, loaded->colors, cat});
+        }
         listing::list_directory({req.here ? "." : req.dir, req.dir, req.with_dates, screen, loaded->colors, cat});
     } catch (const std::bad_alloc&) {
         // Out of memory is a failure like the others: what is listed stays, and the reason is said.

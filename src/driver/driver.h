@@ -18,6 +18,8 @@ struct Request {
     std::string dir;          // the directory in the user's words, as the listing shows it
     bool with_dates = false;  // the date and time column
     bool here = false;        // it is the current directory, opened as "." whatever its name's length
+    // With several names: each of them in order (dir is the first); empty with one.
+    std::vector<std::string> names;
 };
 
 // Whether the run writes colors (--color=WHEN).

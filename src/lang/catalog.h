@@ -26,6 +26,7 @@ struct Catalog {
     std::array<std::string_view, 2> cut_short;     // for a directory not read to its end, around it; the reason follows
     std::string_view prompt;                       // page prompt
     std::string_view continuing;                   // continuation header, before the directory text
+    std::string_view folder_header;                // before a folder's name, ahead of its lines among others
     std::string_view unknown_option;               // before an option word the program does not know
     std::string_view try_help;                     // the line after it
     std::string_view in_kw_options;                // after a word of KW_OPTIONS that is no option of it

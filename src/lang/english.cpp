@@ -86,6 +86,7 @@ const Catalog english{
     .cut_short = {"The directory  ", "  could not be read to its end: "},
     .prompt = "Press any key to continue or  ESC  to quit.  (Help: kw -h)",
     .continuing = "(Continuing ",
+    .folder_header = " Directory of ",
     .unknown_option = "unknown option ",
     .try_help = "Try 'kw -h' for the help screen.",
     .in_kw_options = " in KW_OPTIONS",

@@ -86,6 +86,7 @@ const Catalog german{
     .cut_short = {"Das Verzeichnis  ", "  konnte nicht bis zum Ende gelesen werden: "},
     .prompt = "Mit  ESC  beenden oder  weiter  mit irgendeiner Taste    (Hilfe: kv -h)",
     .continuing = "(Fortsetzung von ",
+    .folder_header = " Verzeichnis von ",
     .unknown_option = "unbekannte Option ",
     .try_help = "Mit 'kv -h' erscheint die Hilfe.",
     .in_kw_options = " in KW_OPTIONS",

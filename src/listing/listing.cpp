@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <tuple>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "listing/date.h"
 #include "listing/order.h"
 #include "listing/page.h"
+#include "listing/pattern.h"
 #include "listing/tuning.h"
 #include "palette/palette.h"
 #include "platform/platform.h"
@@ -165,26 +167,32 @@ void cannot_stat(const platform::Entry& e)
     platform::write_err(report);
 }
 
+void cannot_open_message(const Listing& job)
+{
+    console::message_about(job.cat.no_dir[0], job.dir);
+    out::put(job.cat.no_dir[1]);
+    out::put(job.cat.no_dir[2]);
+    out::put_color(palette::plain);
+}
+
 [[noreturn]] void cannot_open(const Listing& job)
 {
-    console::fail([&] {
-        console::message_about(job.cat.no_dir[0], job.dir);
-        out::put(job.cat.no_dir[1]);
-        out::put(job.cat.no_dir[2]);
-        out::put_color(palette::plain);
-    });
+    console::fail([&] { cannot_open_message(job); });
 }
 
 // The directory ended early: what was read is listed, then the reason is said.
+void cut_short_message(const Listing& job, std::string_view reason)
+{
+    console::message_about(job.cat.cut_short[0], job.dir);
+    out::put(job.cat.cut_short[1]);
+    out::put_printable(reason);
+    out::put('\n');
+    out::put_color(palette::plain);
+}
+
 [[noreturn]] void cut_short(const Listing& job, std::string_view reason)
 {
-    console::fail([&] {
-        console::message_about(job.cat.cut_short[0], job.dir);
-        out::put(job.cat.cut_short[1]);
-        out::put_printable(reason);
-        out::put('\n');
-        out::put_color(palette::plain);
-    });
+    console::fail([&] { cut_short_message(job, reason); });
 }
 
 constexpr std::size_t stopped = static_cast<std::size_t>(-1);
@@ -418,23 +426,83 @@ private:
     std::size_t next_;                                           // the entry the next batch starts with
 };
 
+// A file named on the command line, by the name as typed.
+struct NamedFile {
+    std::string name;
+    platform::Entry entry;
+};
+
+// The names of folder that pattern matches, in listing order, joined to the folder as typed: the
+// folders among them into folders, the files into files. False when none matches.
+bool expand(std::string_view word, std::vector<std::string>& folders, std::vector<NamedFile>& files)
+{
+    const bool drives = platform::drive_letters();
+    const std::size_t cut = drives ? word.find_last_of("\\/") : word.rfind('/');
+    const std::string folder = cut == std::string_view::npos ? "." : std::string{word.substr(0, cut == 0 ? 1 : cut)};
+    const std::string_view pattern = cut == std::string_view::npos ? word : word.substr(cut + 1);
+    const std::string prefix = cut == std::string_view::npos ? "" : std::string{word.substr(0, cut + 1)};
+    if (is_pattern(folder))  // only the last name of a path is matched
+        return false;
+    std::optional<platform::Snapshot> snap = platform::open_dir(folder, platform::Statuses::all);
+    if (!snap)
+        return false;
+    put_in_order(*snap);
+    bool any = false;
+    for (std::size_t k = 0; k < snap->size(); ++k) {
+        const platform::Entry e = snap->listed(k);
+        if (e.name == "." || e.name == ".." || !matches(pattern, e.name, drives))
+            continue;
+        any = true;
+        std::string path = prefix + std::string{e.name};
+        if (e.error == 0 && (e.attrs & platform::attr_directory) != 0)
+            folders.push_back(std::move(path));
+        else
+            files.push_back({std::move(path), e});
+    }
+    return any;
+}
+
+// Before a folder's lines among others: a blank line after what came before, then its name, through
+// the pager. False when the user quits.
+bool folder_header(const Listing& job, Page& page, bool after_others)
+{
+    Page* const pager = job.screen.rows > 0 ? &page : nullptr;
+    const auto line = [&](auto&& write, std::size_t cells) {
+        const int rows = pager != nullptr ? rows_of(page, cells) : 1;
+        if (pager != nullptr && !make_room(page, rows, job))
+            return false;
+        write();
+        return pager == nullptr || line_written(page, rows, job);
+    };
+    if (after_others && !line([] { out::put('\n'); }, 0))
+        return false;
+    return line(
+        [&] {
+            out::put_color(palette::plain);
+            out::put(job.cat.folder_header);
+            out::put_printable(job.dir);
+            out::put('\n');
+        },
+        job.cat.folder_header.size() + out::printable_width(job.dir));
+}
+
 constexpr std::size_t parallel_from = tuning::parallel_listing_from;
 constexpr std::size_t piece_entries = tuning::listing_piece_entries;
 constexpr std::size_t pieces_ahead_per_thread = tuning::listing_pieces_ahead_per_thread;
 
-// Lists the snapshot; returns at its end or when the user quits at a page prompt, every thread it
-// started ended.
-void list_snapshot(const Listing& job, platform::Snapshot& snap)
+// Lists the snapshot through the pager of page, which holds what is on the screen already; with
+// early_page its first page may come before the rest is known. False when the user quits at a
+// page prompt; either way every thread it started has ended.
+bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, bool early_page)
 {
     const bool paged = job.screen.rows > 0;
     const unsigned threads = platform::processors();
     const std::size_t n = snap.size();
-    Page page{job.screen};
     std::size_t written = 0;  // entries of the listing order on the screen already
     if (!snap.statuses_pending()) {
         // In listing order the directories come first: each line follows the one before.
         put_in_order(snap, threads);
-    } else if (!paged || n < tuning::early_page_from) {
+    } else if (!paged || !early_page || n < tuning::early_page_from) {
         snap.all_statuses_wanted();
         Order early = order_from_reading(snap);
         snap.wait_for_statuses();
@@ -455,7 +523,7 @@ void list_snapshot(const Listing& job, platform::Snapshot& snap)
         if (first) {
             std::tie(page, written) = first_page(job, *first);
             if (written == stopped)
-                return;  // the rest is given up
+                return false;  // the rest is given up
         }
         Order order = rest.take();
         snap.statuses_done();
@@ -466,7 +534,7 @@ void list_snapshot(const Listing& job, platform::Snapshot& snap)
 
     if (paged || threads == 1 || n < parallel_from) {
         if (!paged_lines(layout, snap, written, page))
-            return;
+            return false;
     } else {
         // Nothing to page: pieces are made side by side and written in order.
         const auto listed = [&snap](std::size_t k) { return snap.listed(k); };
@@ -498,8 +566,7 @@ void list_snapshot(const Listing& job, platform::Snapshot& snap)
                 }
             });
     }
-    if (!snap.read_error().empty())
-        cut_short(job, snap.read_error());
+    return true;
 }
 
 }  // namespace
@@ -520,10 +587,72 @@ void list_directory(const Listing& job)
         file_line(writer, layout, *file);
         out::quit(0);
     }
-    list_snapshot(job, *snap);
+    Page page{job.screen};
+    if (list_snapshot(job, *snap, page, true) && !snap->read_error().empty())
+        cut_short(job, snap->read_error());
     // The run ends with the listing, the snapshot left in memory: the system takes a large folder's
     // back at once, where freeing it block by block would only delay the end.
     out::quit(0);
+}
+
+int list_names(const Names& run)
+{
+    const auto job_for = [&run](std::string_view name) {
+        return Listing{name, name, run.with_dates, run.screen, run.colors, run.cat};
+    };
+    // What each name names: a folder, a file, the matches of a pattern, or nothing.
+    std::vector<std::string> folders;
+    std::vector<NamedFile> files;
+    int status = 0;
+    for (const std::string& name : run.names) {
+        if (platform::is_directory(name)) {
+            folders.push_back(name);
+        } else if (std::optional<platform::Entry> file = platform::file_entry(name)) {
+            files.push_back({name, *file});
+        } else if (!(is_pattern(name) && expand(name, folders, files))) {
+            console::complain([&] { cannot_open_message(job_for(name)); });
+            status = 1;
+        }
+    }
+    std::stable_sort(files.begin(), files.end(),
+                     [](const NamedFile& a, const NamedFile& b) { return listed_before(a.name, b.name); });
+
+    Page page{run.screen};
+    bool any = false;  // lines written before: a blank line goes before the next folder's name
+    if (!files.empty()) {
+        const Listing job = job_for(run.current);
+        std::uint64_t largest = 0;
+        for (const NamedFile& f : files)
+            largest = std::max(largest, f.entry.size);
+        const Layout layout{job, std::max(size_columns, digits(largest))};
+        const auto entry_at = [&files](std::size_t k) {
+            platform::Entry e = files[k].entry;
+            e.name = files[k].name;
+            return e;
+        };
+        if (lines_of(layout, entry_at, 0, 0, files.size(), run.screen.rows > 0 ? &page : nullptr) == stopped)
+            return status;
+        any = true;
+    }
+    for (const std::string& folder : folders) {
+        const Listing job = job_for(folder);
+        if (!folder_header(job, page, any))
+            return status;
+        any = true;
+        std::optional<platform::Snapshot> snap = platform::open_dir(folder, platform::Statuses::behind);
+        if (!snap) {
+            console::complain([&] { cannot_open_message(job); });
+            status = 1;
+            continue;
+        }
+        if (!list_snapshot(job, *snap, page, false))
+            return status;
+        if (!snap->read_error().empty()) {
+            console::complain([&] { cut_short_message(job, snap->read_error()); });
+            status = 1;
+        }
+    }
+    return status;
 }
 
 }  // namespace listing

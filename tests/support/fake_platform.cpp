@@ -153,6 +153,11 @@ std::optional<Snapshot> open_dir(std::string_view dir, Statuses)
     if (current.out_of_memory)
         throw std::bad_alloc{};
     // A snapshot is listed once; a test lists again only after giving a new one.
+    if (const auto it = current.snapshots.find(std::string{dir}); it != current.snapshots.end()) {
+        platform::Snapshot snap = std::move(it->second);
+        current.snapshots.erase(it);
+        return snap;
+    }
     return std::exchange(current.snapshot, std::nullopt);
 }
 

@@ -50,11 +50,12 @@ struct State {
     std::vector<Sound> sounds;
     std::string exe = "/tools/kw";
     std::string cwd = "/";
-    std::map<std::string, std::string> files;    // path -> content
-    std::vector<std::string> directories;        // the texts that name a directory that exists
-    std::optional<platform::Snapshot> snapshot;  // what open_dir delivers; nullopt: cannot be opened
-    bool out_of_memory = false;                  // open_dir runs out of memory
-    std::vector<std::string> opened;             // the texts open_dir was asked for
+    std::map<std::string, std::string> files;             // path -> content
+    std::vector<std::string> directories;                 // the texts that name a directory that exists
+    std::optional<platform::Snapshot> snapshot;           // what open_dir delivers; nullopt: cannot be opened
+    std::map<std::string, platform::Snapshot> snapshots;  // what open_dir delivers for these paths first
+    bool out_of_memory = false;                           // open_dir runs out of memory
+    std::vector<std::string> opened;                      // the texts open_dir was asked for
 };
 
 // The state of the current test; reset() starts afresh.

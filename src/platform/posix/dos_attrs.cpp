@@ -279,14 +279,21 @@ DosSource dos_source(int dir_fd, bool far)
     // A far disk is named by the mount table, which costs it no question; a near one by fstatfs, which
     // costs less than reading the table. Where fstatfs fails (vfat counts the free clusters of its
     // whole allocation table, and fails on a bad sector in it) the table still names the disk.
+    const auto by_magic = [dir_fd]() -> std::optional<std::optional<DosSource>> {
+        struct statfs fs {};
+        if (::fstatfs(dir_fd, &fs) != 0)
+            return std::nullopt;
+        return std::optional<std::optional<DosSource>>{std::in_place,
+                                                       source_of_magic(static_cast<unsigned long>(fs.f_type))};
+    };
     std::optional<std::optional<DosSource>> known;
-    struct statfs fs {};
-    if (!far && ::fstatfs(dir_fd, &fs) == 0)
-        known = source_of_magic(static_cast<unsigned long>(fs.f_type));
-    else if (const std::optional<std::string> type = mount_type(dir_fd))
-        known = source_of_type(*type);
-    else if (far && ::fstatfs(dir_fd, &fs) == 0)
-        known = source_of_magic(static_cast<unsigned long>(fs.f_type));
+    if (!far)
+        known = by_magic();
+    if (!known)
+        if (const std::optional<std::string> type = mount_type(dir_fd))
+            known = source_of_type(*type);
+    if (!known && far)
+        known = by_magic();
     if (!known)
         return DosSource::none;
     return known->has_value() ? **known : ask_ntfs3g(dir_fd);
