@@ -202,16 +202,18 @@ TEST(EndToEnd, SeveralWordsAndPatterns)
     const Fixture fx;
     const Result r = kw({"sub", "*.exe", "readme.txt", "nothing", "l*"}, {.cwd = fx.dir.path}, true);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "      1234  ___A_  a.exe\n"
-                     "         5  R__A_  readme.txt\n"
-                     "\n Directory of sub\n"
-                     "       DIR  ____D  .\n"
-                     "       DIR  ____D  ..\n"
-                     "\n Directory of linkdir\n"
-                     "       DIR  ____D  .\n"
-                     "       DIR  ____D  ..\n");
-    EXPECT_EQ(r.err, "kw: A drive or a directory  nothing  does not exist here\n"
-                     "or it does exist and can not be opened.\n");
+    EXPECT_EQ(r.out,
+              "      1234  ___A_  a.exe\n"
+              "         5  R__A_  readme.txt\n"
+              "\n Directory of sub\n"
+              "       DIR  ____D  .\n"
+              "       DIR  ____D  ..\n"
+              "\n Directory of linkdir\n"
+              "       DIR  ____D  .\n"
+              "       DIR  ____D  ..\n");
+    EXPECT_EQ(r.err,
+              "kw: A drive or a directory  nothing  does not exist here\n"
+              "or it does exist and can not be opened.\n");
     // A pattern alone, and one that matches nothing.
     const Result one = kw({"*.txt"}, {.cwd = fx.dir.path}, true);
     EXPECT_EQ(one.status, 0);

@@ -1,5 +1,4 @@
 #include "listing/listing.h"
-#include "listing/pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 
 #include "console/output.h"
 #include "listing/classify.h"
+#include "listing/pattern.h"
 #include "palette/palette.h"
 #include "platform/snapshot_writer.h"
 #include "support/escapes.h"
