@@ -151,7 +151,7 @@ TEST_F(Driver, AnswersWhereverTheyStand)
         {{"-h", "x"}, 1, "Usage on OS/2 HPFS File System"},
         {{"-d", "-h"}, 1, "Usage on OS/2 HPFS File System"},
         {{"big", "-?"}, 1, "Usage on OS/2 HPFS File System"},
-        {{"big", "--help"}, 0, "Usage: kw [OPTION]... [DIRECTORY | FILE]\n"},
+        {{"big", "--help"}, 0, "Usage: kw [OPTION]... [DIRECTORY | FILE | PATTERN]...\n"},
         {{"--version", "big"}, 0, "kw 1.1.0\n"},
         {{"--help", "-h"}, 0, "Usage: kw"},  // the first of them answers
         {{"-l", "--help"}, 0, "Usage: kw"},  // before any word is refused
@@ -291,11 +291,10 @@ TEST_F(Driver, HelpAndVersionWords)
         EXPECT_EQ(run(*cat, {"--help"}), 0);
         const std::string& text = fake::state().out;
         EXPECT_EQ(text.find('\x1b'), std::string::npos) << cat->name;
-        for (const std::string_view word : driver::option_words()) {
-            if (!word.starts_with("--color=")) {
-                EXPECT_NE(text.find(std::string(" ").append(word)), std::string::npos) << cat->name << ": " << word;
-            }
-        }
+        // A word with a value as its stem ("--sort=").
+        for (const std::string_view word : driver::option_words())
+            EXPECT_NE(text.find(std::string(" ").append(word.substr(0, word.find('=') + 1))), std::string::npos)
+                << cat->name << ": " << word;
         EXPECT_NE(text.find("KW_OPTIONS"), std::string::npos) << cat->name;
     }
     // One line, and nothing else: no clear, no color.
@@ -446,6 +445,70 @@ TEST_F(Driver, SeveralNamesSeveralListings)
     EXPECT_NE(out.find("(Fortsetzung von a)"), std::string::npos) << out;
     EXPECT_LT(out.find(" Verzeichnis von b"), out.find(" Verzeichnis von a"));
     EXPECT_EQ(fake::state().keys_read, 3);
+}
+
+TEST_F(Driver, OrderFiltersAndTotals)
+{
+    using platform::attr_archive, platform::attr_directory, platform::attr_hidden, platform::attr_readonly;
+    const struct {
+        std::vector<std::string_view> args;
+        std::vector<std::string> names;  // as listed
+    } rows[] = {
+        {{}, {".", "..", "Sub1", "sub2", ".hid", "a.c", "b.txt", "c"}},
+        {{"--sort=name"}, {".", "..", "Sub1", "sub2", ".hid", "a.c", "b.txt", "c"}},
+        {{"-S"}, {".", "..", "Sub1", "sub2", "a.c", "c", "b.txt", ".hid"}},
+        {{"--sort=size", "-r"}, {".", "..", "sub2", "Sub1", ".hid", "b.txt", "c", "a.c"}},
+        {{"-t"}, {".", "..", "sub2", "Sub1", "b.txt", "c", "a.c", ".hid"}},
+        {{"-X"}, {".", "..", "Sub1", "sub2", ".hid", "c", "a.c", "b.txt"}},
+        {{"-U"}, {".", "..", "sub2", "Sub1", "b.txt", "a.c", "c", ".hid"}},
+        {{"--reverse"}, {".", "..", "sub2", "Sub1", "c", "b.txt", "a.c", ".hid"}},
+        {{"--attributes=-H"}, {".", "..", "Sub1", "sub2", "a.c", "b.txt", "c"}},
+        {{"--attributes=r-d"}, {"c"}},
+        {{"--attributes=D"}, {".", "..", "Sub1", "sub2"}},
+    };
+    const auto set_up = [] {
+        fake::reset();
+        fake::state().terminal = false;
+        fake::state().screen = {};
+        fake::state().files["/tools/kw.ini"] = "";
+        platform::Snapshot& snap = *fake::state().snapshot;
+        platform::detail::add(snap, "sub2", attr_directory, 0, 400);
+        platform::detail::add(snap, ".", attr_directory, 0, 0);
+        platform::detail::add(snap, "Sub1", attr_directory, 0, 100);
+        platform::detail::add(snap, "b.txt", attr_archive, 5, 300);
+        platform::detail::add(snap, "..", attr_directory, 0, 0);
+        platform::detail::add(snap, "a.c", attr_archive, 50, 100);
+        platform::detail::add(snap, "c", attr_archive | attr_readonly, 7, 200);
+        platform::detail::add(snap, ".hid", attr_archive | attr_hidden, 1, 50);
+    };
+    for (const auto& r : rows) {
+        set_up();
+        std::string line;
+        for (auto a : r.args)
+            line.append(" ").append(a);
+        EXPECT_EQ(run(lang::english, r.args), 0) << line;
+        std::vector<std::string> names;
+        std::istringstream out(fake::state().out);
+        for (std::string l; std::getline(out, l);)
+            names.push_back(l.substr(l.rfind("  ") + 2));
+        EXPECT_EQ(names, r.names) << line;
+    }
+    // A flag letter that names nothing, or one wanted and not.
+    for (const std::string_view bad : {"--attributes=X", "--attributes=H-H", "--attributes=-", "--sort=colour"}) {
+        set_up();
+        EXPECT_EQ(run(lang::english, {bad}), 1) << bad;
+        EXPECT_EQ(fake::state().err, "kw: unknown option " + std::string{bad} + "\nTry 'kw -h' for the help screen.\n");
+    }
+    // The totals: the folders and files listed, their bytes, what is free, the edition's digits.
+    set_up();
+    EXPECT_EQ(run(lang::english, {"--total", "--attributes=-H"}), 0);
+    EXPECT_TRUE(fake::state().out.ends_with("  4 folders, 3 files, 62 bytes, 20,065,119,488 bytes free\n"))
+        << fake::state().out;
+    set_up();
+    fake::state().free_bytes.reset();
+    fake::state().files["/tools/kv.ini"] = "";
+    EXPECT_EQ(run(lang::german, {"--total", "--attributes=R"}), 0);
+    EXPECT_TRUE(fake::state().out.ends_with("  0 Verzeichnisse, 1 Datei, 7 Bytes\n")) << fake::state().out;
 }
 
 TEST_F(Driver, TheColorConventions)
@@ -668,11 +731,16 @@ TEST(Completions, OfferEveryOptionWordAndNoOther)
         for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
             add(*it);
     };
-    const auto with_whens = [](std::set<std::string>& words, const std::string& word, const std::string& whens) {
-        words.insert(word);
+    // A word and its values: --color, --color=always, ...; a word whose value is free stands as "--attributes=".
+    const auto with_whens = [](std::set<std::string>& words, const std::string& word, const std::string& whens,
+                               bool alone = true) {
+        if (alone)
+            words.insert(word);
         std::istringstream each(whens);
         for (std::string when; each >> when;)
             words.insert(word + "=" + when);
+        if (whens.empty())
+            words.insert(word + "=");
     };
     std::set<std::string> bash, zsh, fish;
     const std::string b = text_of("kw.bash");
@@ -686,18 +754,20 @@ TEST(Completions, OfferEveryOptionWordAndNoOther)
     for (std::string w; words >> w;)
         if (w != "--")
             bash.insert(w.front() == '\'' ? w.substr(1, w.size() - 2) : w);
-    all_of(text_of("_kw"), std::regex(R"('(?:\([^)]*\))?(-[^\[=']+)(=-\[[^\]]*\]::[^:]*:\(([^)]*)\))?)"),
+    // zsh: "=-" a value in the same word, "::" one that may be left out, a list of the values or none.
+    all_of(text_of("_kw"), std::regex(R"('(?:\([^)]*\))?(-[^\[=']+)(=-\[[^\]]*\](:{1,2})[^:]*:(?:\(([^)]*)\))?)?)"),
            [&](const std::smatch& m) {
                std::string word = std::regex_replace(m[1].str(), std::regex(R"(\\)"), "");
                if (m[2].matched)
-                   with_whens(zsh, word, m[3].str());
+                   with_whens(zsh, word, m[4].str(), m[3] == "::");
                else
                    zsh.insert(word);
            });
-    all_of(text_of("kw.fish"), std::regex(R"(-(s|l) '?([^ ']+)'?(?: -a '([^']*)')?)"), [&](const std::smatch& m) {
+    // fish: -x a value that must follow, -a the values.
+    all_of(text_of("kw.fish"), std::regex(R"(-(s|l) '?([^ ']+)'?( -x)?(?: -a '([^']*)')?)"), [&](const std::smatch& m) {
         const std::string word = (m[1] == "s" ? "-" : "--") + m[2].str();
-        if (m[3].matched)
-            with_whens(fish, word, m[3].str());
+        if (m[3].matched || m[4].matched)
+            with_whens(fish, word, m[4].str(), !m[3].matched);
         else
             fish.insert(word);
     });

@@ -350,7 +350,7 @@ TEST(EndToEnd, VersionAndHelpWords)
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--help"}, {"big", "--help"}, {"-d", "--help"}}) {
         const Result r = kw(args, {}, true);
-        EXPECT_TRUE(r.out.starts_with("Usage: kw [OPTION]... [DIRECTORY | FILE]\n")) << r.out;
+        EXPECT_TRUE(r.out.starts_with("Usage: kw [OPTION]... [DIRECTORY | FILE | PATTERN]...\n")) << r.out;
         EXPECT_EQ(r.status, 0);
     }
 }

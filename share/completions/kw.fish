@@ -9,4 +9,13 @@ for program in kw kv
     complete -c $program -l color -a 'always auto never' -d 'colors'
     complete -c $program -l inline -d 'the listing where the cursor is'
     complete -c $program -l no-inline -d 'the console picture'
+    complete -c $program -s X -d 'by extension'
+    complete -c $program -s S -d 'by size, the largest first'
+    complete -c $program -s t -d 'by time, the newest first'
+    complete -c $program -s U -d 'as the folder holds them'
+    complete -c $program -l sort -x -a 'name extension size time none' -d 'the order'
+    complete -c $program -s r -d 'the order reversed'
+    complete -c $program -l reverse -d 'the order reversed'
+    complete -c $program -l attributes -x -d 'only the entries with these flags: R H S A D, each after - for not'
+    complete -c $program -l total -d 'a last line of totals'
 end

@@ -57,13 +57,6 @@ constexpr struct Option {
     {"--version", Does::answer, Answer::version},
 };
 
-constexpr std::array<std::string_view, std::size(options)> option_word_list = [] {
-    std::array<std::string_view, std::size(options)> words{};
-    for (std::size_t i = 0; i < std::size(options); ++i)
-        words[i] = options[i].word;
-    return words;
-}();
-
 const Option* option_named(std::string_view word)
 {
     const auto it =
@@ -224,6 +217,12 @@ Words sort_out(std::span<const std::string_view> args)
             w.literal_from = w.list.size();
             continue;
         }
+        listing::Choice scratch;
+        bool bad = false;
+        if (!ended && listing::take_choice(a, scratch, bad)) {
+            w.chosen.push_back(a);
+            continue;
+        }
         const Option* o = ended ? nullptr : option_named(a);
         if (o != nullptr && o->does == Does::answer) {
             if (w.answer == Answer::none)
@@ -259,6 +258,12 @@ Defaults defaults_from(std::string_view kw_options)
         const std::size_t end = std::min(kw_options.find_first_of(blanks, at), kw_options.size());
         const std::string_view word = kw_options.substr(at, end - at);
         at = end;
+        listing::Choice scratch;
+        bool bad = false;
+        if (listing::take_choice(word, scratch, bad)) {
+            d.chosen.emplace_back(word);
+            continue;
+        }
         const Option* o = option_named(word);
         if (o == nullptr || o->does == Does::answer) {
             if (!d.bad)
@@ -274,7 +279,18 @@ Defaults defaults_from(std::string_view kw_options)
     return d;
 }
 
-std::span<const std::string_view> option_words() { return option_word_list; }
+std::span<const std::string_view> option_words()
+{
+    static const std::vector<std::string_view> words = [] {
+        std::vector<std::string_view> all;
+        for (const Option& o : options)
+            all.push_back(o.word);
+        const std::span<const std::string_view> choices = listing::choice_words();
+        all.insert(all.end(), choices.begin(), choices.end());
+        return all;
+    }();
+    return words;
+}
 
 std::optional<std::string_view> unknown_option(const Words& words)
 {
@@ -387,6 +403,20 @@ int run(const lang::Catalog& cat, std::span<const std::string_view> all)
     }
     if (defaults.bad)
         refuse(*defaults.bad, cat, cat.in_kw_options);
+    // The listing's choice: KW_OPTIONS's words first, the command line's over them.
+    listing::Choice choice;
+    for (const std::string& word : defaults.chosen) {
+        bool bad = false;
+        listing::take_choice(word, choice, bad);
+        if (bad)
+            refuse(word, cat, cat.in_kw_options);
+    }
+    for (const std::string_view word : words.chosen) {
+        bool bad = false;
+        listing::take_choice(word, choice, bad);
+        if (bad && words.answer == Answer::none)
+            refuse(word, cat);
+    }
     if (words.answer != Answer::help_screen)
         if (const std::optional<std::string_view> word = unknown_option(words))
             refuse(*word, cat);
@@ -419,9 +449,10 @@ int run(const lang::Catalog& cat, std::span<const std::string_view> all)
             req.names.push_back(req.dir);
         if (!req.names.empty()) {
             const std::string current = platform::drive_form(platform::current_directory());
-            return listing::list_names({req.names, current, req.with_dates, screen, loaded->colors, cat});
+            return listing::list_names({req.names, current, req.with_dates, screen, loaded->colors, cat, choice});
         }
-        listing::list_directory({req.here ? "." : req.dir, req.dir, req.with_dates, screen, loaded->colors, cat});
+        listing::list_directory(
+            {req.here ? "." : req.dir, req.dir, req.with_dates, screen, loaded->colors, cat, choice});
     } catch (const std::bad_alloc&) {
         // Out of memory is a failure like the others: what is listed stays, and the reason is said.
         out_of_memory(req.dir, cat);

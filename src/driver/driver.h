@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lang/catalog.h"
+#include "listing/listing.h"
 
 namespace driver {
 
@@ -42,12 +43,13 @@ enum class Answer {
 // and "--", after which no word is an option. "-d" stays: where it stands decides how the directory
 // word is read.
 struct Words {
-    std::vector<std::string_view> list;   // the rest, in order
-    std::size_t literal_from = 0;         // list[i] from here on came after "--"
-    std::optional<Color> color;           // the last --color word
-    std::optional<bool> inline_lines;     // the last of --inline and --no-inline
-    Answer answer = Answer::none;         // the first word that answers alone
-    std::optional<std::string_view> bad;  // a --color word that names no WHEN
+    std::vector<std::string_view> list;    // the rest, in order
+    std::size_t literal_from = 0;          // list[i] from here on came after "--"
+    std::optional<Color> color;            // the last --color word
+    std::optional<bool> inline_lines;      // the last of --inline and --no-inline
+    Answer answer = Answer::none;          // the first word that answers alone
+    std::vector<std::string_view> chosen;  // the words of the listing's choice (listing::take_choice), in order
+    std::optional<std::string_view> bad;   // a --color word that names no WHEN
 };
 Words sort_out(std::span<const std::string_view> args);
 
@@ -57,6 +59,7 @@ struct Defaults {
     bool with_dates = false;
     std::optional<Color> color;
     std::optional<bool> inline_lines;
+    std::vector<std::string> chosen;  // as Words::chosen
     std::optional<std::string> bad;
 };
 Defaults defaults_from(std::string_view kw_options);

@@ -27,10 +27,15 @@ struct Catalog {
     std::string_view prompt;                       // page prompt
     std::string_view continuing;                   // continuation header, before the directory text
     std::string_view folder_header;                // before a folder's name, ahead of its lines among others
-    std::string_view unknown_option;               // before an option word the program does not know
-    std::string_view try_help;                     // the line after it
-    std::string_view in_kw_options;                // after a word of KW_OPTIONS that is no option of it
-    int help_clears;                               // clear-screen sequences before the help screen
+    // The line of totals: one and more folders, files and bytes, then what the free bytes are, and the
+    // character between groups of three digits.
+    std::array<std::string_view, 2> total_folders, total_files, total_bytes;
+    std::string_view total_free;
+    char digit_group;
+    std::string_view unknown_option;  // before an option word the program does not know
+    std::string_view try_help;        // the line after it
+    std::string_view in_kw_options;   // after a word of KW_OPTIONS that is no option of it
+    int help_clears;                  // clear-screen sequences before the help screen
     std::span<const Fragment> help;
     std::string_view usage;  // --help's text, every word of it
     // kw --config: the headings (the files read, the colors in force, the lines not used), then what

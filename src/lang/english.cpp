@@ -44,12 +44,21 @@ constexpr Fragment help[] = {
 };
 
 constexpr std::string_view usage =
-    "Usage: kw [OPTION]... [DIRECTORY | FILE]\n"
+    "Usage: kw [OPTION]... [DIRECTORY | FILE | PATTERN]...\n"
     "Lists DIRECTORY (the current one when none is named): its folders first, then its files with\n"
     "their size and DOS flags, each name in the color that kw.ini gives its type; one screen at a\n"
-    "time on a terminal. A FILE is listed as its own line.\n"
+    "time on a terminal. FILEs named are listed first, as lines of their own, then each DIRECTORY\n"
+    "under its name. A PATTERN with * or ? is matched in its folder.\n"
     "\n"
     "  -d               the date and time of each file's last change as well\n"
+    "  -X, -S, -t, -U   by extension, by size (the largest first), by time (the newest first), or as\n"
+    "                   the folder holds them; folders stay first\n"
+    "  --sort=WORD      name (the default), extension, size, time or none\n"
+    "  -r, --reverse    the order reversed\n"
+    "  --attributes=LIST\n"
+    "                   only the entries with the flags of LIST (R H S A D), each after - for those\n"
+    "                   without it: --attributes=-H hides hidden ones, D lists only folders\n"
+    "  --total          a last line of the folders, files and bytes listed, and the bytes free\n"
     "  --color[=WHEN]   colors always (the word alone too), auto (on a terminal) or never\n"
     "  --inline         the listing where the cursor is, as Linux tools write: no screen clear,\n"
     "                   failures on standard error, no tone\n"
@@ -87,6 +96,11 @@ const Catalog english{
     .prompt = "Press any key to continue or  ESC  to quit.  (Help: kw -h)",
     .continuing = "(Continuing ",
     .folder_header = " Directory of ",
+    .total_folders = {"folder", "folders"},
+    .total_files = {"file", "files"},
+    .total_bytes = {"byte", "bytes"},
+    .total_free = "free",
+    .digit_group = ',',
     .unknown_option = "unknown option ",
     .try_help = "Try 'kw -h' for the help screen.",
     .in_kw_options = " in KW_OPTIONS",

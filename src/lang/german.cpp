@@ -41,12 +41,21 @@ constexpr Fragment help[] = {
 };
 
 constexpr std::string_view usage =
-    "Aufruf: kv [OPTION]... [VERZEICHNIS | DATEI]\n"
+    "Aufruf: kv [OPTION]... [VERZEICHNIS | DATEI | MUSTER]...\n"
     "Zeigt VERZEICHNIS an (das aktuelle, wenn keines genannt ist): zuerst die Verzeichnisse, dann\n"
     "die Dateien mit Gr\224\341e und DOS-Attributen, jeder Name in der Farbe, die kv.ini seinem Typ\n"
-    "gibt; auf einem Terminal seitenweise. Eine DATEI wird als ihre eigene Zeile angezeigt.\n"
+    "gibt; auf einem Terminal seitenweise. Genannte DATEIen erscheinen zuerst, jede als eigene Zeile,\n"
+    "dann jedes VERZEICHNIS unter seinem Namen. Ein MUSTER mit * oder ? gilt in seinem Verzeichnis.\n"
     "\n"
     "  -d               dazu Datum und Uhrzeit der letzten \216nderung jeder Datei\n"
+    "  -X, -S, -t, -U   nach Endung, nach Gr\224\341e (die gr\224\341te zuerst), nach Zeit (die neueste\n"
+    "                   zuerst) oder wie das Verzeichnis sie h\204lt; Verzeichnisse bleiben vorn\n"
+    "  --sort=WORT      name (die Vorgabe), extension, size, time oder none\n"
+    "  -r, --reverse    die Reihenfolge umgekehrt\n"
+    "  --attributes=LISTE\n"
+    "                   nur die Eintr\204ge mit den Kennzeichen der LISTE (R H S A D), jedes nach -\n"
+    "                   f\201r die ohne es: --attributes=-H verbirgt versteckte, D zeigt nur Verzeichnisse\n"
+    "  --total          eine letzte Zeile mit Verzeichnissen, Dateien und Bytes und den freien Bytes\n"
     "  --color[=WANN]   Farben always (immer, auch das Wort allein), auto (auf einem Terminal)\n"
     "                   oder never (nie)\n"
     "  --inline         die Anzeige an der Stelle des Cursors, wie Linux-Programme schreiben:\n"
@@ -87,6 +96,11 @@ const Catalog german{
     .prompt = "Mit  ESC  beenden oder  weiter  mit irgendeiner Taste    (Hilfe: kv -h)",
     .continuing = "(Fortsetzung von ",
     .folder_header = " Verzeichnis von ",
+    .total_folders = {"Verzeichnis", "Verzeichnisse"},
+    .total_files = {"Datei", "Dateien"},
+    .total_bytes = {"Byte", "Bytes"},
+    .total_free = "frei",
+    .digit_group = '.',
     .unknown_option = "unbekannte Option ",
     .try_help = "Mit 'kv -h' erscheint die Hilfe.",
     .in_kw_options = " in KW_OPTIONS",

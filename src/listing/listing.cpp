@@ -240,7 +240,7 @@ std::size_t lines_of(const Layout& layout, EntryAt&& entry_at, std::size_t dirs,
 bool paged_lines(const Layout& layout, const platform::Snapshot& snap, std::size_t from, Page& page)
 {
     const auto listed = [&snap](std::size_t k) { return snap.listed(k); };
-    const std::size_t n = snap.size();
+    const std::size_t n = snap.listed_size();
     for (std::size_t k = from; k < n; ++k) {
         k = lines_of(layout, listed, snap.directories(), k, n, &page);
         if (k == stopped)
@@ -426,6 +426,45 @@ private:
     std::size_t next_;                                           // the entry the next batch starts with
 };
 
+// n with its digits in groups of three, as the edition writes them.
+std::string grouped(std::uint64_t n, char separator)
+{
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, 1, separator);
+    return digits;
+}
+
+// The line that ends a listing with --total: its folders, its files, their bytes, and the bytes free
+// where it lies. False when the user quits at the page before it.
+bool total_line(const Listing& job, const platform::Snapshot& snap, Page& page)
+{
+    const std::size_t folders = snap.directories();
+    std::size_t files = 0;
+    std::uint64_t bytes = 0;
+    for (std::size_t k = folders; k < snap.listed_size(); ++k)
+        if (const platform::Entry e = snap.listed(k); e.error == 0) {
+            ++files;
+            bytes += e.size;
+        }
+    const lang::Catalog& cat = job.cat;
+    const auto part = [&](std::uint64_t n, const std::array<std::string_view, 2>& words) {
+        return grouped(n, cat.digit_group).append(" ").append(words[n == 1 ? 0 : 1]);
+    };
+    std::string text = "  " + part(folders, cat.total_folders);
+    text.append(", ").append(part(files, cat.total_files)).append(", ").append(part(bytes, cat.total_bytes));
+    if (const std::optional<std::uint64_t> free = platform::free_bytes(job.path))
+        text.append(", ").append(part(*free, cat.total_bytes)).append(" ").append(cat.total_free);
+    Page* const pager = job.screen.rows > 0 ? &page : nullptr;
+    const int rows = pager != nullptr ? rows_of(page, text.size()) : 1;
+    if (pager != nullptr && !make_room(page, rows, job))
+        return false;
+    out::put_color(palette::plain);
+    out::put(text);
+    out::put('\n');
+    return pager == nullptr || line_written(page, rows, job);
+}
+
 // A file named on the command line, by the name as typed.
 struct NamedFile {
     std::string name;
@@ -497,17 +536,19 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
 {
     const bool paged = job.screen.rows > 0;
     const unsigned threads = platform::processors();
-    const std::size_t n = snap.size();
+    std::size_t n = snap.size();
     std::size_t written = 0;  // entries of the listing order on the screen already
     if (!snap.statuses_pending()) {
         // In listing order the directories come first: each line follows the one before.
-        put_in_order(snap, threads);
-    } else if (!paged || !early_page || n < tuning::early_page_from) {
+        Order order = arranged(snap, listing_order(snap, threads), job.choice);
+        snap.set_order(std::move(order.indexes), order.directories);
+    } else if (!paged || !early_page || !job.choice.plain() || n < tuning::early_page_from) {
+        // The first page early only in the plain order, which the names alone decide.
         snap.all_statuses_wanted();
         Order early = order_from_reading(snap);
         snap.wait_for_statuses();
         snap.statuses_done();
-        Order order = order_by_statuses(snap, std::move(early), threads);
+        Order order = arranged(snap, order_by_statuses(snap, std::move(early), threads), job.choice);
         snap.set_order(std::move(order.indexes), order.directories);
     } else {
         // The first page while the statuses of the rest still come, the order following meanwhile.
@@ -531,6 +572,7 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
     }
     const std::size_t dirs = snap.directories();
     const Layout layout{job, std::max(size_columns, digits(snap.largest_file_size()))};
+    n = snap.listed_size();  // a filter may have left some out
 
     if (paged || threads == 1 || n < parallel_from) {
         if (!paged_lines(layout, snap, written, page))
@@ -588,7 +630,8 @@ void list_directory(const Listing& job)
         out::quit(0);
     }
     Page page{job.screen};
-    if (list_snapshot(job, *snap, page, true) && !snap->read_error().empty())
+    if (list_snapshot(job, *snap, page, true) && (!job.choice.total || total_line(job, *snap, page)) &&
+        !snap->read_error().empty())
         cut_short(job, snap->read_error());
     // The run ends with the listing, the snapshot left in memory: the system takes a large folder's
     // back at once, where freeing it block by block would only delay the end.
@@ -598,7 +641,7 @@ void list_directory(const Listing& job)
 int list_names(const Names& run)
 {
     const auto job_for = [&run](std::string_view name) {
-        return Listing{name, name, run.with_dates, run.screen, run.colors, run.cat};
+        return Listing{name, name, run.with_dates, run.screen, run.colors, run.cat, run.choice};
     };
     // What each name names: a folder, a file, the matches of a pattern, or nothing.
     std::vector<std::string> folders;
@@ -645,7 +688,7 @@ int list_names(const Names& run)
             status = 1;
             continue;
         }
-        if (!list_snapshot(job, *snap, page, false))
+        if (!list_snapshot(job, *snap, page, false) || (job.choice.total && !total_line(job, *snap, page)))
             return status;
         if (!snap->read_error().empty()) {
             console::complain([&] { cut_short_message(job, snap->read_error()); });

@@ -1,6 +1,7 @@
 // The listing of one directory: every subdirectory, then every file, one line each.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,29 @@
 
 namespace listing {
 
+enum class SortKey { name, extension, size, time, none };
+
+// How a listing chooses and orders its entries, and what it adds at its end. The directories stay
+// first whatever the order; "." and ".." first among them.
+struct Choice {
+    SortKey sort = SortKey::name;  // size and time: the largest and the newest first, as ls has them
+    bool reverse = false;
+    std::uint8_t with = 0;     // flags (platform::attr_*) every entry listed has
+    std::uint8_t without = 0;  // flags no entry listed has
+    bool total = false;        // a line of totals ends the listing
+
+    // The order and the entries of the plain listing.
+    bool plain() const { return sort == SortKey::name && !reverse && with == 0 && without == 0; }
+};
+
+// Takes a word of the choice into choice: --sort=KEY, -X, -S, -t, -U, -r, --reverse,
+// --attributes=LIST (the flag letters R H S A D, each after "-" for "not"), --total. False when the
+// word is none of them; true with bad set when it is one with a value that means nothing.
+bool take_choice(std::string_view word, Choice& choice, bool& bad);
+// The words take_choice knows, for the usage text and the completions ("--attributes=" stands for
+// its values).
+std::span<const std::string_view> choice_words();
+
 struct Listing {
     std::string_view path;        // the directory to open, in the user's words
     std::string_view dir;         // the directory as messages and headers show it
@@ -18,6 +42,7 @@ struct Listing {
     platform::ScreenSize screen;  // at the start; rows 0 when there is no screen to page
     const config::Colors& colors;
     const lang::Catalog& cat;
+    Choice choice = {};
 };
 
 // Writes the listing and ends the process with status 0, at its end or when the user quits at a page
@@ -36,6 +61,7 @@ struct Names {
     platform::ScreenSize screen;
     const config::Colors& colors;
     const lang::Catalog& cat;
+    Choice choice = {};
 };
 int list_names(const Names& run);
 

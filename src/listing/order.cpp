@@ -484,6 +484,74 @@ void put_in_order(Snapshot& snap, unsigned threads)
 
 namespace {
 
+// The part of a name its extension is: after its last dot, unless that dot begins it.
+std::string_view extension_of(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string_view{} : name.substr(dot + 1);
+}
+
+// An entry's key for a sort other than by name, as a number the radix sort puts first when smallest.
+std::uint64_t sort_key(const Snapshot& snap, std::uint32_t index, SortKey sort)
+{
+    switch (sort) {
+    case SortKey::size:
+        return ~snap.entry_at(index).size;  // the largest first
+    case SortKey::time:  // the newest first; the sign bit flipped, so that the times compare as numbers
+        return ~(static_cast<std::uint64_t>(snap.entry_at(index).mtime) ^ (std::uint64_t{1} << 63));
+    case SortKey::extension:  // its first eight folded bytes: longer ones that share them go by name
+        return key_at(extension_of(snap.name_of(index)), 0);
+    case SortKey::none:
+        return index;  // as the directory was read
+    case SortKey::name:
+        break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+Order arranged(const Snapshot& snap, Order order, const Choice& choice)
+{
+    if (choice.plain())
+        return order;
+    Indexes& ix = order.indexes;
+    if (choice.with != 0 || choice.without != 0) {
+        std::size_t kept = 0, directories = 0;
+        for (std::size_t k = 0; k < ix.size(); ++k) {
+            const platform::Entry e = snap.entry_at(ix[k]);
+            if (e.error == 0 && ((e.attrs & choice.with) != choice.with || (e.attrs & choice.without) != 0))
+                continue;
+            directories += k < order.directories ? 1 : 0;
+            ix[kept++] = ix[k];
+        }
+        ix.resize(kept);
+        order.directories = directories;
+    }
+    std::vector<Item> items;
+    Spare spare;
+    const auto arrange = [&](std::size_t from, std::size_t to) {
+        while (from < to && detail::rank(snap.name_of(ix[from])) < 2)
+            ++from;  // "." and ".." first
+        if (choice.sort != SortKey::name && to - from > 1) {
+            items.resize(to - from);
+            spare.resize(to - from);
+            for (std::size_t k = from; k < to; ++k)
+                items[k - from] = {sort_key(snap, ix[k], choice.sort), ix[k]};
+            sort_by_key(items.data(), items.data() + items.size(), spare);
+            for (std::size_t k = from; k < to; ++k)
+                ix[k] = items[k - from].index;
+        }
+        if (choice.reverse)
+            std::reverse(ix.begin() + static_cast<std::ptrdiff_t>(from), ix.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    arrange(0, order.directories);
+    arrange(order.directories, ix.size());
+    return order;
+}
+
+namespace {
+
 // Keeps it in the heap, whose top is the last of them, when it is among the first count so far.
 template <class Before>
 void keep_among_first(std::vector<Item>& heap, const Item& it, std::size_t count, const Before& before)

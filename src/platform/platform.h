@@ -54,6 +54,9 @@ int char_width(char32_t c);
 // time, the name left empty; nullopt when path names no file, or a directory.
 std::optional<Entry> file_entry(std::string_view path);
 
+// The bytes free to this user on the file system that holds path; nullopt when it does not say.
+std::optional<std::uint64_t> free_bytes(std::string_view path);
+
 // The value of an environment variable; nullopt when it is not set.
 std::optional<std::string> environment(const char* name);
 

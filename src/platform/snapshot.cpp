@@ -41,7 +41,7 @@ void NameArena::put(Block& b, std::string_view name, Kind kind)
 Block& Writer::append(Snapshot& snap, std::string_view name, Kind kind)
 {
     assert(snap.count_ < std::numeric_limits<std::uint32_t>::max());
-    assert(snap.order_.empty() && "entries are added before the order is set");
+    assert(!snap.ordered_ && "entries are added before the order is set");
     if (snap.blocks_.empty() || snap.blocks_.back()->full()) {
         snap.blocks_.push_back(std::unique_ptr<Block>(new Block));  // records left uncleared
         snap.writing_->names.start(*snap.blocks_.back());
@@ -65,7 +65,7 @@ Block& Writer::adopt(Snapshot& snap, std::unique_ptr<Block> full)
 {
     assert(full->full() && (snap.blocks_.empty() || snap.blocks_.back()->full()));
     assert(snap.count_ <= std::numeric_limits<std::uint32_t>::max() - Block::capacity);
-    assert(snap.order_.empty() && "entries are added before the order is set");
+    assert(!snap.ordered_ && "entries are added before the order is set");
     snap.note_dots(*full, snap.count_);
     snap.count_ += Block::capacity;
     snap.blocks_.push_back(std::move(full));
@@ -137,8 +137,9 @@ std::vector<Entry> Snapshot::statuses_now(std::span<const std::uint32_t> indexes
 
 void Snapshot::set_order(Indexes order, std::size_t directories)
 {
-    assert(order.size() == count_ && directories <= count_);
+    assert(order.size() <= count_ && directories <= order.size());
     order_ = std::move(order);
+    ordered_ = true;
     directories_ = directories;
 }
 

@@ -161,24 +161,26 @@ public:
     ~Snapshot();
 
     std::size_t size() const { return count_; }
+    // How many entries the listing order holds: all of them, unless set_order() left some out.
+    std::size_t listed_size() const { return ordered_ ? order_.size() : count_; }
     // How many entries are listed first, all of them directories whose status is known; every entry
     // after them is something else, or one whose status is not known. 0 before set_order().
     std::size_t directories() const { return directories_; }
 
-    // The k-th entry in listing order (k < size()). The entries a little further on are fetched into
+    // The k-th entry in listing order (k < listed_size()). The entries a little further on are fetched into
     // the cache meanwhile: in a large directory they lie far apart in memory.
     Entry listed(std::size_t k) const;
     // For a reader that takes the listing order a batch at a time: starts loading the records of
     // entries [k, to) into the cache; and gives the k-th entry with its name asked for meanwhile.
     void fetch_listed(std::size_t k, std::size_t to) const
     {
-        assert(to <= count_);
+        assert(to <= listed_size());
         for (; k < to; ++k)
             fetch(index_of(k), false);
     }
     Entry listed_fetching_name(std::size_t k) const
     {
-        assert(k < count_);
+        assert(k < listed_size());
         const std::uint32_t index = index_of(k);
         fetch(index, true);
         return entry(index);
@@ -186,7 +188,8 @@ public:
 
     // What the listing's order reads of the entry added as index (index < size()):
     std::string_view name_of(std::uint32_t index) const { return block_of(index).name(slot_of(index)); }
-    bool is_directory(std::uint32_t index) const;  // its status is known and says so
+    Entry entry_at(std::uint32_t index) const { return entry(index); }  // once its status is in
+    bool is_directory(std::uint32_t index) const;                       // its status is known and says so
     Kind kind_of(std::uint32_t index) const { return block_of(index).kinds[slot_of(index)]; }
     // The largest size of an entry that is not a directory and whose status is known; 0 when none.
     std::uint64_t largest_file_size() const;
@@ -229,8 +232,9 @@ public:
     // and the open directory are let go, and the statuses may be read.
     void statuses_done() { pending_.reset(); }
 
-    // The listing order: the indexes of all entries, each once, the first directories of them the
-    // directories whose status is known. Precondition: order is such a permutation of [0, size()).
+    // The listing order: the indexes of the entries listed, each once (all of them, or those a filter
+    // keeps), the first directories of them the directories whose status is known. Precondition: order
+    // holds distinct indexes of [0, size()).
     void set_order(Indexes order, std::size_t directories);
 
 private:
@@ -238,7 +242,7 @@ private:
 
     const detail::Block& block_of(std::uint32_t index) const { return *blocks_[index >> detail::Block::bits]; }
     static std::size_t slot_of(std::uint32_t index) { return index & (detail::Block::capacity - 1); }
-    std::uint32_t index_of(std::size_t k) const { return order_.empty() ? static_cast<std::uint32_t>(k) : order_[k]; }
+    std::uint32_t index_of(std::size_t k) const { return ordered_ ? order_[k] : static_cast<std::uint32_t>(k); }
     Entry entry(std::uint32_t index) const
     {
         const detail::Block& b = block_of(index);
@@ -252,7 +256,8 @@ private:
     std::vector<std::unique_ptr<detail::Block>> blocks_;
     std::size_t count_ = 0;                                  // entries added
     std::unique_ptr<detail::Writing> writing_;               // the arenas that hold the names
-    Indexes order_;                                          // indexes of the entries in listing order; empty: as added
+    Indexes order_;                                          // indexes of the entries in listing order
+    bool ordered_ = false;                                   // order_ is set; else the order is as added
     std::size_t directories_ = 0;                            // the directories at the front of order_
     std::array<std::uint32_t, 2> dots_{no_entry, no_entry};  // the indexes of "." and "..", when added
     std::string read_error_;                                 // see read_error()
@@ -263,10 +268,11 @@ private:
 // Inline: the listing asks for every entry, a million times in a large directory.
 inline Entry Snapshot::listed(std::size_t k) const
 {
-    assert(k < count_);
-    if (k + tuning::listed_record_ahead < count_)
+    const std::size_t listed = listed_size();
+    assert(k < listed);
+    if (k + tuning::listed_record_ahead < listed)
         fetch(index_of(k + tuning::listed_record_ahead), false);
-    if (k + tuning::listed_name_ahead < count_)
+    if (k + tuning::listed_name_ahead < listed)
         fetch(index_of(k + tuning::listed_name_ahead), true);
     return entry(index_of(k));
 }

@@ -34,6 +34,7 @@ using fake::current;
 std::string executable_path() { return current.exe; }
 std::string current_directory() { return current.cwd; }
 std::optional<std::string> system_config_folder() { return "/etc/kw"; }
+std::optional<std::uint64_t> free_bytes(std::string_view) { return current.free_bytes; }
 std::optional<Entry> file_entry(std::string_view path)
 {
     const auto it = current.file_entries.find(std::string{path});

@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -265,6 +266,14 @@ struct OpenDir {
 };
 
 }  // namespace
+
+std::optional<std::uint64_t> free_bytes(std::string_view path)
+{
+    struct statvfs fs {};
+    if (::statvfs(detail::native_path(path).c_str(), &fs) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+}
 
 std::optional<Entry> file_entry(std::string_view path)
 {

@@ -175,6 +175,17 @@ std::optional<std::string> read_text_file(const std::string& path)
 bool is_directory(std::string_view dir) { return is_folder(detail::long_form(detail::from_utf8(dir))); }
 
 // Each status comes with its name: the snapshot is whole whichever way is asked for.
+std::optional<std::uint64_t> free_bytes(std::string_view path)
+{
+    std::wstring folder = detail::long_form(detail::from_utf8(path));
+    if (!folder.empty() && folder.back() != L'\\')
+        folder += L'\\';
+    ULARGE_INTEGER available{};
+    if (!::GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
+        return std::nullopt;
+    return available.QuadPart;
+}
+
 std::optional<Entry> file_entry(std::string_view path)
 {
     const std::wstring full = detail::long_form(detail::from_utf8(path));

@@ -1,0 +1,95 @@
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include "listing/listing.h"
+
+namespace listing {
+
+namespace {
+
+// The words with one meaning each.
+constexpr struct {
+    std::string_view word;
+    SortKey sort;
+} sort_words[] = {
+    {"--sort=name", SortKey::name}, {"--sort=extension", SortKey::extension},
+    {"--sort=size", SortKey::size}, {"--sort=time", SortKey::time},
+    {"--sort=none", SortKey::none}, {"-X", SortKey::extension},
+    {"-S", SortKey::size},          {"-t", SortKey::time},
+    {"-U", SortKey::none},
+};
+
+constexpr std::string_view attributes_word = "--attributes=";
+
+// The flag letters, as the listing shows them.
+constexpr struct {
+    char letter;
+    std::uint8_t bit;
+} flag_letters[] = {
+    {'R', platform::attr_readonly}, {'H', platform::attr_hidden},    {'S', platform::attr_system},
+    {'A', platform::attr_archive},  {'D', platform::attr_directory},
+};
+
+constexpr std::array<std::string_view, std::size(sort_words) + 4> words = [] {
+    std::array<std::string_view, std::size(sort_words) + 4> all{};
+    std::size_t i = 0;
+    for (const auto& s : sort_words)
+        all[i++] = s.word;
+    all[i++] = "-r";
+    all[i++] = "--reverse";
+    all[i++] = attributes_word;
+    all[i++] = "--total";
+    return all;
+}();
+
+}  // namespace
+
+bool take_choice(std::string_view word, Choice& choice, bool& bad)
+{
+    if (const auto* s = std::find_if(std::begin(sort_words), std::end(sort_words),
+                                     [word](const auto& w) { return w.word == word; });
+        s != std::end(sort_words)) {
+        choice.sort = s->sort;
+        return true;
+    }
+    if (word == "-r" || word == "--reverse") {
+        choice.reverse = true;
+        return true;
+    }
+    if (word == "--total") {
+        choice.total = true;
+        return true;
+    }
+    if (word.starts_with("--sort=")) {
+        bad = true;
+        return true;
+    }
+    if (!word.starts_with(attributes_word))
+        return false;
+    // Case-blind, as cmd's DIR /A: "R-D" is read-only and no directory.
+    choice.with = choice.without = 0;
+    bool negated = false;
+    for (const char c : word.substr(attributes_word.size())) {
+        if (c == '-' && !negated) {
+            negated = true;
+            continue;
+        }
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        const auto* f = std::find_if(std::begin(flag_letters), std::end(flag_letters),
+                                     [upper](const auto& l) { return l.letter == upper; });
+        if (f == std::end(flag_letters)) {
+            bad = true;
+            return true;
+        }
+        (negated ? choice.without : choice.with) |= f->bit;
+        negated = false;
+    }
+    if (negated || (choice.with & choice.without) != 0)  // a "-" that ends it, or a flag both wanted and not
+        bad = true;
+    return true;
+}
+
+std::span<const std::string_view> choice_words() { return words; }
+
+}  // namespace listing
