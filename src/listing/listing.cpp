@@ -540,7 +540,7 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
     std::size_t written = 0;  // entries of the listing order on the screen already
     if (!snap.statuses_pending()) {
         // In listing order the directories come first: each line follows the one before.
-        Order order = arranged(snap, listing_order(snap, threads), job.choice);
+        Order order = arranged(snap, listing_order(snap, threads), job.choice, threads);
         snap.set_order(std::move(order.indexes), order.directories);
     } else if (!paged || !early_page || !job.choice.plain() || n < tuning::early_page_from) {
         // The first page early only in the plain order, which the names alone decide.
@@ -548,7 +548,7 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
         Order early = order_from_reading(snap);
         snap.wait_for_statuses();
         snap.statuses_done();
-        Order order = arranged(snap, order_by_statuses(snap, std::move(early), threads), job.choice);
+        Order order = arranged(snap, order_by_statuses(snap, std::move(early), threads), job.choice, threads);
         snap.set_order(std::move(order.indexes), order.directories);
     } else {
         // The first page while the statuses of the rest still come, the order following meanwhile.

@@ -511,16 +511,86 @@ std::uint64_t sort_key(const Snapshot& snap, std::uint32_t index, SortKey sort)
 
 }  // namespace
 
-Order arranged(const Snapshot& snap, Order order, const Choice& choice)
+namespace {
+
+// Sorts items[0, n) by their keys, keeping the order of equal ones, on up to threads threads: a sample
+// sort whose buckets hold ranges of keys (equal keys in one), filled by slices of the items in turn,
+// so that each keeps their order, then each sorted by sort_by_key on a thread of its own.
+void sort_by_key_apart(Spare& items, std::size_t n, unsigned threads)
+{
+    if (threads <= 1 || n < tuning::parallel_sort_from) {
+        Spare spare(n);
+        sort_by_key(items.data(), items.data() + n, spare);
+        return;
+    }
+    const std::size_t buckets = std::size_t{threads} * tuning::key_buckets_per_thread;
+    std::vector<std::uint64_t> sample;
+    const std::size_t samples = buckets * tuning::sort_oversampling;
+    sample.reserve(samples);
+    for (std::size_t s = 0; s < samples; ++s)
+        sample.push_back(items[s * n / samples].key);
+    std::sort(sample.begin(), sample.end());
+    std::vector<std::uint64_t> splitters;  // bucket b holds the keys from splitters[b - 1] to before splitters[b]
+    for (std::size_t b = 1; b < buckets; ++b)
+        splitters.push_back(sample[b * samples / buckets]);
+    const auto bucket_of = [&splitters](std::uint64_t key) {
+        return static_cast<std::size_t>(std::upper_bound(splitters.begin(), splitters.end(), key) - splitters.begin());
+    };
+    const std::size_t slices = threads;
+    const std::size_t slice = (n + slices - 1) / slices;
+    std::vector<std::size_t> places(slices * buckets);  // per slice and bucket: a count, then where it goes
+    exec::parallel_for(slices, threads, [&](std::size_t t) {
+        for (std::size_t i = t * slice; i < std::min(n, (t + 1) * slice); ++i)
+            ++places[t * buckets + bucket_of(items[i].key)];
+    });
+    std::vector<std::size_t> starts(buckets + 1);
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        starts[b] = at;
+        for (std::size_t t = 0; t < slices; ++t)
+            at += std::exchange(places[t * buckets + b], at);
+    }
+    starts[buckets] = n;
+    Spare out(n);
+    exec::parallel_for(slices, threads, [&](std::size_t t) {
+        for (std::size_t i = t * slice; i < std::min(n, (t + 1) * slice); ++i)
+            out[places[t * buckets + bucket_of(items[i].key)]++] = items[i];
+    });
+    exec::parallel_for(buckets, threads, [&](std::size_t b) {
+        Spare spare(starts[b + 1] - starts[b]);
+        sort_by_key(out.data() + starts[b], out.data() + starts[b + 1], spare);
+    });
+    items.swap(out);
+}
+
+}  // namespace
+
+Order arranged(const Snapshot& snap, Order order, const Choice& choice, unsigned threads)
 {
     if (choice.plain())
         return order;
     Indexes& ix = order.indexes;
+    // What is read of every entry is read in the order the entries were added, where they lie one
+    // after the other in memory, on several threads; the listing order then only looks it up.
+    const std::size_t n = snap.size();
+    const std::size_t pieces = (n + tuning::arranged_piece - 1) / tuning::arranged_piece;
+    const auto by_index = [&](auto&& each) {
+        exec::parallel_for(pieces, threads, [&](std::size_t p) {
+            const std::size_t from = p * tuning::arranged_piece;
+            const std::size_t to = std::min(n, from + tuning::arranged_piece);
+            for (std::size_t i = from; i < to; ++i)
+                each(static_cast<std::uint32_t>(i));
+        });
+    };
     if (choice.with != 0 || choice.without != 0) {
+        std::vector<std::uint8_t> keep(n);
+        by_index([&](std::uint32_t i) {
+            const platform::Entry e = snap.entry_at(i);
+            keep[i] = e.error != 0 || ((e.attrs & choice.with) == choice.with && (e.attrs & choice.without) == 0);
+        });
         std::size_t kept = 0, directories = 0;
         for (std::size_t k = 0; k < ix.size(); ++k) {
-            const platform::Entry e = snap.entry_at(ix[k]);
-            if (e.error == 0 && ((e.attrs & choice.with) != choice.with || (e.attrs & choice.without) != 0))
+            if (keep[ix[k]] == 0)
                 continue;
             directories += k < order.directories ? 1 : 0;
             ix[kept++] = ix[k];
@@ -528,19 +598,28 @@ Order arranged(const Snapshot& snap, Order order, const Choice& choice)
         ix.resize(kept);
         order.directories = directories;
     }
-    std::vector<Item> items;
-    Spare spare;
+    std::vector<std::uint64_t> keys;
+    if (choice.sort != SortKey::name) {
+        keys.resize(n);
+        by_index([&](std::uint32_t i) { keys[i] = sort_key(snap, i, choice.sort); });
+    }
+    Spare items;
     const auto arrange = [&](std::size_t from, std::size_t to) {
         while (from < to && detail::rank(snap.name_of(ix[from])) < 2)
             ++from;  // "." and ".." first
-        if (choice.sort != SortKey::name && to - from > 1) {
-            items.resize(to - from);
-            spare.resize(to - from);
-            for (std::size_t k = from; k < to; ++k)
-                items[k - from] = {sort_key(snap, ix[k], choice.sort), ix[k]};
-            sort_by_key(items.data(), items.data() + items.size(), spare);
-            for (std::size_t k = from; k < to; ++k)
-                ix[k] = items[k - from].index;
+        if (!keys.empty() && to - from > 1) {
+            const std::size_t m = to - from;
+            items.resize(m);
+            const std::size_t slices = (m + tuning::arranged_piece - 1) / tuning::arranged_piece;
+            exec::parallel_for(slices, threads, [&](std::size_t p) {
+                for (std::size_t k = p * tuning::arranged_piece; k < std::min(m, (p + 1) * tuning::arranged_piece); ++k)
+                    items[k] = {keys[ix[from + k]], ix[from + k]};
+            });
+            sort_by_key_apart(items, m, threads);
+            exec::parallel_for(slices, threads, [&](std::size_t p) {
+                for (std::size_t k = p * tuning::arranged_piece; k < std::min(m, (p + 1) * tuning::arranged_piece); ++k)
+                    ix[from + k] = items[k].index;
+            });
         }
         if (choice.reverse)
             std::reverse(ix.begin() + static_cast<std::ptrdiff_t>(from), ix.begin() + static_cast<std::ptrdiff_t>(to));

@@ -41,8 +41,9 @@ void put_in_order(platform::Snapshot& snap, unsigned threads = 1);
 
 // That order as choice asks (see Choice): the entries whose flags it rules out taken out (one whose
 // status is unknown stays, for its report), each group sorted by its key, ties left in the order they
-// had (by name), then reversed; "." and ".." stay first. Precondition: every status is in.
-Order arranged(const platform::Snapshot& snap, Order order, const Choice& choice);
+// had (by name), then reversed; "." and ".." stay first; on up to threads threads. Precondition:
+// every status is in.
+Order arranged(const platform::Snapshot& snap, Order order, const Choice& choice, unsigned threads = 1);
 // The first count entries of the listing order, or all when there are fewer, the directories being
 // those the reading said are (kind_of()) and those of no known kind in also_directories (ascending);
 // their statuses are not read. Chosen from as many slices of the entries, each on a thread of its own

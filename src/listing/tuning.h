@@ -46,4 +46,11 @@ inline constexpr std::size_t early_page_unknown_kinds = 512;
 // a hundred microseconds and more to start working, as long as some 10,000 entries take.
 inline constexpr std::size_t first_page_entries_per_thread = 128 * 1024;
 
+// An order other than by name reads its keys a piece of so many entries at a time on each thread: a
+// piece long enough that taking it costs nothing beside reading it.
+inline constexpr std::size_t arranged_piece = 64 * 1024;
+// Such an order is sorted on several threads (from parallel_sort_from on) in buckets of keys, so many
+// for each thread, so that a bucket larger than the others is not the one all wait for.
+inline constexpr std::size_t key_buckets_per_thread = 4;
+
 }  // namespace listing::tuning
