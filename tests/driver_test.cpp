@@ -509,6 +509,16 @@ TEST_F(Driver, OrderFiltersAndTotals)
     fake::state().files["/tools/kv.ini"] = "";
     EXPECT_EQ(run(lang::german, {"--total", "--attributes=R"}), 0);
     EXPECT_TRUE(fake::state().out.ends_with("  0 Verzeichnisse, 1 Datei, 7 Bytes\n")) << fake::state().out;
+    // --zero: the same lines, each ended by NUL.
+    set_up();
+    EXPECT_EQ(run(lang::english, {"--total"}), 0);
+    std::string lines = fake::state().out;
+    set_up();
+    EXPECT_EQ(run(lang::english, {"--zero", "--total"}), 0);
+    std::string zeroed = fake::state().out;
+    EXPECT_EQ(zeroed.find('\n'), std::string::npos);
+    std::replace(zeroed.begin(), zeroed.end(), '\0', '\n');
+    EXPECT_EQ(zeroed, lines);
 }
 
 TEST_F(Driver, TheColorConventions)

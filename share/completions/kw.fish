@@ -18,4 +18,5 @@ for program in kw kv
     complete -c $program -l reverse -d 'the order reversed'
     complete -c $program -l attributes -x -d 'only the entries with these flags: R H S A D, each after - for not'
     complete -c $program -l total -d 'a last line of totals'
+    complete -c $program -l zero -d 'every line ends with NUL'
 end

@@ -59,6 +59,7 @@ constexpr std::string_view usage =
     "                   only the entries with the flags of LIST (R H S A D), each after - for those\n"
     "                   without it: --attributes=-H hides hidden ones, D lists only folders\n"
     "  --total          a last line of the folders, files and bytes listed, and the bytes free\n"
+    "  --zero           every line ends with NUL instead of a line break (for xargs -0)\n"
     "  --color[=WHEN]   colors always (the word alone too), auto (on a terminal) or never\n"
     "  --inline         the listing where the cursor is, as Linux tools write: no screen clear,\n"
     "                   failures on standard error, no tone\n"

@@ -56,6 +56,7 @@ constexpr std::string_view usage =
     "                   nur die Eintr\204ge mit den Kennzeichen der LISTE (R H S A D), jedes nach -\n"
     "                   f\201r die ohne es: --attributes=-H verbirgt versteckte, D zeigt nur Verzeichnisse\n"
     "  --total          eine letzte Zeile mit Verzeichnissen, Dateien und Bytes und den freien Bytes\n"
+    "  --zero           jede Zeile endet mit NUL statt eines Zeilenumbruchs (f\201r xargs -0)\n"
     "  --color[=WANN]   Farben always (immer, auch das Wort allein), auto (auf einem Terminal)\n"
     "                   oder never (nie)\n"
     "  --inline         die Anzeige an der Stelle des Cursors, wie Linux-Programme schreiben:\n"

@@ -31,8 +31,8 @@ constexpr struct {
     {'A', platform::attr_archive},  {'D', platform::attr_directory},
 };
 
-constexpr std::array<std::string_view, std::size(sort_words) + 4> words = [] {
-    std::array<std::string_view, std::size(sort_words) + 4> all{};
+constexpr std::array<std::string_view, std::size(sort_words) + 5> words = [] {
+    std::array<std::string_view, std::size(sort_words) + 5> all{};
     std::size_t i = 0;
     for (const auto& s : sort_words)
         all[i++] = s.word;
@@ -40,6 +40,7 @@ constexpr std::array<std::string_view, std::size(sort_words) + 4> words = [] {
     all[i++] = "--reverse";
     all[i++] = attributes_word;
     all[i++] = "--total";
+    all[i++] = "--zero";
     return all;
 }();
 
@@ -59,6 +60,10 @@ bool take_choice(std::string_view word, Choice& choice, bool& bad)
     }
     if (word == "--total") {
         choice.total = true;
+        return true;
+    }
+    if (word == "--zero") {
+        choice.zero = true;
         return true;
     }
     if (word.starts_with("--sort=")) {

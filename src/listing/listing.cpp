@@ -31,6 +31,9 @@ namespace listing {
 
 namespace {
 
+// What ends a line the listing writes: NUL with --zero, for scripts that take names with line breaks.
+char line_end(const Listing& job) { return job.choice.zero ? '\0' : '\n'; }
+
 // In place of the date column on directory lines.
 constexpr std::string_view date_filler = "                      ";
 // In place of the size on directory lines, before the tag.
@@ -54,8 +57,8 @@ std::size_t digits(std::uint64_t n)
 // A line's columns go either to the output or into a count of the screen columns they take: the one
 // description of each line below serves both, so the paging counts what is written.
 struct Writer {
-    out::Line& line;  // each line put together, then put whole
-
+    out::Line& line;   // each line put together, then put whole
+    char ends = '\n';  // or NUL, with --zero
     void text(std::string_view t) const { line.put(t); }
     bool colors() const { return line.colors(); }
     void color(std::string_view sequence) const { line.put_color(sequence); }
@@ -77,7 +80,7 @@ struct Writer {
     void name(std::string_view n) const { line.put_printable(n); }
     void end() const
     {
-        line.put("\n");
+        line.put(std::string_view{&ends, 1});
         line.write();
     }
 };
@@ -208,7 +211,7 @@ std::size_t lines_of(const Layout& layout, EntryAt&& entry_at, std::size_t dirs,
 {
     const Listing& job = layout.job;
     out::Line composed;
-    const Writer writer{composed};
+    const Writer writer{composed, line_end(job)};
     for (std::size_t k = from; k < to; ++k) {
         const platform::Entry e = entry_at(k);
         if (k >= dirs && e.error != 0)
@@ -461,7 +464,7 @@ bool total_line(const Listing& job, const platform::Snapshot& snap, Page& page)
         return false;
     out::put_color(palette::plain);
     out::put(text);
-    out::put('\n');
+    out::put(line_end(job));
     return pager == nullptr || line_written(page, rows, job);
 }
 
@@ -513,14 +516,14 @@ bool folder_header(const Listing& job, Page& page, bool after_others)
         write();
         return pager == nullptr || line_written(page, rows, job);
     };
-    if (after_others && !line([] { out::put('\n'); }, 0))
+    if (after_others && !line([&] { out::put(line_end(job)); }, 0))
         return false;
     return line(
         [&] {
             out::put_color(palette::plain);
             out::put(job.cat.folder_header);
             out::put_printable(job.dir);
-            out::put('\n');
+            out::put(line_end(job));
         },
         job.cat.folder_header.size() + out::printable_width(job.dir));
 }
@@ -625,7 +628,7 @@ void list_directory(const Listing& job)
         file->name = job.dir;
         const Layout layout{job, std::max(size_columns, digits(file->size))};
         out::Line composed;
-        const Writer writer{composed};
+        const Writer writer{composed, line_end(job)};
         file_line(writer, layout, *file);
         out::quit(0);
     }

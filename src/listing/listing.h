@@ -22,13 +22,14 @@ struct Choice {
     std::uint8_t with = 0;     // flags (platform::attr_*) every entry listed has
     std::uint8_t without = 0;  // flags no entry listed has
     bool total = false;        // a line of totals ends the listing
+    bool zero = false;         // every line ends with NUL instead of a line break
 
     // The order and the entries of the plain listing.
     bool plain() const { return sort == SortKey::name && !reverse && with == 0 && without == 0; }
 };
 
 // Takes a word of the choice into choice: --sort=KEY, -X, -S, -t, -U, -r, --reverse,
-// --attributes=LIST (the flag letters R H S A D, each after "-" for "not"), --total. False when the
+// --attributes=LIST (the flag letters R H S A D, each after "-" for "not"), --total, --zero. False when the
 // word is none of them; true with bad set when it is one with a value that means nothing.
 bool take_choice(std::string_view word, Choice& choice, bool& bad);
 // The words take_choice knows, for the usage text and the completions ("--attributes=" stands for
