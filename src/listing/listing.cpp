@@ -335,10 +335,11 @@ struct FirstEntries {
 std::optional<FirstEntries> first_entries(const platform::Snapshot& snap, std::size_t rows, unsigned threads)
 {
     const auto n = static_cast<std::uint32_t>(snap.size());
-    // Which entries are directories: the reading says so of most; the rest are asked.
+    // Which entries are directories: the reading says so of most; the rest (links among them) are asked.
     std::vector<std::uint32_t> unknown;
     for (std::uint32_t i = 0; i < n; ++i)
-        if (snap.kind_of(i) == platform::Kind::unknown) {
+        if (const platform::Kind kind = snap.kind_of(i);
+            kind == platform::Kind::unknown || kind == platform::Kind::link) {
             if (unknown.size() == tuning::early_page_unknown_kinds)
                 return std::nullopt;
             unknown.push_back(i);

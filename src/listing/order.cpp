@@ -668,7 +668,7 @@ Order first_in_order(const Snapshot& snap, std::size_t count, std::span<const st
     const auto directory = [&snap, also_directories](std::uint32_t i) {
         const platform::Kind kind = snap.kind_of(i);
         return kind == platform::Kind::directory ||
-               (kind == platform::Kind::unknown &&
+               ((kind == platform::Kind::unknown || kind == platform::Kind::link) &&
                 std::binary_search(also_directories.begin(), also_directories.end(), i));
     };
     const std::array<std::uint32_t, 2> dots = snap.dots();

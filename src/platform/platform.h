@@ -57,6 +57,13 @@ std::optional<Entry> file_entry(std::string_view path);
 // The bytes free to this user on the file system that holds path; nullopt when it does not say.
 std::optional<std::uint64_t> free_bytes(std::string_view path);
 
+// The names of a user and a group as the system's account database gives them; nullopt when it has
+// none (the number is then what is shown) or the system has no such ids.
+std::optional<std::string> user_name(std::uint32_t uid);
+std::optional<std::string> group_name(std::uint32_t gid);
+// What the symbolic link name in folder points to, as the link says it; nullopt when it is no link.
+std::optional<std::string> link_target(std::string_view folder, std::string_view name);
+
 // The value of an environment variable; nullopt when it is not set.
 std::optional<std::string> environment(const char* name);
 

@@ -30,7 +30,8 @@ void NameArena::put(Block& b, std::string_view name, Kind kind)
         if (dot == Block::no_slot)
             dot = static_cast<std::uint16_t>(b.count);
     }
-    b.records[b.count] = {static_cast<std::uint32_t>(block_names), static_cast<std::uint16_t>(name.size()), 0, 0, 0, 0};
+    b.records[b.count] = {
+        static_cast<std::uint32_t>(block_names), static_cast<std::uint16_t>(name.size()), 0, 0, 0, 0, 0, 0, 0};
     b.kinds[b.count] = kind;
     std::memcpy(slab_ + used_, name.data(), name.size());
     slab_[used_ + name.size()] = '\0';

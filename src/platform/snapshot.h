@@ -39,11 +39,21 @@ struct Entry {
     int error;           // errno of the failed status query; 0 when the status is known
     std::uint64_t size;
     std::int64_t mtime;  // seconds since the epoch
+    // Where the system has them (0 elsewhere): the type and permission bits (st_mode) of what the
+    // entry leads to, or of a dangling link itself, and its owner and group.
+    std::uint16_t mode = 0;
+    std::uint32_t uid = 0, gid = 0;
+    bool link = false;  // the entry is a symbolic link, as the reading said
 };
 
 // What the directory's read says an entry is, before its status is known: most systems name each
 // entry's type with its name.
-enum class Kind : std::uint8_t { unknown, directory, other };
+enum class Kind : std::uint8_t {
+    unknown,
+    directory,
+    other,
+    link,  // a symbolic link: what it leads to, its status says
+};
 
 namespace detail {
 
@@ -81,6 +91,8 @@ struct Record {
     std::uint8_t error;
     std::uint64_t size;
     std::int64_t mtime;
+    std::uint16_t mode;
+    std::uint32_t uid, gid;
 };
 
 // A fixed run of entries. One thread adds them; the statuses of the entries added so far may be filled
@@ -247,7 +259,15 @@ private:
     {
         const detail::Block& b = block_of(index);
         const detail::Record& r = b.records[slot_of(index)];
-        return {b.name(slot_of(index)), r.attrs, r.error, r.size, r.mtime};
+        return {b.name(slot_of(index)),
+                r.attrs,
+                r.error,
+                r.size,
+                r.mtime,
+                r.mode,
+                r.uid,
+                r.gid,
+                b.kinds[slot_of(index)] == Kind::link};
     }
 
     // Takes in the places of "." and ".." in b, whose first entry is index first, unless known.

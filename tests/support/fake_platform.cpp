@@ -35,6 +35,23 @@ std::string executable_path() { return current.exe; }
 std::string current_directory() { return current.cwd; }
 std::optional<std::string> system_config_folder() { return "/etc/kw"; }
 std::optional<std::uint64_t> free_bytes(std::string_view) { return current.free_bytes; }
+std::optional<std::string> user_name(std::uint32_t uid)
+{
+    return uid == 0      ? std::optional<std::string>{"root"}
+           : uid == 1000 ? std::optional<std::string>{"me"}
+                         : std::nullopt;
+}
+std::optional<std::string> group_name(std::uint32_t gid)
+{
+    return gid == 0     ? std::optional<std::string>{"root"}
+           : gid == 100 ? std::optional<std::string>{"users"}
+                        : std::nullopt;
+}
+std::optional<std::string> link_target(std::string_view, std::string_view name)
+{
+    const auto it = current.links.find(std::string{name});
+    return it == current.links.end() ? std::nullopt : std::optional<std::string>{it->second};
+}
 std::optional<Entry> file_entry(std::string_view path)
 {
     const auto it = current.file_entries.find(std::string{path});

@@ -41,8 +41,10 @@ struct State {
     bool utf8 = false;                                      // the locale's character set is UTF-8
     std::map<std::string, std::string> env;                 // the environment
     std::optional<std::uint64_t> free_bytes = 20065119488;  // on every file system
-    std::map<std::string, platform::Entry> file_entries;    // the files that file_entry() finds, by path
-    std::deque<int> keys;                                   // the keys to be read, in order; -1 when they run out
+    std::map<std::string, platform::Entry> file_entries;
+    std::map<std::string, std::string>
+        links;             // what link_target() says of these names    // the files that file_entry() finds, by path
+    std::deque<int> keys;  // the keys to be read, in order; -1 when they run out
     int keys_read = 0;
     std::function<void()> at_key;  // called at every key read, before it is given
     std::string restore_at_key;    // what read_key was given to write if a signal ended the wait

@@ -121,6 +121,7 @@ inline Kind kind_of_type(unsigned char type)
     case DT_DIR:
         return Kind::directory;
     case DT_LNK:  // a link lists as what it leads to
+        return Kind::link;
     case DT_UNKNOWN:
         return Kind::unknown;
     default:

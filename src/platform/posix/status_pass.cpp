@@ -27,7 +27,7 @@ namespace platform::detail {
 
 namespace {
 
-constexpr unsigned wanted_status = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
+constexpr unsigned wanted_status = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_UID | STATX_GID;
 
 // The directory as this thread's queries ask it, when the thread has a descriptor of its own; -1 when
 // not. Threads that share one contend for it in every query: the kernel counts a reference to it.
@@ -77,6 +77,9 @@ void fill_record(int dir_fd, Record& r, const char* name, int err, struct statx&
         r.attrs |= attr_readonly;
     r.size = st.stx_size;
     r.mtime = st.stx_mtime.tv_sec;
+    r.mode = st.stx_mode;
+    r.uid = st.stx_uid;
+    r.gid = st.stx_gid;
 }
 
 // Defined with the rings' thread below.
@@ -234,7 +237,7 @@ std::vector<Record> StatusPass::query_now(std::span<const Asked> asked)
         const std::size_t slot = asked[k].slot;
         assert(slot < block.count);
         // Only what the reader wrote is copied: a worker may be writing the rest meanwhile.
-        records[k] = {block.records[slot].name_at, block.records[slot].name_size, 0, 0, 0, 0};
+        records[k] = {block.records[slot].name_at, block.records[slot].name_size, 0, 0, 0, 0, 0, 0, 0};
         query_entry(dir_fd_, records[k], block.c_name(slot), asked[k].index, source, &samba_, false);
     };
     if (asked.empty())

@@ -1,8 +1,10 @@
 // The platform services on Linux and other POSIX systems.
 #include <fcntl.h>
+#include <grp.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -266,6 +268,49 @@ struct OpenDir {
 };
 
 }  // namespace
+
+std::optional<std::string> user_name(std::uint32_t uid)
+{
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    std::vector<char> room(4096);
+    while (::getpwuid_r(uid, &pw, room.data(), room.size(), &found) == ERANGE && room.size() < (1u << 20))
+        room.resize(room.size() * 2);
+    if (found == nullptr)
+        return std::nullopt;
+    return std::string{found->pw_name};
+}
+
+std::optional<std::string> group_name(std::uint32_t gid)
+{
+    struct group gr {};
+    struct group* found = nullptr;
+    std::vector<char> room(4096);
+    while (::getgrgid_r(gid, &gr, room.data(), room.size(), &found) == ERANGE && room.size() < (1u << 20))
+        room.resize(room.size() * 2);
+    if (found == nullptr)
+        return std::nullopt;
+    return std::string{found->gr_name};
+}
+
+std::optional<std::string> link_target(std::string_view folder, std::string_view name)
+{
+    std::string path = detail::native_path(folder);
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path.append(name);
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0)
+            return std::nullopt;
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
 
 std::optional<std::uint64_t> free_bytes(std::string_view path)
 {

@@ -175,6 +175,12 @@ std::optional<std::string> read_text_file(const std::string& path)
 bool is_directory(std::string_view dir) { return is_folder(detail::long_form(detail::from_utf8(dir))); }
 
 // Each status comes with its name: the snapshot is whole whichever way is asked for.
+// Windows names owners by security identifiers, which the listing does not show.
+std::optional<std::string> user_name(std::uint32_t) { return std::nullopt; }
+std::optional<std::string> group_name(std::uint32_t) { return std::nullopt; }
+// Links are listed as what they lead to.
+std::optional<std::string> link_target(std::string_view, std::string_view) { return std::nullopt; }
+
 std::optional<std::uint64_t> free_bytes(std::string_view path)
 {
     std::wstring folder = detail::long_form(detail::from_utf8(path));
