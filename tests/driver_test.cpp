@@ -154,7 +154,7 @@ TEST_F(Driver, AnswersWhereverTheyStand)
         {{"big", "--help"}, 0, "Usage: kw [OPTION]... [DIRECTORY | FILE | PATTERN]...\n"},
         {{"--version", "big"}, 0, "kw 1.1.0\n"},
         {{"--help", "-h"}, 0, "Usage: kw"},  // the first of them answers
-        {{"-l", "--help"}, 0, "Usage: kw"},  // before any word is refused
+        {{"-k", "--help"}, 0, "Usage: kw"},  // before any word is refused
         {{"x", "--config"}, 0, "Files read:\n  /tools/kw.ini\n"},
     };
     for (const auto& r : rows) {
@@ -318,7 +318,7 @@ TEST_F(Driver, OptionsFromTheEnvironment)
         {" \t-d  --color=never ", {"--color=always"}, 0, "\x1b[2J", ""},  // the command line's word wins
         {"--color=always", {"--color=never"}, 0, "       DIR  ____D  sub\n", ""},
         {"--inline --color=always", {}, 0, "\x1b[1;33;93;44mDIR", ""},  // colors, no clear
-        {"-l", {}, 1, "", "kw: unknown option -l in KW_OPTIONS\nTry 'kw -h' for the help screen.\n"},
+        {"-k", {}, 1, "", "kw: unknown option -k in KW_OPTIONS\nTry 'kw -h' for the help screen.\n"},
         {"--help", {}, 1, "", "kw: unknown option --help in KW_OPTIONS\nTry 'kw -h' for the help screen.\n"},
         {"src", {}, 1, "", "kw: unknown option src in KW_OPTIONS\nTry 'kw -h' for the help screen.\n"},
     };
@@ -521,6 +521,41 @@ TEST_F(Driver, OrderFiltersAndTotals)
     EXPECT_EQ(zeroed, lines);
 }
 
+TEST_F(Driver, TheLongForm)
+{
+    using platform::attr_archive, platform::attr_directory;
+    fake::state().terminal = false;
+    fake::state().screen = {};
+    fake::state().files["/tools/kw.ini"] = "";
+    platform::Snapshot& snap = *fake::state().snapshot;
+    const auto add = [&snap](const char* name, std::uint8_t attrs, std::uint64_t size, std::uint16_t mode,
+                             std::uint32_t uid, std::uint32_t gid, platform::Kind kind = platform::Kind::other) {
+        platform::detail::Block& b = platform::detail::append(snap, name, kind);
+        platform::detail::Record& r = b.records[b.count - 1];
+        r.attrs = attrs;
+        r.size = size;
+        r.mode = mode;
+        r.uid = uid;
+        r.gid = gid;
+        b.kinds[b.count - 1] = kind;
+    };
+    add("sub", attr_directory, 0, 040755, 1000, 100, platform::Kind::directory);
+    add("run", attr_archive, 4097, 0104755, 0, 0);
+    add("notes", attr_archive, 5, 0100640, 4242, 100);
+    add("to-notes", attr_archive, 5, 0100640, 4242, 100, platform::Kind::link);
+    add("gone", 0, 7, 0120777, 0, 0);  // a dangling link's own status
+    add("pipe", platform::attr_system, 0, 010644, 0, 0);
+    fake::state().links = {{"to-notes", "notes"}, {"gone", "nowhere"}};
+    EXPECT_EQ(run(lang::english, {"-l", "--human"}), 0);
+    const std::string date = "30.06.1993   21:49:08";
+    EXPECT_EQ(fake::state().out, date + "        DIR  ____D  drwxr-xr-x  me    users  sub\n" + date +
+                                     "          7  _____  lrwxrwxrwx  root  root   gone -> nowhere\n" + date +
+                                     "          5  ___A_  -rw-r-----  4242  users  notes\n" + date +
+                                     "          0  __S__  prw-r--r--  root  root   pipe\n" + date +
+                                     "       4.1K  ___A_  -rwsr-xr-x  root  root   run\n" + date +
+                                     "          5  ___A_  lrwxrwxrwx  4242  users  to-notes -> notes\n");
+}
+
 TEST_F(Driver, TheColorConventions)
 {
     const struct {
@@ -631,14 +666,14 @@ TEST_F(Driver, UnknownOptionsAreRefusedOnStandardError)
         std::string err;
         std::vector<std::string> opened;
     } rows[] = {
-        {{"-l"}, {}, 1, "kw: unknown option -l\nTry 'kw -h' for the help screen.\n", {}},
+        {{"-k"}, {}, 1, "kw: unknown option -k\nTry 'kw -h' for the help screen.\n", {}},
         {{"-la"}, {}, 1, "kw: unknown option -la\nTry 'kw -h' for the help screen.\n", {}},
         {{"--colour"}, {}, 1, "kw: unknown option --colour\nTry 'kw -h' for the help screen.\n", {}},
         {{"--color=sometimes"}, {}, 1, "kw: unknown option --color=sometimes\nTry 'kw -h' for the help screen.\n", {}},
         {{"src", "-x"}, {}, 1, "kw: unknown option -x\nTry 'kw -h' for the help screen.\n", {}},
         {{"-\x1b[2J"}, {}, 1, "kw: unknown option -?[2J\nTry 'kw -h' for the help screen.\n", {}},
         // A directory of that name is listed; so is any name after "--".
-        {{"-l"}, {"-l"}, 0, "", {"-l"}},
+        {{"-k"}, {"-k"}, 0, "", {"-k"}},
         {{"--", "-l"}, {}, 0, "", {"-l"}},
         {{"-"}, {}, 0, "", {"-"}},
         {{"-d", "src"}, {}, 0, "", {"src"}},
@@ -657,8 +692,8 @@ TEST_F(Driver, UnknownOptionsAreRefusedOnStandardError)
         }
     }
     fake::reset();
-    EXPECT_EQ(run(lang::german, {"-l"}), 1);
-    EXPECT_EQ(fake::state().err, "kv: unbekannte Option -l\nMit 'kv -h' erscheint die Hilfe.\n");
+    EXPECT_EQ(run(lang::german, {"-k"}), 1);
+    EXPECT_EQ(fake::state().err, "kv: unbekannte Option -k\nMit 'kv -h' erscheint die Hilfe.\n");
 }
 
 TEST_F(Driver, PlainLinesWithoutATerminal)

@@ -12,6 +12,7 @@
 
 #include "console/output.h"
 #include "listing/classify.h"
+#include "listing/long_form.h"
 #include "listing/pattern.h"
 #include "palette/palette.h"
 #include "platform/snapshot_writer.h"
@@ -529,4 +530,31 @@ TEST(Pattern, MatchesAsTheShellsDo)
         EXPECT_EQ(listing::matches(r.pattern, r.name, r.fold_case), r.matches) << r.pattern << " " << r.name;
     EXPECT_TRUE(listing::is_pattern("src/*.c"));
     EXPECT_FALSE(listing::is_pattern("src/main.c"));
+}
+
+TEST(LongForm, SizesForPeopleRoundUpAsLsDoes)
+{
+    using listing::SizeStyle;
+    const struct {
+        std::uint64_t n;
+        SizeStyle style;
+        const char* shown;
+    } rows[] = {
+        {0, SizeStyle::human, "0"},
+        {1023, SizeStyle::human, "1023"},
+        {1024, SizeStyle::human, "1.0K"},
+        {4097, SizeStyle::human, "4.1K"},
+        {10239, SizeStyle::human, "10K"},  // 9.999K rounds up to ten
+        {10241, SizeStyle::human, "11K"},
+        {1048575, SizeStyle::human, "1.0M"},  // 1023.999K is no "1024K"
+        {5368709120, SizeStyle::human, "5.0G"},
+        {18446744073709551615ull, SizeStyle::human, "16E"},
+        {999, SizeStyle::si, "999"},
+        {1000, SizeStyle::si, "1.0k"},
+        {63352, SizeStyle::si, "64k"},
+        {4999726, SizeStyle::si, "5.0M"},
+        {123, SizeStyle::bytes, "123"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(listing::size_text(r.n, r.style), r.shown) << r.n;
 }

@@ -134,14 +134,14 @@ TEST(Options, AsLinuxUsersWriteThem)
     const Installed kw;
     const Folder f;
     const std::string refused = "Try 'kw -h' for the help screen.\n";
-    for (const char* word : {"-l", "-x", "-la", "--colour", "--color=sometimes"}) {
+    for (const char* word : {"-k", "-x", "-la", "--colour", "--color=sometimes"}) {
         const Result r = kw({word}, {.cwd = f.dir.path}, true);
         EXPECT_EQ(r.status, 1) << word;
         EXPECT_EQ(r.out, "") << word;
         EXPECT_EQ(r.err, "kw: unknown option " + std::string(word) + "\n" + refused) << word;
     }
     // On a terminal too the refusal goes to standard error and leaves the screen as it was.
-    const Result on_console = kw({"-l"}, {.cwd = f.dir.path});
+    const Result on_console = kw({"-k"}, {.cwd = f.dir.path});
     EXPECT_EQ(on_console.out, "");
     EXPECT_EQ(on_console.status, 1);
 
@@ -150,13 +150,13 @@ TEST(Options, AsLinuxUsersWriteThem)
     EXPECT_EQ(dated.status, 0);
     EXPECT_EQ(dated.out, kw({f.dir.path.string(), "-d"}, {}, true).out);
     // A directory named like an option is listed; after "--" any name is.
-    fs::create_directory(f.dir.path / "-l");
+    fs::create_directory(f.dir.path / "-k");
     fs::create_directory(f.dir.path / "-d");
-    write_file(f.dir.path / "-l" / "inside-l", "");
+    write_file(f.dir.path / "-k" / "inside-k", "");
     write_file(f.dir.path / "-d" / "inside-d", "");
-    const Result named = kw({"-l"}, {.cwd = f.dir.path}, true);
+    const Result named = kw({"-k"}, {.cwd = f.dir.path}, true);
     EXPECT_EQ(named.status, 0) << named.err;
-    EXPECT_NE(named.out.find("inside-l"), std::string::npos) << named.out;
+    EXPECT_NE(named.out.find("inside-k"), std::string::npos) << named.out;
     const Result after = kw({"--", "-d"}, {.cwd = f.dir.path}, true);
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_NE(after.out.find("inside-d"), std::string::npos) << after.out;

@@ -19,4 +19,8 @@ for program in kw kv
     complete -c $program -l attributes -x -d 'only the entries with these flags: R H S A D, each after - for not'
     complete -c $program -l total -d 'a last line of totals'
     complete -c $program -l zero -d 'every line ends with NUL'
+    complete -c $program -s l -d 'permissions, owner, group, link targets'
+    complete -c $program -l long -d 'permissions, owner, group, link targets'
+    complete -c $program -l human -d 'sizes in powers of 1024'
+    complete -c $program -l si -d 'sizes in powers of 1000'
 end

@@ -31,8 +31,8 @@ constexpr struct {
     {'A', platform::attr_archive},  {'D', platform::attr_directory},
 };
 
-constexpr std::array<std::string_view, std::size(sort_words) + 5> words = [] {
-    std::array<std::string_view, std::size(sort_words) + 5> all{};
+constexpr std::array<std::string_view, std::size(sort_words) + 9> words = [] {
+    std::array<std::string_view, std::size(sort_words) + 9> all{};
     std::size_t i = 0;
     for (const auto& s : sort_words)
         all[i++] = s.word;
@@ -41,6 +41,10 @@ constexpr std::array<std::string_view, std::size(sort_words) + 5> words = [] {
     all[i++] = attributes_word;
     all[i++] = "--total";
     all[i++] = "--zero";
+    all[i++] = "-l";
+    all[i++] = "--long";
+    all[i++] = "--human";
+    all[i++] = "--si";
     return all;
 }();
 
@@ -64,6 +68,14 @@ bool take_choice(std::string_view word, Choice& choice, bool& bad)
     }
     if (word == "--zero") {
         choice.zero = true;
+        return true;
+    }
+    if (word == "-l" || word == "--long") {
+        choice.long_form = true;
+        return true;
+    }
+    if (word == "--human" || word == "--si") {
+        choice.sizes = word == "--si" ? SizeStyle::si : SizeStyle::human;
         return true;
     }
     if (word.starts_with("--sort=")) {

@@ -20,6 +20,7 @@
 #include "lang/texts.h"
 #include "listing/classify.h"
 #include "listing/date.h"
+#include "listing/long_form.h"
 #include "listing/order.h"
 #include "listing/page.h"
 #include "listing/pattern.h"
@@ -102,16 +103,60 @@ static_assert(lang::unknown_date.size() == date_filler.size());
 // How one listing lays its lines out.
 struct Layout {
     const Listing& job;
-    std::size_t size_width;  // the size column: ten, or the digits of the largest size when it has more
+    std::size_t size_width;          // the size column: ten, or the digits of the largest size when it has more
+    const Owners* owners = nullptr;  // the long form's owners and groups
+    std::string_view folder = {};    // where the entries lie, for a link's target; empty: their names are paths
+
+    bool dates() const { return job.with_dates || job.choice.long_form; }
 };
+
+// Blanks up to width after text of so many cells.
+template <class Columns>
+void pad(Columns& to, std::size_t cells, std::size_t width)
+{
+    for (; cells < width; cells += std::min(width - cells, widening.size()))
+        to.text(widening.substr(0, std::min(width - cells, widening.size())));
+}
+
+// The long form's columns after the flags: permissions, owner, group.
+template <class Columns>
+void long_columns(Columns& to, const Layout& layout, const platform::Entry& e)
+{
+    const auto p = permissions(e);
+    to.text(std::string_view{p.data(), p.size()});
+    to.text(gap);
+    const std::string& user = layout.owners->user(e.uid);
+    to.name(user);
+    pad(to, out::printable_width(user), layout.owners->user_width);
+    to.text(gap);
+    const std::string& group = layout.owners->group(e.gid);
+    to.name(group);
+    pad(to, out::printable_width(group), layout.owners->group_width);
+    to.text(gap);
+}
+
+// After a link's name in the long form: where it leads.
+template <class Columns>
+void link_column(Columns& to, const Layout& layout, const platform::Entry& e)
+{
+    if (!is_link(e))
+        return;
+    if (const std::optional<std::string> target = platform::link_target(layout.folder, e.name)) {
+        to.text(" -> ");
+        to.name(*target);
+    }
+}
 
 template <class Columns>
 void dir_line(Columns& to, const Layout& layout, const platform::Entry& e)
 {
     const Listing& job = layout.job;
+    const bool long_form = layout.owners != nullptr;
+    if (long_form)  // folders carry their date in the long form
+        to.date(e.mtime);
     to.text(dir_indent);
     to.text(widening.substr(0, layout.size_width - size_columns));
-    if (job.with_dates)
+    if (job.with_dates && !long_form)
         to.text(date_filler);
     to.color(job.colors.dir);
     to.text(lang::dir_tag);
@@ -120,9 +165,15 @@ void dir_line(Columns& to, const Layout& layout, const platform::Entry& e)
     to.color(palette::bright_white);
     to.flags(e.attrs);
     to.text(gap);
+    if (long_form) {
+        to.color(palette::plain);
+        long_columns(to, layout, e);
+    }
     to.color(job.colors.dir);
     to.name(e.name);
     to.color(palette::plain);
+    if (long_form)
+        link_column(to, layout, e);
     to.end();
 }
 
@@ -130,14 +181,22 @@ template <class Columns>
 void file_line(Columns& to, const Layout& layout, const platform::Entry& e)
 {
     const Listing& job = layout.job;
-    if (job.with_dates)
+    if (layout.dates())
         to.date(e.mtime);
-    to.number(e.size, layout.size_width);
+    if (job.choice.sizes == SizeStyle::bytes) {
+        to.number(e.size, layout.size_width);
+    } else {
+        const std::string size = size_text(e.size, job.choice.sizes);
+        pad(to, size.size(), layout.size_width);
+        to.text(size);
+    }
     to.text(gap);
     to.color(palette::bright_white);
     to.flags(e.attrs);
     to.color(palette::plain);
     to.text(gap);
+    if (layout.owners != nullptr)
+        long_columns(to, layout, e);
     // The type is looked for only where its color is shown: plain lines into a file or a pipe need none.
     if (to.colors()) {
         const std::string* color = type_color(e.name, job.colors, (e.attrs & platform::attr_executable) != 0);
@@ -145,6 +204,8 @@ void file_line(Columns& to, const Layout& layout, const platform::Entry& e)
     }
     to.name(e.name);
     to.color(palette::plain);
+    if (layout.owners != nullptr)
+        link_column(to, layout, e);
     to.end();
 }
 
@@ -546,7 +607,7 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
         // In listing order the directories come first: each line follows the one before.
         Order order = arranged(snap, listing_order(snap, threads), job.choice, threads);
         snap.set_order(std::move(order.indexes), order.directories);
-    } else if (!paged || !early_page || !job.choice.plain() || n < tuning::early_page_from) {
+    } else if (!paged || !early_page || !job.choice.early_page() || n < tuning::early_page_from) {
         // The first page early only in the plain order, which the names alone decide.
         snap.all_statuses_wanted();
         Order early = order_from_reading(snap);
@@ -575,8 +636,13 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
         snap.set_order(std::move(order.indexes), order.directories);
     }
     const std::size_t dirs = snap.directories();
-    const Layout layout{job, std::max(size_columns, digits(snap.largest_file_size()))};
     n = snap.listed_size();  // a filter may have left some out
+    Owners owners;
+    if (job.choice.long_form)
+        for (std::size_t k = 0; k < n; ++k)
+            owners.add(snap.listed(k));
+    const Layout layout{job, std::max(size_columns, digits(snap.largest_file_size())),
+                        job.choice.long_form ? &owners : nullptr, job.path};
 
     if (paged || threads == 1 || n < parallel_from) {
         if (!paged_lines(layout, snap, written, page))
@@ -627,7 +693,9 @@ void list_directory(const Listing& job)
         if (!file)
             cannot_open(job);
         file->name = job.dir;
-        const Layout layout{job, std::max(size_columns, digits(file->size))};
+        Owners owners;
+        owners.add(*file);
+        const Layout layout{job, std::max(size_columns, digits(file->size)), job.choice.long_form ? &owners : nullptr};
         out::Line composed;
         const Writer writer{composed, line_end(job)};
         file_line(writer, layout, *file);
@@ -671,7 +739,10 @@ int list_names(const Names& run)
         std::uint64_t largest = 0;
         for (const NamedFile& f : files)
             largest = std::max(largest, f.entry.size);
-        const Layout layout{job, std::max(size_columns, digits(largest))};
+        Owners owners;
+        for (const NamedFile& f : files)
+            owners.add(f.entry);
+        const Layout layout{job, std::max(size_columns, digits(largest)), job.choice.long_form ? &owners : nullptr};
         const auto entry_at = [&files](std::size_t k) {
             platform::Entry e = files[k].entry;
             e.name = files[k].name;

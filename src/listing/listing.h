@@ -8,6 +8,7 @@
 
 #include "config/colors.h"
 #include "lang/catalog.h"
+#include "listing/long_form.h"
 #include "platform/platform.h"
 
 namespace listing {
@@ -23,13 +24,19 @@ struct Choice {
     std::uint8_t without = 0;  // flags no entry listed has
     bool total = false;        // a line of totals ends the listing
     bool zero = false;         // every line ends with NUL instead of a line break
+    bool long_form = false;    // permissions, owner and group, a link's target; dates for folders too
+    SizeStyle sizes = SizeStyle::bytes;
 
     // The order and the entries of the plain listing.
     bool plain() const { return sort == SortKey::name && !reverse && with == 0 && without == 0; }
+    // Whether the first page may come before the rest is known: its lines need nothing of the others
+    // (the long form's columns are as wide as the widest owner of all).
+    bool early_page() const { return plain() && !long_form; }
 };
 
 // Takes a word of the choice into choice: --sort=KEY, -X, -S, -t, -U, -r, --reverse,
-// --attributes=LIST (the flag letters R H S A D, each after "-" for "not"), --total, --zero. False when the
+// --attributes=LIST (the flag letters R H S A D, each after "-" for "not"), --total, --zero, -l,
+// --long, --human, --si. False when the
 // word is none of them; true with bad set when it is one with a value that means nothing.
 bool take_choice(std::string_view word, Choice& choice, bool& bad);
 // The words take_choice knows, for the usage text and the completions ("--attributes=" stands for
