@@ -221,6 +221,34 @@ TEST(EndToEnd, SeveralWordsAndPatterns)
     EXPECT_EQ(kw({"*.none"}, {.cwd = fx.dir.path}, true).status, 1);
 }
 
+TEST(EndToEnd, TheLongFormOfEveryKind)
+{
+    const Installed kw;
+    const Fixture fx;
+    fs::permissions(fx.dir.path / "a.exe", fs::perms(04755));
+    const Result r = kw({"-l", "--attributes=-D"}, {.cwd = fx.dir.path}, true);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto line_of = [&r](const std::string& name) {
+        const std::size_t end = r.out.find("  " + name + "\n");
+        return end == std::string::npos ? std::string{}
+                                        : r.out.substr(r.out.rfind('\n', end) + 1, end - r.out.rfind('\n', end) - 1);
+    };
+    const struct {
+        std::string name, perms_and_more;
+    } rows[] = {
+        {"a.exe", "___A_  -rwsr-xr-x"},
+        {"dangling -> nowhere", "_____  lrwxrwxrwx"},
+        {"pipe", "__S__  prw-r--r--"},
+        {"readme.txt", "R__A_  -r--r--r--"},
+    };
+    for (const auto& row : rows)
+        EXPECT_NE(line_of(row.name).find(row.perms_and_more), std::string::npos) << row.name << "\n" << r.out;
+    // A link to a folder is listed with the folders, where it leads.
+    const Result folders = kw({"-l", "--attributes=D"}, {.cwd = fx.dir.path}, true);
+    EXPECT_NE(folders.out.find("lrwxrwxrwx"), std::string::npos) << folders.out;
+    EXPECT_NE(folders.out.find("linkdir -> sub\n"), std::string::npos) << folders.out;
+}
+
 TEST(EndToEnd, CrLfConfigurationReadsLikeLf)
 {
     std::string crlf;
