@@ -17,6 +17,7 @@
 #include "console/output.h"
 #include "exec/exec.h"
 #include "exec/in_order.h"
+#include "exec/team.h"
 #include "lang/texts.h"
 #include "listing/classify.h"
 #include "listing/date.h"
@@ -638,9 +639,22 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
     const std::size_t dirs = snap.directories();
     n = snap.listed_size();  // a filter may have left some out
     Owners owners;
-    if (job.choice.long_form)
-        for (std::size_t k = 0; k < n; ++k)
-            owners.add(snap.listed(k));
+    if (job.choice.long_form) {
+        // The owners and groups, gathered a piece at a time on every processor (a folder has few).
+        const std::size_t pieces = (n + tuning::arranged_piece - 1) / tuning::arranged_piece;
+        std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> seen(pieces);
+        exec::parallel_for(pieces, threads, [&](std::size_t p) {
+            for (std::size_t k = p * tuning::arranged_piece; k < std::min(n, (p + 1) * tuning::arranged_piece); ++k) {
+                const platform::Entry e = snap.listed(k);
+                const std::pair ids{e.uid, e.gid};
+                if (std::find(seen[p].begin(), seen[p].end(), ids) == seen[p].end())
+                    seen[p].push_back(ids);
+            }
+        });
+        for (const auto& piece : seen)
+            for (const auto& [uid, gid] : piece)
+                owners.add(platform::Entry{{}, 0, 0, 0, 0, 0, uid, gid});
+    }
     const Layout layout{job, std::max(size_columns, digits(snap.largest_file_size())),
                         job.choice.long_form ? &owners : nullptr, job.path};
 
