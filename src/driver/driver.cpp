@@ -420,6 +420,8 @@ int run(const lang::Catalog& cat, std::span<const std::string_view> all)
     if (words.answer != Answer::help_screen)
         if (const std::optional<std::string_view> word = unknown_option(words))
             refuse(*word, cat);
+    if (choice.json)  // data for scripts: no picture, no color, no pages, wherever it goes
+        out::set_mode({platform::text_charset(), false, false, cat.name, false});
     const ConfigPaths paths = config_paths(cat);
     if (words.answer == Answer::config) {
         const std::optional<config::Loaded> loaded = config::load(paths.system, paths.user, cat);
@@ -433,7 +435,7 @@ int run(const lang::Catalog& cat, std::span<const std::string_view> all)
         help(cat);
         return 1;
     }
-    if (!on_terminal())  // a terminal that calls itself dumb gets what a pipe gets: no pages
+    if (!on_terminal() || choice.json)  // a terminal that calls itself dumb gets what a pipe gets: no pages
         screen = {};
 
     Request req;

@@ -63,6 +63,8 @@ constexpr std::string_view usage =
     "  -l, --long       the permissions, owner and group before each name, a link's target after\n"
     "                   it, and the date of every line, folders too\n"
     "  --human, --si    sizes as 4.1K, 21G: in powers of 1024, or of 1000\n"
+    "  --json           a JSON object a line for every entry (name, kind, size, flags and whether\n"
+    "                   the disk keeps them, mode, time, target) and every failure\n"
     "  --color[=WHEN]   colors always (the word alone too), auto (on a terminal) or never\n"
     "  --inline         the listing where the cursor is, as Linux tools write: no screen clear,\n"
     "                   failures on standard error, no tone\n"

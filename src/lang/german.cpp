@@ -60,6 +60,8 @@ constexpr std::string_view usage =
     "  -l, --long       Rechte, Besitzer und Gruppe vor jedem Namen, das Ziel einer Verkn\201pfung\n"
     "                   danach, und das Datum jeder Zeile, auch der Verzeichnisse\n"
     "  --human, --si    Gr\224\341en wie 4.1K, 21G: in Potenzen von 1024 oder von 1000\n"
+    "  --json           ein JSON-Objekt je Zeile f\201r jeden Eintrag (Name, Art, Gr\224\341e, Kennzeichen\n"
+    "                   und ob der Datentr\204ger sie h\204lt, Modus, Zeit, Ziel) und jeden Fehler\n"
     "  --color[=WANN]   Farben always (immer, auch das Wort allein), auto (auf einem Terminal)\n"
     "                   oder never (nie)\n"
     "  --inline         die Anzeige an der Stelle des Cursors, wie Linux-Programme schreiben:\n"

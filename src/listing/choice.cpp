@@ -31,8 +31,8 @@ constexpr struct {
     {'A', platform::attr_archive},  {'D', platform::attr_directory},
 };
 
-constexpr std::array<std::string_view, std::size(sort_words) + 9> words = [] {
-    std::array<std::string_view, std::size(sort_words) + 9> all{};
+constexpr std::array<std::string_view, std::size(sort_words) + 10> words = [] {
+    std::array<std::string_view, std::size(sort_words) + 10> all{};
     std::size_t i = 0;
     for (const auto& s : sort_words)
         all[i++] = s.word;
@@ -45,6 +45,7 @@ constexpr std::array<std::string_view, std::size(sort_words) + 9> words = [] {
     all[i++] = "--long";
     all[i++] = "--human";
     all[i++] = "--si";
+    all[i++] = "--json";
     return all;
 }();
 
@@ -68,6 +69,10 @@ bool take_choice(std::string_view word, Choice& choice, bool& bad)
     }
     if (word == "--zero") {
         choice.zero = true;
+        return true;
+    }
+    if (word == "--json") {
+        choice.json = true;
         return true;
     }
     if (word == "-l" || word == "--long") {

@@ -21,6 +21,7 @@
 #include "lang/texts.h"
 #include "listing/classify.h"
 #include "listing/date.h"
+#include "listing/json.h"
 #include "listing/long_form.h"
 #include "listing/order.h"
 #include "listing/page.h"
@@ -219,6 +220,29 @@ int rows_of_line(const Line& line, int cols)
     return m.at.rows;
 }
 
+// An entry as a JSON object on a line of its own; one whose status is unknown as a failure.
+void json_line(const Layout& layout, const platform::Entry& e)
+{
+    std::string line;
+    if (e.error != 0) {
+        line = json_failure(lang::cannot_stat, e.name, std::generic_category().message(e.error));
+    } else {
+        const std::optional<std::string> target =
+            is_link(e) ? platform::link_target(layout.folder, e.name) : std::nullopt;
+        line = json_entry(e, layout.folder, target ? &*target : nullptr);
+    }
+    line += '\n';
+    out::put_formed(line, false);
+}
+
+// A failure of a listing for scripts: a JSON object on standard output, as the entries are.
+void json_failure_line(std::string_view message, std::string_view about, std::string_view reason = {})
+{
+    std::string line = json_failure(message, about, reason);
+    line += '\n';
+    out::put_formed(line, false);
+}
+
 // An entry whose status is unknown gets no line, only this report.
 void cannot_stat(const platform::Entry& e)
 {
@@ -240,8 +264,18 @@ void cannot_open_message(const Listing& job)
     out::put_color(palette::plain);
 }
 
+// The message's words as one text, for a failure written as JSON.
+std::string no_dir_words(const Listing& job)
+{
+    return std::string{job.cat.no_dir[0]}.append(job.dir).append(job.cat.no_dir[1]).append(job.cat.no_dir[2]);
+}
+
 [[noreturn]] void cannot_open(const Listing& job)
 {
+    if (job.choice.json) {
+        json_failure_line(no_dir_words(job), job.dir);
+        out::quit(1);
+    }
     console::fail([&] { cannot_open_message(job); });
 }
 
@@ -257,6 +291,11 @@ void cut_short_message(const Listing& job, std::string_view reason)
 
 [[noreturn]] void cut_short(const Listing& job, std::string_view reason)
 {
+    if (job.choice.json) {
+        json_failure_line(std::string{job.cat.cut_short[0]}.append(job.dir).append(job.cat.cut_short[1]), job.dir,
+                          reason);
+        out::quit(1);
+    }
     console::fail([&] { cut_short_message(job, reason); });
 }
 
@@ -272,6 +311,11 @@ std::size_t lines_of(const Layout& layout, EntryAt&& entry_at, std::size_t dirs,
                      Page* page, bool one_page = false)
 {
     const Listing& job = layout.job;
+    if (job.choice.json) {
+        for (std::size_t k = from; k < to; ++k)
+            json_line(layout, entry_at(k));
+        return to;
+    }
     out::Line composed;
     const Writer writer{composed, line_end(job)};
     for (std::size_t k = from; k < to; ++k) {
@@ -710,14 +754,13 @@ void list_directory(const Listing& job)
         Owners owners;
         owners.add(*file);
         const Layout layout{job, std::max(size_columns, digits(file->size)), job.choice.long_form ? &owners : nullptr};
-        out::Line composed;
-        const Writer writer{composed, line_end(job)};
-        file_line(writer, layout, *file);
+        const auto entry_at = [&file](std::size_t) { return *file; };
+        lines_of(layout, entry_at, 0, 0, 1, nullptr);
         out::quit(0);
     }
     Page page{job.screen};
-    if (list_snapshot(job, *snap, page, true) && (!job.choice.total || total_line(job, *snap, page)) &&
-        !snap->read_error().empty())
+    if (list_snapshot(job, *snap, page, true) &&
+        (!job.choice.total || job.choice.json || total_line(job, *snap, page)) && !snap->read_error().empty())
         cut_short(job, snap->read_error());
     // The run ends with the listing, the snapshot left in memory: the system takes a large folder's
     // back at once, where freeing it block by block would only delay the end.
@@ -739,7 +782,10 @@ int list_names(const Names& run)
         } else if (std::optional<platform::Entry> file = platform::file_entry(name)) {
             files.push_back({name, *file});
         } else if (!(is_pattern(name) && expand(name, folders, files))) {
-            console::complain([&] { cannot_open_message(job_for(name)); });
+            if (run.choice.json)
+                json_failure_line(no_dir_words(job_for(name)), name);
+            else
+                console::complain([&] { cannot_open_message(job_for(name)); });
             status = 1;
         }
     }
@@ -768,19 +814,28 @@ int list_names(const Names& run)
     }
     for (const std::string& folder : folders) {
         const Listing job = job_for(folder);
-        if (!folder_header(job, page, any))
+        // As data, each entry names its folder itself.
+        if (!job.choice.json && !folder_header(job, page, any))
             return status;
         any = true;
         std::optional<platform::Snapshot> snap = platform::open_dir(folder, platform::Statuses::behind);
         if (!snap) {
-            console::complain([&] { cannot_open_message(job); });
+            if (job.choice.json)
+                json_failure_line(no_dir_words(job), folder);
+            else
+                console::complain([&] { cannot_open_message(job); });
             status = 1;
             continue;
         }
-        if (!list_snapshot(job, *snap, page, false) || (job.choice.total && !total_line(job, *snap, page)))
+        if (!list_snapshot(job, *snap, page, false) ||
+            (job.choice.total && !job.choice.json && !total_line(job, *snap, page)))
             return status;
         if (!snap->read_error().empty()) {
-            console::complain([&] { cut_short_message(job, snap->read_error()); });
+            if (job.choice.json)
+                json_failure_line(std::string{job.cat.cut_short[0]}.append(folder).append(job.cat.cut_short[1]), folder,
+                                  snap->read_error());
+            else
+                console::complain([&] { cut_short_message(job, snap->read_error()); });
             status = 1;
         }
     }

@@ -26,17 +26,18 @@ struct Choice {
     bool zero = false;         // every line ends with NUL instead of a line break
     bool long_form = false;    // permissions, owner and group, a link's target; dates for folders too
     SizeStyle sizes = SizeStyle::bytes;
+    bool json = false;  // a JSON object a line for every entry and every failure, no pages, no colors
 
     // The order and the entries of the plain listing.
     bool plain() const { return sort == SortKey::name && !reverse && with == 0 && without == 0; }
     // Whether the first page may come before the rest is known: its lines need nothing of the others
     // (the long form's columns are as wide as the widest owner of all).
-    bool early_page() const { return plain() && !long_form; }
+    bool early_page() const { return plain() && !long_form && !json; }
 };
 
 // Takes a word of the choice into choice: --sort=KEY, -X, -S, -t, -U, -r, --reverse,
 // --attributes=LIST (the flag letters R H S A D, each after "-" for "not"), --total, --zero, -l,
-// --long, --human, --si. False when the
+// --long, --human, --si, --json. False when the
 // word is none of them; true with bad set when it is one with a value that means nothing.
 bool take_choice(std::string_view word, Choice& choice, bool& bad);
 // The words take_choice knows, for the usage text and the completions ("--attributes=" stands for

@@ -31,7 +31,7 @@ void NameArena::put(Block& b, std::string_view name, Kind kind)
             dot = static_cast<std::uint16_t>(b.count);
     }
     b.records[b.count] = {
-        static_cast<std::uint32_t>(block_names), static_cast<std::uint16_t>(name.size()), 0, 0, 0, 0, 0, 0, 0};
+        static_cast<std::uint32_t>(block_names), static_cast<std::uint16_t>(name.size()), 0, 0, 0, 0, 0, 0, 0, 0};
     b.kinds[b.count] = kind;
     std::memcpy(slab_ + used_, name.data(), name.size());
     slab_[used_ + name.size()] = '\0';
@@ -73,7 +73,8 @@ Block& Writer::adopt(Snapshot& snap, std::unique_ptr<Block> full)
     return *snap.blocks_.back();
 }
 
-void add(Snapshot& snap, std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error)
+void add(Snapshot& snap, std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime, int error,
+         bool dos)
 {
     Block& b = append(snap, name, error == 0 && (attrs & attr_directory) != 0 ? Kind::directory : Kind::other);
     Record& r = b.records[b.count - 1];
@@ -81,6 +82,7 @@ void add(Snapshot& snap, std::string_view name, std::uint8_t attrs, std::uint64_
     r.error = static_cast<std::uint8_t>(error);
     r.size = size;
     r.mtime = mtime;
+    r.dos = dos ? 1 : 0;
     count_status_in(b, b.count - 1);
 }
 

@@ -44,6 +44,7 @@ struct Entry {
     std::uint16_t mode = 0;
     std::uint32_t uid = 0, gid = 0;
     bool link = false;  // the entry is a symbolic link, as the reading said
+    bool dos = false;   // its flags are the disk's own DOS attributes, not made from its mode
 };
 
 // What the directory's read says an entry is, before its status is known: most systems name each
@@ -92,6 +93,7 @@ struct Record {
     std::uint64_t size;
     std::int64_t mtime;
     std::uint16_t mode;
+    std::uint8_t dos;  // 1: the attrs hold the disk's own DOS bits
     std::uint32_t uid, gid;
 };
 

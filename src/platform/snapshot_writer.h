@@ -96,9 +96,9 @@ inline Block& append(Snapshot& snap, std::string_view name, Kind kind = Kind::un
 {
     return Writer::append(snap, name, kind);
 }
-// Adds an entry with its status.
+// Adds an entry with its status; dos: the attrs are the disk's own DOS attributes.
 void add(Snapshot& snap, std::string_view name, std::uint8_t attrs, std::uint64_t size, std::int64_t mtime,
-         int error = 0);
+         int error = 0, bool dos = false);
 // For a directory read by several threads side by side: n fillers, one for each thread, whose names
 // stay until the snapshot goes. Precondition: none were made before.
 inline std::span<Filler> fillers(Snapshot& snap, std::size_t n) { return Writer::fillers(snap, n); }

@@ -73,6 +73,7 @@ void fill_record(int dir_fd, Record& r, const char* name, int err, struct statx&
     }
     if (dos)
         r.attrs = with_dos_bits(r.attrs, *dos);
+    r.dos = dos ? 1 : 0;
     if (st.stx_attributes & STATX_ATTR_IMMUTABLE)  // nobody may write it
         r.attrs |= attr_readonly;
     r.size = st.stx_size;
@@ -237,7 +238,7 @@ std::vector<Record> StatusPass::query_now(std::span<const Asked> asked)
         const std::size_t slot = asked[k].slot;
         assert(slot < block.count);
         // Only what the reader wrote is copied: a worker may be writing the rest meanwhile.
-        records[k] = {block.records[slot].name_at, block.records[slot].name_size, 0, 0, 0, 0, 0, 0, 0};
+        records[k] = {block.records[slot].name_at, block.records[slot].name_size, 0, 0, 0, 0, 0, 0, 0, 0};
         query_entry(dir_fd_, records[k], block.c_name(slot), asked[k].index, source, &samba_, false);
     };
     if (asked.empty())

@@ -333,11 +333,13 @@ std::optional<Entry> file_entry(std::string_view path)
     struct stat st {};
     if (!dir || ::fstatat(dir.get(), name.c_str(), &st, 0) != 0 || S_ISDIR(st.st_mode))
         return std::nullopt;
+    struct stat own {};
+    const bool link = ::fstatat(dir.get(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
     detail::Record r{};
     detail::query_entry(dir.get(), r, name.c_str(), 0, detail::dos_source(dir.get()), nullptr, false);
     if (r.error != 0)
         return std::nullopt;
-    return Entry{{}, r.attrs, 0, r.size, r.mtime};
+    return Entry{{}, r.attrs, 0, r.size, r.mtime, r.mode, r.uid, r.gid, link, r.dos != 0};
 }
 
 std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)

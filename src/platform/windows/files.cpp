@@ -63,7 +63,9 @@ void add_entry(Snapshot& snap, const WIN32_FIND_DATAW& data, const std::wstring&
             written = info.ftLastWriteTime;
         }
     }
-    detail::add(snap, detail::to_utf8(data.cFileName), detail::attrs_of(attributes), size, detail::unix_time(written));
+    // The attributes are the file system's own.
+    detail::add(snap, detail::to_utf8(data.cFileName), detail::attrs_of(attributes), size, detail::unix_time(written),
+                0, true);
 }
 
 // A year's summer-time rules of the system's zone; none when the system has none for that year.
