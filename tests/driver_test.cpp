@@ -556,6 +556,75 @@ TEST_F(Driver, TheLongForm)
                                      "          5  ___A_  lrwxrwxrwx  4242  users  to-notes -> notes\n");
 }
 
+TEST_F(Driver, ColorsForKindsWithoutExtensions)
+{
+    const auto set_up = [](const std::string& ini, std::map<std::string, std::string> env) {
+        fake::reset();
+        fake::state().terminal = false;
+        fake::state().screen = {};
+        fake::state().env = std::move(env);
+        fake::state().files["/tools/kw.ini"] = ini;
+        platform::Snapshot& snap = *fake::state().snapshot;
+        const auto add = [&snap](const char* name, std::uint8_t attrs, std::uint16_t mode,
+                                 platform::Kind kind = platform::Kind::other) {
+            platform::detail::Block& b = platform::detail::append(snap, name, kind);
+            platform::detail::Record& r = b.records[b.count - 1];
+            r.attrs = attrs;
+            r.mode = mode;
+            b.kinds[b.count - 1] = kind;
+        };
+        add("open", platform::attr_directory, 040777, platform::Kind::directory);
+        add("shut", platform::attr_directory, 040755, platform::Kind::directory);
+        add("a.txt", platform::attr_archive, 0100644);
+        add("b.txt", platform::attr_archive, 0100644, platform::Kind::link);
+        add("gone.txt", 0, 0120777);
+        add("pipe", platform::attr_system, 010644);
+        add("su", platform::attr_archive | platform::attr_executable, 0104755);
+    };
+    const std::string txt = "\x1b[1;37;97;40m", cyan = "\x1b[1;36;96;40m", red = "\x1b[0;31;40m",
+                      yellow = "\x1b[0;33;40m", white = "\x1b[0;37;40m", blue = "\x1b[0;34;40m",
+                      dirs = "\x1b[1;33;93;44m", green = "\x1b[1;32;92;40m";
+    const std::string base = "VzFar\n'bright yellow on blue'\n*.TXT#\nbright white\n*.EXE#\nbright green\n";
+    // The name each line ends with, after the color it is written in.
+    const auto colored = [](const std::string& out, const std::string& color, const std::string& name) {
+        return out.find(color + name + "\x1b[0;37;40m\n") != std::string::npos;
+    };
+    // The file's own keys.
+    set_up(base + "*LINK#\nbright cyan\n*ORPHAN#\nred\n*FIFO#\nyellow\n*SETUID#\nred\n*WRITABLE#\nblue\n",
+           {{"LS_COLORS", "ln=32:or=32"}});
+    EXPECT_EQ(run(lang::english, {"--color=always"}), 0);
+    std::string out = fake::state().out;
+    EXPECT_TRUE(colored(out, blue, "open")) << out;
+    EXPECT_TRUE(colored(out, dirs, "shut"));
+    EXPECT_TRUE(colored(out, txt, "a.txt"));
+    EXPECT_TRUE(colored(out, cyan, "b.txt"));  // the link's color, over its extension's
+    EXPECT_TRUE(colored(out, red, "gone.txt"));
+    EXPECT_TRUE(colored(out, yellow, "pipe"));
+    EXPECT_TRUE(colored(out, red, "su"));
+    // None in the file: LS_COLORS gives them, mapped to the console's colors; never di or *.txt.
+    set_up(base, {{"LS_COLORS", "di=01;31:*.txt=31:ln=01;36:or=31:pi=38;5;226:su=37;41:tw=34;42"}});
+    EXPECT_EQ(run(lang::english, {"--color=always"}), 0);
+    out = fake::state().out;
+    EXPECT_TRUE(colored(out, blue, "open")) << out;
+    EXPECT_TRUE(colored(out, dirs, "shut"));
+    EXPECT_TRUE(colored(out, txt, "a.txt"));
+    EXPECT_TRUE(colored(out, cyan, "b.txt"));
+    EXPECT_TRUE(colored(out, red, "gone.txt"));
+    EXPECT_TRUE(colored(out, "\x1b[1;33;93;40m", "pipe"));  // 256-color yellow, the nearest: bright yellow
+    EXPECT_TRUE(colored(out, white, "su"));
+    // Neither: by the extension, as always.
+    set_up(base, {});
+    EXPECT_EQ(run(lang::english, {"--color=always"}), 0);
+    out = fake::state().out;
+    EXPECT_TRUE(colored(out, txt, "b.txt"));
+    EXPECT_TRUE(colored(out, green, "su"));
+    // --config says where they come from.
+    set_up(base, {{"LS_COLORS", "ln=01;36"}});
+    EXPECT_EQ(run(lang::english, {"--config"}), 0);
+    EXPECT_NE(fake::state().out.find("  *LINK#        bright cyan                 LS_COLORS\n"), std::string::npos)
+        << fake::state().out;
+}
+
 TEST_F(Driver, TheColorConventions)
 {
     const struct {

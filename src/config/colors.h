@@ -34,6 +34,23 @@ inline constexpr std::array<FileType, 37> file_types{{
     {"*.DAT#", ".DAT"}, {"*.TXT#", ".TXT"},
 }};
 
+// The kinds of entry that have no extension to color them by, each with its key in the configuration
+// file and the two-letter names LS_COLORS gives them (the second, if any, a stand-in for the first).
+struct EntryKind {
+    std::string_view key;
+    std::string_view ls_name, ls_other;
+};
+inline constexpr std::array<EntryKind, 7> entry_kinds{{
+    {"*LINK#", "ln", ""},        // a symbolic link
+    {"*ORPHAN#", "or", ""},      // one that leads nowhere
+    {"*FIFO#", "pi", ""},        // a named pipe
+    {"*SOCKET#", "so", ""},      //
+    {"*DEVICE#", "bd", "cd"},    // a block or character device
+    {"*SETUID#", "su", ""},      // a program that runs as its owner
+    {"*WRITABLE#", "ow", "tw"},  // a folder others may write to
+}};
+enum class KindSlot : std::size_t { link, orphan, fifo, socket, device, setuid, writable };
+
 // A key of the configuration file for a type beyond file_types: "*.", 1 to 16 capitals, digits, "_",
 // "-" or "+", and "#".
 inline constexpr std::size_t max_added_extension = 16;
@@ -49,6 +66,9 @@ struct Colors {
     std::array<std::string, file_types.size()> types;  // file names, by their type's place in file_types
     // The types the file adds, by their extension in capitals with its dot (".PY").
     std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> added;
+    std::array<std::string, entry_kinds.size()> kinds;  // by their place in entry_kinds; empty: by type
+
+    const std::string& kind(KindSlot slot) const { return kinds[static_cast<std::size_t>(slot)]; }
 
     // The color of the type with this extension as file_types writes it (".EXE", "    ").
     std::string& type(std::string_view extension) { return types.at(index_of(extension)); }

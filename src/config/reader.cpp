@@ -5,6 +5,7 @@
 #include <cctype>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "palette/palette.h"
 #include "platform/platform.h"
@@ -178,12 +179,23 @@ Reading read_noting(std::string_view raw, const lang::Catalog& cat)
         const int value_line = types.last_line;
         const auto fixed =
             std::find_if(file_types.begin(), file_types.end(), [&](const FileType& t) { return contains(key, t.key); });
-        const std::optional<std::string_view> ext = fixed == file_types.end() ? added_extension(key) : std::nullopt;
+        const auto kind = fixed == file_types.end()
+                              ? std::find_if(entry_kinds.begin(), entry_kinds.end(),
+                                             [&](const EntryKind& k) { return contains(key, k.key); })
+                              : entry_kinds.end();
+        const std::optional<std::string_view> ext =
+            fixed == file_types.end() && kind == entry_kinds.end() ? added_extension(key) : std::nullopt;
         if (fixed != file_types.end()) {
             const auto at = static_cast<std::size_t>(fixed - file_types.begin());
             current = &colors.types[at];
             current_line = &r.type_lines[at];
             pattern = fixed->pattern();
+        } else if (kind != entry_kinds.end()) {
+            // A kind of entry, read by the same rules as the types.
+            const auto at = static_cast<std::size_t>(kind - entry_kinds.begin());
+            current = &colors.kinds[at];
+            current_line = &r.kind_lines[at];
+            pattern = kind->key.substr(0, kind->key.size() - 1);
         } else if (ext) {
             // A type of the file's own, matched by the same rules as those of the table.
             current = &colors.added[std::string{*ext}];
@@ -191,7 +203,7 @@ Reading read_noting(std::string_view raw, const lang::Catalog& cat)
             pattern.assign("*").append(*ext);
         }
         // What the pair did, for the report: the reading itself goes on as it always has.
-        const bool is_key = fixed != file_types.end() || ext || contains(key, "VzFar");
+        const bool is_key = fixed != file_types.end() || kind != entry_kinds.end() || ext || contains(key, "VzFar");
         const bool value_is_key =
             value_read && (contains(value, "VzFar") || added_extension(value) ||
                            std::any_of(file_types.begin(), file_types.end(),
@@ -243,6 +255,7 @@ std::optional<Loaded> load(std::span<const std::string> system_paths, const std:
 {
     Loaded loaded;
     loaded.types_from.fill(-1);
+    loaded.kinds_from.fill(-1);
     const auto take = [&](const std::string& path) {
         std::optional<std::string> text = platform::read_text_file(path);
         if (!text)
@@ -272,12 +285,144 @@ std::optional<Loaded> load(std::span<const std::string> system_paths, const std:
             if (r.type_lines[t] > 0)
                 loaded.types_from[t] = from;
         }
+        for (std::size_t k = 0; k < entry_kinds.size(); ++k)
+            if (r.kind_lines[k] > 0) {
+                loaded.colors.kinds[k] = r.colors.kinds[k];
+                loaded.kinds_from[k] = from;
+            }
         for (const auto& [ext, line] : r.added_lines) {
             loaded.colors.added[ext] = r.colors.added.at(ext);
             loaded.added_from[ext] = from;
         }
     }
     return loaded;
+}
+
+}  // namespace config
+
+namespace config {
+
+namespace {
+
+// The console's sixteen colors as a terminal of today shows them (xterm's), for the nearest match.
+constexpr std::array<std::array<int, 3>, 16> console_rgb{{
+    {0, 0, 0},
+    {205, 0, 0},
+    {0, 205, 0},
+    {205, 205, 0},
+    {0, 0, 238},
+    {205, 0, 205},
+    {0, 205, 205},
+    {229, 229, 229},
+    {127, 127, 127},
+    {255, 0, 0},
+    {0, 255, 0},
+    {255, 255, 0},
+    {92, 92, 255},
+    {255, 0, 255},
+    {0, 255, 255},
+    {255, 255, 255},
+}};
+// ANSI order (black, red, green, yellow, blue, magenta, cyan, white) to the palette's indexes.
+constexpr std::array<int, 8> palette_of_ansi{0, 4, 2, 6, 1, 5, 3, 7};
+
+int nearest_console(int r, int g, int b)
+{
+    int best = 0;
+    long best_distance = -1;
+    for (int i = 0; i < 16; ++i) {
+        const long dr = r - console_rgb[static_cast<std::size_t>(i)][0],
+                   dg = g - console_rgb[static_cast<std::size_t>(i)][1],
+                   db = b - console_rgb[static_cast<std::size_t>(i)][2];
+        const long d = dr * dr + dg * dg + db * db;
+        if (best_distance < 0 || d < best_distance) {
+            best_distance = d;
+            best = i;
+        }
+    }
+    return best;  // ANSI numbering: 0-7 normal, 8-15 bright
+}
+
+// One entry's SGR codes ("01;36", "38;5;208") as a palette color on black; empty when it sets no
+// foreground.
+std::string color_of_codes(std::string_view codes)
+{
+    std::vector<int> n;
+    for (std::size_t at = 0; at <= codes.size();) {
+        const std::size_t end = std::min(codes.find(';', at), codes.size());
+        int v = 0;
+        bool digits = end > at;
+        for (std::size_t i = at; i < end; ++i) {
+            if (codes[i] < '0' || codes[i] > '9')
+                digits = false;
+            else
+                v = v * 10 + (codes[i] - '0');
+        }
+        if (!digits)
+            return {};
+        n.push_back(v);
+        at = end + 1;
+    }
+    bool bold = false;
+    int ansi = -1;  // 0 to 15
+    for (std::size_t i = 0; i < n.size(); ++i) {
+        if (n[i] == 1)
+            bold = true;
+        else if (n[i] >= 30 && n[i] <= 37)
+            ansi = n[i] - 30;
+        else if (n[i] >= 90 && n[i] <= 97)
+            ansi = n[i] - 90 + 8;
+        else if (n[i] == 38 && i + 2 < n.size() && n[i + 1] == 5) {
+            const int c = n[i + 2];
+            i += 2;
+            if (c < 16) {
+                ansi = c;
+            } else if (c < 232) {  // the 6x6x6 cube
+                const int levels[] = {0, 95, 135, 175, 215, 255};
+                ansi = nearest_console(levels[(c - 16) / 36], levels[(c - 16) / 6 % 6], levels[(c - 16) % 6]);
+            } else {  // the grays
+                const int v = 8 + 10 * (c - 232);
+                ansi = nearest_console(v, v, v);
+            }
+        } else if (n[i] == 38 && i + 4 < n.size() && n[i + 1] == 2) {
+            ansi = nearest_console(n[i + 2], n[i + 3], n[i + 4]);
+            i += 4;
+        } else if ((n[i] == 48 && i + 1 < n.size()) && (n[i + 1] == 5 || n[i + 1] == 2)) {
+            i += n[i + 1] == 5 ? 2 : 4;  // a background: types are always on black
+        }
+    }
+    if (ansi < 0)
+        return {};
+    if (bold && ansi < 8)
+        ansi += 8;
+    const int index = palette_of_ansi[static_cast<std::size_t>(ansi % 8)] + (ansi >= 8 ? 8 : 0);
+    return std::string{std::string_view{palette::make(0, index)}};
+}
+
+}  // namespace
+
+std::array<std::string, entry_kinds.size()> kinds_from_ls_colors(std::string_view ls_colors)
+{
+    std::array<std::string, entry_kinds.size()> kinds;
+    const auto codes_of = [ls_colors](std::string_view name) -> std::optional<std::string_view> {
+        std::optional<std::string_view> found;
+        for (std::size_t at = 0; at < ls_colors.size();) {
+            const std::size_t end = std::min(ls_colors.find(':', at), ls_colors.size());
+            const std::string_view entry = ls_colors.substr(at, end - at);
+            if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=')
+                found = entry.substr(name.size() + 1);  // the last one wins, as in ls
+            at = end + 1;
+        }
+        return found;
+    };
+    for (std::size_t k = 0; k < entry_kinds.size(); ++k) {
+        std::optional<std::string_view> codes = codes_of(entry_kinds[k].ls_name);
+        if (!codes && !entry_kinds[k].ls_other.empty())
+            codes = codes_of(entry_kinds[k].ls_other);
+        if (codes)
+            kinds[k] = color_of_codes(*codes);
+    }
+    return kinds;
 }
 
 }  // namespace config

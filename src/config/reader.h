@@ -38,6 +38,7 @@ struct Reading {
     int dir_line = 0;
     std::array<int, file_types.size()> type_lines{};
     std::unordered_map<std::string, int> added_lines;  // by extension, as Colors::added
+    std::array<int, entry_kinds.size()> kind_lines{};
     std::vector<std::pair<int, Unused>> unused;
 };
 Reading read_noting(std::string_view text, const lang::Catalog& cat);
@@ -51,8 +52,13 @@ struct Loaded {
     int dir_from = -1;
     std::array<int, file_types.size()> types_from;
     std::unordered_map<std::string, int> added_from;
-    std::vector<Reading> readings;  // of files, in the same order
+    std::array<int, entry_kinds.size()> kinds_from;  // -2: from LS_COLORS
+    std::vector<Reading> readings;                   // of files, in the same order
 };
+
+// The kinds' colors from LS_COLORS ("ln=01;36:or=31:..."), each the nearest of the sixteen console
+// colors on black; empty where it names none.
+std::array<std::string, entry_kinds.size()> kinds_from_ls_colors(std::string_view ls_colors);
 // Nullopt when neither file is there (a file is a regular file that can be read).
 std::optional<Loaded> load(std::span<const std::string> system_paths, const std::optional<std::string>& user_path,
                            const lang::Catalog& cat);

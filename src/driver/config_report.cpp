@@ -68,6 +68,23 @@ void report_configuration(const config::Loaded& loaded, const lang::Catalog& cat
                    line_in(loaded.types_from[t], [t](const config::Reading& r) { return r.type_lines[t]; }), loaded,
                    cat);
     }
+    for (std::size_t k = 0; k < config::entry_kinds.size(); ++k) {
+        const std::string& color = loaded.colors.kinds[k];
+        const int from = loaded.kinds_from[k];
+        if (from == -2) {  // LS_COLORS
+            out::put("  ");
+            out::put_color(color);
+            out::put(config::entry_kinds[k].key);
+            out::put_color(palette::plain);
+            for (std::size_t n = config::entry_kinds[k].key.size(); n < key_column; ++n)
+                out::put(' ');
+            put_padded(config::type_color_word(color, cat), 26);
+            out::put("  LS_COLORS\n");
+            continue;
+        }
+        color_line(config::entry_kinds[k].key, color, config::type_color_word(color, cat), from,
+                   line_in(from, [k](const config::Reading& r) { return r.kind_lines[k]; }), loaded, cat);
+    }
     // The types the files add, in the order of their extensions.
     std::vector<std::string> added;
     for (const auto& [ext, from] : loaded.added_from)

@@ -124,6 +124,21 @@ ConfigPaths config_paths(const lang::Catalog& cat)
     return paths;
 }
 
+// Where the files name no color for any kind of entry (links, pipes, ...), LS_COLORS gives them; the
+// colors of directories and extensions are the files' alone.
+void with_ls_colors(config::Loaded& loaded)
+{
+    if (std::any_of(loaded.kinds_from.begin(), loaded.kinds_from.end(), [](int from) { return from >= 0; }))
+        return;
+    const std::optional<std::string> ls = platform::environment("LS_COLORS");
+    if (!ls)
+        return;
+    loaded.colors.kinds = config::kinds_from_ls_colors(*ls);
+    for (std::size_t k = 0; k < config::entry_kinds.size(); ++k)
+        if (!loaded.colors.kinds[k].empty())
+            loaded.kinds_from[k] = -2;
+}
+
 // An environment variable that is set to something other than "" and "0".
 bool set_on(const char* name)
 {
@@ -424,9 +439,10 @@ int run(const lang::Catalog& cat, std::span<const std::string_view> all)
         out::set_mode({platform::text_charset(), false, false, cat.name, false});
     const ConfigPaths paths = config_paths(cat);
     if (words.answer == Answer::config) {
-        const std::optional<config::Loaded> loaded = config::load(paths.system, paths.user, cat);
+        std::optional<config::Loaded> loaded = config::load(paths.system, paths.user, cat);
         if (!loaded)
             missing_configuration(cat, paths.all());
+        with_ls_colors(*loaded);
         report_configuration(*loaded, cat);
         return 0;
     }
@@ -442,9 +458,10 @@ int run(const lang::Catalog& cat, std::span<const std::string_view> all)
     try {
         req = decide(words, platform::drive_form(platform::current_directory()));
         req.with_dates = req.with_dates || defaults.with_dates;
-        const std::optional<config::Loaded> loaded = config::load(paths.system, paths.user, cat);
+        std::optional<config::Loaded> loaded = config::load(paths.system, paths.user, cat);
         if (!loaded)
             missing_configuration(cat, paths.all());
+        with_ls_colors(*loaded);
         // A pattern that names nothing itself is matched in its folder, as several names are.
         if (req.names.empty() && listing::is_pattern(req.dir) && !platform::is_directory(req.dir) &&
             !platform::file_entry(req.dir))

@@ -106,4 +106,34 @@ const std::string* type_color(std::string_view name, const config::Colors& color
     return own;
 }
 
+const std::string* kind_color(const platform::Entry& e, const config::Colors& colors)
+{
+    using config::KindSlot;
+    const auto given = [&colors](KindSlot slot) {
+        const std::string& color = colors.kind(slot);
+        return color.empty() ? nullptr : &color;
+    };
+    constexpr std::uint16_t type_bits = 0170000;
+    const std::uint16_t type = e.mode & type_bits;
+    if (type == 0120000)  // the link's own status: it leads nowhere
+        return given(KindSlot::orphan) != nullptr ? given(KindSlot::orphan) : given(KindSlot::link);
+    if (e.link)
+        return given(KindSlot::link);
+    switch (type) {
+    case 0040000:
+        return (e.mode & 0002) != 0 ? given(KindSlot::writable) : nullptr;
+    case 0010000:
+        return given(KindSlot::fifo);
+    case 0140000:
+        return given(KindSlot::socket);
+    case 0020000:
+    case 0060000:
+        return given(KindSlot::device);
+    case 0100000:
+        return (e.mode & 04000) != 0 ? given(KindSlot::setuid) : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
 }  // namespace listing

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "config/colors.h"
+#include "platform/platform.h"
 
 namespace listing {
 
@@ -19,5 +20,9 @@ std::string_view extension(std::string_view name);
 // configuration adds; an executable file without an extension, or whose extension has no color, takes
 // that of executables (.EXE); nullptr for any other type.
 const std::string* type_color(std::string_view name, const config::Colors& colors, bool executable = false);
+
+// The color of an entry by its kind where the configuration gives that kind one: a link, a dangling
+// link, a pipe, a socket, a device, a set-uid program, a folder others may write to; nullptr else.
+const std::string* kind_color(const platform::Entry& e, const config::Colors& colors);
 
 }  // namespace listing

@@ -171,7 +171,8 @@ void dir_line(Columns& to, const Layout& layout, const platform::Entry& e)
         to.color(palette::plain);
         long_columns(to, layout, e);
     }
-    to.color(job.colors.dir);
+    const std::string* writable = kind_color(e, job.colors);
+    to.color(writable != nullptr ? std::string_view{*writable} : std::string_view{job.colors.dir});
     to.name(e.name);
     to.color(palette::plain);
     if (long_form)
@@ -201,7 +202,9 @@ void file_line(Columns& to, const Layout& layout, const platform::Entry& e)
         long_columns(to, layout, e);
     // The type is looked for only where its color is shown: plain lines into a file or a pipe need none.
     if (to.colors()) {
-        const std::string* color = type_color(e.name, job.colors, (e.attrs & platform::attr_executable) != 0);
+        const std::string* color = kind_color(e, job.colors);
+        if (color == nullptr)
+            color = type_color(e.name, job.colors, (e.attrs & platform::attr_executable) != 0);
         to.color(color != nullptr ? std::string_view{*color} : std::string_view{palette::plain});
     }
     to.name(e.name);
