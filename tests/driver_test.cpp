@@ -291,9 +291,9 @@ TEST_F(Driver, HelpAndVersionWords)
         EXPECT_EQ(run(*cat, {"--help"}), 0);
         const std::string& text = fake::state().out;
         EXPECT_EQ(text.find('\x1b'), std::string::npos) << cat->name;
-        // A word with a value as its stem ("--sort=").
+        // A word with a value as its stem ("--sort").
         for (const std::string_view word : driver::option_words())
-            EXPECT_NE(text.find(std::string(" ").append(word.substr(0, word.find('=') + 1))), std::string::npos)
+            EXPECT_NE(text.find(std::string(" ").append(word.substr(0, word.find('=')))), std::string::npos)
                 << cat->name << ": " << word;
         EXPECT_NE(text.find("KW_OPTIONS"), std::string::npos) << cat->name;
     }
@@ -623,6 +623,43 @@ TEST_F(Driver, ColorsForKindsWithoutExtensions)
     EXPECT_EQ(run(lang::english, {"--config"}), 0);
     EXPECT_NE(fake::state().out.find("  *LINK#        bright cyan                 LS_COLORS\n"), std::string::npos)
         << fake::state().out;
+}
+
+TEST_F(Driver, NamesAsLinksToTheirFiles)
+{
+    const struct {
+        std::vector<std::string_view> args;
+        bool terminal;
+        std::map<std::string, std::string> env;
+        bool links;
+    } rows[] = {
+        {{"--hyperlink"}, false, {}, true},  // alone it is always, as in ls
+        {{"--hyperlink=always"}, false, {}, true},
+        {{"--hyperlink=auto"}, true, {}, true},
+        {{"--hyperlink=auto"}, false, {}, false},
+        {{"--hyperlink=auto"}, true, {{"TERM", "dumb"}}, false},
+        {{"--hyperlink", "--hyperlink=never"}, true, {}, false},
+        {{}, true, {}, false},
+    };
+    for (const auto& r : rows) {
+        fake::reset();
+        fake::state().terminal = r.terminal;
+        fake::state().screen = r.terminal ? platform::ScreenSize{80, 25} : platform::ScreenSize{};
+        fake::state().env = r.env;
+        fake::state().cwd = "/home/me";
+        fake::state().files["/tools/kw.ini"] = "";
+        platform::detail::add(*fake::state().snapshot, "my notes.txt", platform::attr_archive, 5, 0);
+        std::string line;
+        for (auto a : r.args)
+            line.append(" ").append(a);
+        EXPECT_EQ(run(lang::english, r.args), 0) << line;
+        // The name in the link is as the URL writes it; on the screen as the name is.
+        const std::string link = "\x1b]8;;file://box/home/me/my%20notes.txt\x1b\\my notes.txt\x1b]8;;\x1b\\";
+        EXPECT_EQ(fake::state().out.find(link) != std::string::npos, r.links) << line << ": " << fake::state().out;
+    }
+    fake::reset();
+    fake::state().files["/tools/kw.ini"] = "";
+    EXPECT_EQ(run(lang::english, {"--hyperlink=sometimes"}), 1);
 }
 
 TEST_F(Driver, TheColorConventions)

@@ -4,7 +4,8 @@ _kw()
     local cur=${COMP_WORDS[COMP_CWORD]} word
     local -a words=(-d -h '-?' --help --version --config --color --color=always --color=auto --color=never
                     --inline --no-inline -X -S -t -U --sort=name --sort=extension --sort=size --sort=time
-                    --sort=none -r --reverse --attributes= --total --zero -l --long --human --si --json --)
+                    --sort=none -r --reverse --attributes= --total --zero -l --long --human --si --json --hyperlink --hyperlink=always --hyperlink=auto
+                    --hyperlink=never --)
     COMPREPLY=()
     if [[ $cur == -* ]]; then
         # Compared as texts, not through compgen -W, which would take "-?" for a pattern of names.

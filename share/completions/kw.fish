@@ -24,4 +24,5 @@ for program in kw kv
     complete -c $program -l human -d 'sizes in powers of 1024'
     complete -c $program -l si -d 'sizes in powers of 1000'
     complete -c $program -l json -d 'a JSON object a line for every entry'
+    complete -c $program -l hyperlink -a 'always auto never' -d 'each name a link to its file'
 end

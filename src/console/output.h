@@ -137,6 +137,8 @@ public:
         if (mode_.colors && !sequence.empty())
             add(sequence, true);
     }
+    // A sequence the line carries whatever the colors (a hyperlink's), as it is.
+    void put_sequence(std::string_view sequence) { add(sequence); }
     void put_printable(std::string_view name)
     {
         if (detail::shown_as_is(name)) {

@@ -435,6 +435,7 @@ int run(const lang::Catalog& cat, std::span<const std::string_view> all)
     if (words.answer != Answer::help_screen)
         if (const std::optional<std::string_view> word = unknown_option(words))
             refuse(*word, cat);
+    choice.hyperlinks = choice.hyperlink_when == 2 || (choice.hyperlink_when == 1 && on_terminal());
     if (choice.json)  // data for scripts: no picture, no color, no pages, wherever it goes
         out::set_mode({platform::text_charset(), false, false, cat.name, false});
     const ConfigPaths paths = config_paths(cat);

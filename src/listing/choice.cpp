@@ -31,8 +31,8 @@ constexpr struct {
     {'A', platform::attr_archive},  {'D', platform::attr_directory},
 };
 
-constexpr std::array<std::string_view, std::size(sort_words) + 10> words = [] {
-    std::array<std::string_view, std::size(sort_words) + 10> all{};
+constexpr std::array<std::string_view, std::size(sort_words) + 14> words = [] {
+    std::array<std::string_view, std::size(sort_words) + 14> all{};
     std::size_t i = 0;
     for (const auto& s : sort_words)
         all[i++] = s.word;
@@ -46,6 +46,10 @@ constexpr std::array<std::string_view, std::size(sort_words) + 10> words = [] {
     all[i++] = "--human";
     all[i++] = "--si";
     all[i++] = "--json";
+    all[i++] = "--hyperlink";
+    all[i++] = "--hyperlink=always";
+    all[i++] = "--hyperlink=auto";
+    all[i++] = "--hyperlink=never";
     return all;
 }();
 
@@ -69,6 +73,18 @@ bool take_choice(std::string_view word, Choice& choice, bool& bad)
     }
     if (word == "--zero") {
         choice.zero = true;
+        return true;
+    }
+    if (word == "--hyperlink" || word == "--hyperlink=always") {  // alone, as ls has it
+        choice.hyperlink_when = 2;
+        return true;
+    }
+    if (word == "--hyperlink=auto" || word == "--hyperlink=never") {
+        choice.hyperlink_when = word == "--hyperlink=auto" ? 1 : 0;
+        return true;
+    }
+    if (word.starts_with("--hyperlink=")) {
+        bad = true;
         return true;
     }
     if (word == "--json") {

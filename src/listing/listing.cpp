@@ -81,6 +81,14 @@ struct Writer {
         }
     }
     void name(std::string_view n) const { line.put_printable(n); }
+    // Around a name: a link to its file, which a terminal opens on a click (OSC 8).
+    void link(std::string_view url) const
+    {
+        line.put_sequence("\x1b]8;;");
+        line.put_sequence(url);
+        line.put_sequence("\x1b\\");
+    }
+    void link_end() const { line.put_sequence("\x1b]8;;\x1b\\"); }
     void end() const
     {
         line.put(std::string_view{&ends, 1});
@@ -98,6 +106,8 @@ struct Measure {
     void flags(std::uint8_t) { at.cells(flag_columns); }
     void date(std::int64_t) { at.cells(date_filler.size()); }  // a date and an unknown one alike
     void name(std::string_view n) { out::advance_printable(at, n); }
+    void link(std::string_view) {}  // they take no cells
+    void link_end() {}
     void end() {}
 };
 static_assert(lang::unknown_date.size() == date_filler.size());
@@ -108,9 +118,63 @@ struct Layout {
     std::size_t size_width;          // the size column: ten, or the digits of the largest size when it has more
     const Owners* owners = nullptr;  // the long form's owners and groups
     std::string_view folder = {};    // where the entries lie, for a link's target; empty: their names are paths
+    std::string link_base = {};      // with --hyperlink: "file://HOST/FOLDER/", what a name is put after
 
     bool dates() const { return job.with_dates || job.choice.long_form; }
 };
+
+// A path as a URL's path: its bytes but the unreserved ones as %XX, "/" between its names.
+void append_url_path(std::string& url, std::string_view path)
+{
+    constexpr char hex[] = "0123456789ABCDEF";
+    for (const char c : path) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~' || c == '/') {
+            url += c;
+        } else if (c == '\\' && platform::drive_letters()) {
+            url += '/';
+        } else {
+            url.append(1, '%').append(1, hex[b >> 4]).append(1, hex[b & 15]);
+        }
+    }
+}
+
+// The start of the links of the entries of folder: "file://HOST/PATH/"; empty without --hyperlink or
+// where the folder has no absolute path.
+std::string link_base_of(const Listing& job, std::string_view folder)
+{
+    if (!job.choice.hyperlinks)
+        return {};
+    const std::optional<std::string> absolute = platform::absolute_path(folder.empty() ? "." : folder);
+    if (!absolute)
+        return {};
+    std::string url = "file://";
+    append_url_path(url, platform::host_name());
+    if (!absolute->starts_with('/'))
+        url += '/';  // C:\dir becomes /C:/dir
+    append_url_path(url, *absolute);
+    if (!url.ends_with('/'))
+        url += '/';
+    return url;
+}
+
+// A name written as a link to its file where the listing makes links.
+template <class Columns>
+void linked_name(Columns& to, const Layout& layout, std::string_view name)
+{
+    if (layout.link_base.empty()) {
+        to.name(name);
+        return;
+    }
+    // A name that is an absolute path (one named on the command line) goes after the host alone.
+    std::string url =
+        name.starts_with('/') ? layout.link_base.substr(0, layout.link_base.find('/', 7)) : layout.link_base;
+    append_url_path(url, name);
+    to.link(url);
+    to.name(name);
+    to.link_end();
+}
 
 // Blanks up to width after text of so many cells.
 template <class Columns>
@@ -173,7 +237,7 @@ void dir_line(Columns& to, const Layout& layout, const platform::Entry& e)
     }
     const std::string* writable = kind_color(e, job.colors);
     to.color(writable != nullptr ? std::string_view{*writable} : std::string_view{job.colors.dir});
-    to.name(e.name);
+    linked_name(to, layout, e.name);
     to.color(palette::plain);
     if (long_form)
         link_column(to, layout, e);
@@ -207,7 +271,7 @@ void file_line(Columns& to, const Layout& layout, const platform::Entry& e)
             color = type_color(e.name, job.colors, (e.attrs & platform::attr_executable) != 0);
         to.color(color != nullptr ? std::string_view{*color} : std::string_view{palette::plain});
     }
-    to.name(e.name);
+    linked_name(to, layout, e.name);
     to.color(palette::plain);
     if (layout.owners != nullptr)
         link_column(to, layout, e);
@@ -703,7 +767,7 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
                 owners.add(platform::Entry{{}, 0, 0, 0, 0, 0, uid, gid});
     }
     const Layout layout{job, std::max(size_columns, digits(snap.largest_file_size())),
-                        job.choice.long_form ? &owners : nullptr, job.path};
+                        job.choice.long_form ? &owners : nullptr, job.path, link_base_of(job, job.path)};
 
     if (paged || threads == 1 || n < parallel_from) {
         if (!paged_lines(layout, snap, written, page))
@@ -756,7 +820,11 @@ void list_directory(const Listing& job)
         file->name = job.dir;
         Owners owners;
         owners.add(*file);
-        const Layout layout{job, std::max(size_columns, digits(file->size)), job.choice.long_form ? &owners : nullptr};
+        const Layout layout{job,
+                            std::max(size_columns, digits(file->size)),
+                            job.choice.long_form ? &owners : nullptr,
+                            {},
+                            link_base_of(job, "")};
         const auto entry_at = [&file](std::size_t) { return *file; };
         lines_of(layout, entry_at, 0, 0, 1, nullptr);
         out::quit(0);
@@ -805,7 +873,11 @@ int list_names(const Names& run)
         Owners owners;
         for (const NamedFile& f : files)
             owners.add(f.entry);
-        const Layout layout{job, std::max(size_columns, digits(largest)), job.choice.long_form ? &owners : nullptr};
+        const Layout layout{job,
+                            std::max(size_columns, digits(largest)),
+                            job.choice.long_form ? &owners : nullptr,
+                            {},
+                            link_base_of(job, "")};
         const auto entry_at = [&files](std::size_t k) {
             platform::Entry e = files[k].entry;
             e.name = files[k].name;

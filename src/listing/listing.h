@@ -27,6 +27,10 @@ struct Choice {
     bool long_form = false;    // permissions, owner and group, a link's target; dates for folders too
     SizeStyle sizes = SizeStyle::bytes;
     bool json = false;  // a JSON object a line for every entry and every failure, no pages, no colors
+    // --hyperlink[=always|auto|never] as given (0 never, 1 auto, 2 always); the driver decides from it
+    // whether names are links to their files (OSC 8).
+    int hyperlink_when = 0;
+    bool hyperlinks = false;
 
     // The order and the entries of the plain listing.
     bool plain() const { return sort == SortKey::name && !reverse && with == 0 && without == 0; }
@@ -37,7 +41,7 @@ struct Choice {
 
 // Takes a word of the choice into choice: --sort=KEY, -X, -S, -t, -U, -r, --reverse,
 // --attributes=LIST (the flag letters R H S A D, each after "-" for "not"), --total, --zero, -l,
-// --long, --human, --si, --json. False when the
+// --long, --human, --si, --json, --hyperlink[=WHEN]. False when the
 // word is none of them; true with bad set when it is one with a value that means nothing.
 bool take_choice(std::string_view word, Choice& choice, bool& bad);
 // The words take_choice knows, for the usage text and the completions ("--attributes=" stands for

@@ -64,6 +64,11 @@ std::optional<std::string> group_name(std::uint32_t gid);
 // What the symbolic link name in folder points to, as the link says it; nullopt when it is no link.
 std::optional<std::string> link_target(std::string_view folder, std::string_view name);
 
+// This machine's name, for file:// links; empty when it has none to give.
+std::string host_name();
+// A folder's absolute path with every link resolved, in the system's form; nullopt when it has none.
+std::optional<std::string> absolute_path(std::string_view folder);
+
 // The value of an environment variable; nullopt when it is not set.
 std::optional<std::string> environment(const char* name);
 

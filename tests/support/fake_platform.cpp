@@ -35,6 +35,13 @@ std::string executable_path() { return current.exe; }
 std::string current_directory() { return current.cwd; }
 std::optional<std::string> system_config_folder() { return "/etc/kw"; }
 std::optional<std::uint64_t> free_bytes(std::string_view) { return current.free_bytes; }
+std::string host_name() { return "box"; }
+std::optional<std::string> absolute_path(std::string_view folder)
+{
+    if (folder.starts_with('/'))
+        return std::string{folder};
+    return current.cwd + (current.cwd.ends_with('/') ? "" : "/") + std::string{folder == "." ? "" : folder};
+}
 std::optional<std::string> user_name(std::uint32_t uid)
 {
     return uid == 0      ? std::optional<std::string>{"root"}

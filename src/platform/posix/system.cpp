@@ -269,6 +269,24 @@ struct OpenDir {
 
 }  // namespace
 
+std::string host_name()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
+std::optional<std::string> absolute_path(std::string_view folder)
+{
+    char* resolved = ::realpath(detail::native_path(folder).c_str(), nullptr);
+    if (resolved == nullptr)
+        return std::nullopt;
+    std::string path{resolved};
+    std::free(resolved);
+    return path;
+}
+
 std::optional<std::string> user_name(std::uint32_t uid)
 {
     struct passwd pw {};

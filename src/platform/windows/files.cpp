@@ -177,6 +177,27 @@ std::optional<std::string> read_text_file(const std::string& path)
 bool is_directory(std::string_view dir) { return is_folder(detail::long_form(detail::from_utf8(dir))); }
 
 // Each status comes with its name: the snapshot is whole whichever way is asked for.
+std::string host_name()
+{
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    return ::GetComputerNameW(name, &size) ? detail::to_utf8(std::wstring{name, size}) : std::string{};
+}
+
+std::optional<std::string> absolute_path(std::string_view folder)
+{
+    const std::wstring wide = detail::from_utf8(folder);
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return std::nullopt;
+    std::wstring full(size, L'\0');
+    const DWORD used = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (used == 0 || used >= size)
+        return std::nullopt;
+    full.resize(used);
+    return detail::to_utf8(full);
+}
+
 // Windows names owners by security identifiers, which the listing does not show.
 std::optional<std::string> user_name(std::uint32_t) { return std::nullopt; }
 std::optional<std::string> group_name(std::uint32_t) { return std::nullopt; }
