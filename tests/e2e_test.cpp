@@ -249,6 +249,40 @@ TEST(EndToEnd, TheLongFormOfEveryKind)
     EXPECT_NE(folders.out.find("linkdir -> sub\n"), std::string::npos) << folders.out;
 }
 
+TEST(EndToEnd, TimeStylesAndTimes)
+{
+    const Installed kw;
+    const TempDir d;
+    write_file(d.path / "f", "12345");
+    // Accessed 2020-09-13 12:26:40, modified 2024-01-01 00:30:00, both UTC.
+    const struct timespec times[2] = {{1600000000, 0}, {1704069000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (d.path / "f").c_str(), times, 0), 0);
+    const struct {
+        std::vector<std::string> words;
+        const char* tz;
+        std::string line;  // the file's
+    } rows[] = {
+        {{}, "UTC0", "01.01.2024   00:30:00          5  ___A_  f\n"},
+        {{"--time-style=iso"}, "UTC0", "2024-01-01          5  ___A_  f\n"},
+        {{"--time-style=long-iso"}, "UTC0", "2024-01-01 00:30          5  ___A_  f\n"},
+        {{"--time-style=full-iso"}, "UTC0", "2024-01-01 00:30:00 +0000          5  ___A_  f\n"},
+        {{"--time-style=full-iso"}, "CET-1", "2024-01-01 01:30:00 +0100          5  ___A_  f\n"},
+        {{"--time-style=+%d/%m/%Y"}, "UTC0", "01/01/2024          5  ___A_  f\n"},
+        {{"--time=accessed", "--time-style=long-iso"}, "UTC0", "2020-09-13 12:26          5  ___A_  f\n"},
+    };
+    for (const auto& r : rows) {
+        std::vector<std::string> args = r.words;
+        args.push_back("-d");
+        args.push_back((d.path / "f").string());
+        // The word of accessed time comes first: reading the file later would change it.
+        const Result out = kw(args, {.env = {std::string("TZ=") + r.tz}}, true);
+        EXPECT_EQ(out.status, 0) << out.err;
+        EXPECT_EQ(out.out, r.line.substr(0, r.line.size() - 2) + (d.path / "f").string() + "\n") << r.words.size();
+    }
+    EXPECT_EQ(kw({"--time=later", d.path.string()}, {}, true).status, 1);
+    EXPECT_EQ(kw({"--time-style=roman", d.path.string()}, {}, true).status, 1);
+}
+
 TEST(EndToEnd, CrLfConfigurationReadsLikeLf)
 {
     std::string crlf;

@@ -5,7 +5,9 @@ _kw()
     local -a words=(-d -h '-?' --help --version --config --color --color=always --color=auto --color=never
                     --inline --no-inline -X -S -t -U --sort=name --sort=extension --sort=size --sort=time
                     --sort=none -r --reverse --attributes= --total --zero -l --long --human --si --json --hyperlink --hyperlink=always --hyperlink=auto
-                    --hyperlink=never --)
+                    --hyperlink=never --time=modified --time=changed --time=accessed --time=born
+                    --time-style=dos --time-style=iso --time-style=long-iso --time-style=full-iso
+                    --time-style=+ --)
     COMPREPLY=()
     if [[ $cur == -* ]]; then
         # Compared as texts, not through compgen -W, which would take "-?" for a pattern of names.

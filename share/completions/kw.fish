@@ -25,4 +25,6 @@ for program in kw kv
     complete -c $program -l si -d 'sizes in powers of 1000'
     complete -c $program -l json -d 'a JSON object a line for every entry'
     complete -c $program -l hyperlink -a 'always auto never' -d 'each name a link to its file'
+    complete -c $program -l time -x -a 'modified changed accessed born' -d 'the time of the date column'
+    complete -c $program -l time-style -x -a 'dos iso long-iso full-iso +' -d 'how dates are written, or +FORMAT'
 end

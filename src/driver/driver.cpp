@@ -436,6 +436,7 @@ int run(const lang::Catalog& cat, std::span<const std::string_view> all)
         if (const std::optional<std::string_view> word = unknown_option(words))
             refuse(*word, cat);
     choice.hyperlinks = choice.hyperlink_when == 2 || (choice.hyperlink_when == 1 && on_terminal());
+    platform::set_listed_time(choice.time);
     if (choice.json)  // data for scripts: no picture, no color, no pages, wherever it goes
         out::set_mode({platform::text_charset(), false, false, cat.name, false});
     const ConfigPaths paths = config_paths(cat);

@@ -22,6 +22,27 @@ constexpr struct {
 
 constexpr std::string_view attributes_word = "--attributes=";
 
+constexpr struct {
+    std::string_view word;
+    platform::TimeKind time;
+} time_words[] = {
+    {"--time=modified", platform::TimeKind::modified},
+    {"--time=changed", platform::TimeKind::changed},
+    {"--time=accessed", platform::TimeKind::accessed},
+    {"--time=born", platform::TimeKind::born},
+};
+
+constexpr struct {
+    std::string_view word;
+    TimeStyle style;
+} style_words[] = {
+    {"--time-style=dos", TimeStyle::dos},
+    {"--time-style=iso", TimeStyle::iso},
+    {"--time-style=long-iso", TimeStyle::long_iso},
+    {"--time-style=full-iso", TimeStyle::full_iso},
+};
+constexpr std::string_view format_word = "--time-style=+";
+
 // The flag letters, as the listing shows them.
 constexpr struct {
     char letter;
@@ -31,27 +52,34 @@ constexpr struct {
     {'A', platform::attr_archive},  {'D', platform::attr_directory},
 };
 
-constexpr std::array<std::string_view, std::size(sort_words) + 14> words = [] {
-    std::array<std::string_view, std::size(sort_words) + 14> all{};
-    std::size_t i = 0;
-    for (const auto& s : sort_words)
-        all[i++] = s.word;
-    all[i++] = "-r";
-    all[i++] = "--reverse";
-    all[i++] = attributes_word;
-    all[i++] = "--total";
-    all[i++] = "--zero";
-    all[i++] = "-l";
-    all[i++] = "--long";
-    all[i++] = "--human";
-    all[i++] = "--si";
-    all[i++] = "--json";
-    all[i++] = "--hyperlink";
-    all[i++] = "--hyperlink=always";
-    all[i++] = "--hyperlink=auto";
-    all[i++] = "--hyperlink=never";
-    return all;
-}();
+constexpr std::array<std::string_view, std::size(sort_words) + 14 + std::size(time_words) + std::size(style_words) + 1>
+    words = [] {
+        std::array<std::string_view, std::size(sort_words) + 14 + std::size(time_words) + std::size(style_words) + 1>
+            all{};
+        std::size_t i = 0;
+        for (const auto& s : sort_words)
+            all[i++] = s.word;
+        all[i++] = "-r";
+        all[i++] = "--reverse";
+        all[i++] = attributes_word;
+        all[i++] = "--total";
+        all[i++] = "--zero";
+        all[i++] = "-l";
+        all[i++] = "--long";
+        all[i++] = "--human";
+        all[i++] = "--si";
+        all[i++] = "--json";
+        all[i++] = "--hyperlink";
+        all[i++] = "--hyperlink=always";
+        all[i++] = "--hyperlink=auto";
+        all[i++] = "--hyperlink=never";
+        for (const auto& t : time_words)
+            all[i++] = t.word;
+        for (const auto& t : style_words)
+            all[i++] = t.word;
+        all[i++] = format_word;
+        return all;
+    }();
 
 }  // namespace
 
@@ -84,6 +112,25 @@ bool take_choice(std::string_view word, Choice& choice, bool& bad)
         return true;
     }
     if (word.starts_with("--hyperlink=")) {
+        bad = true;
+        return true;
+    }
+    for (const auto& t : time_words)
+        if (word == t.word) {
+            choice.time = t.time;
+            return true;
+        }
+    for (const auto& t : style_words)
+        if (word == t.word) {
+            choice.time_style = t.style;
+            return true;
+        }
+    if (word.starts_with(format_word)) {
+        choice.time_style = TimeStyle::format;
+        choice.time_format = std::string{word.substr(format_word.size())};
+        return true;
+    }
+    if (word.starts_with("--time=") || word.starts_with("--time-style=")) {
         bad = true;
         return true;
     }

@@ -6,22 +6,12 @@
 #include "charset/cp850.h"
 #include "charset/utf8.h"
 #include "listing/classify.h"
+#include "listing/date.h"
 #include "listing/long_form.h"
 
 namespace listing {
 
 namespace {
-
-// The days from 1970-01-01 to a day of the proleptic Gregorian calendar (Howard Hinnant's algorithm).
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2 ? 1 : 0;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 
 // The time in the local zone with its offset from UTC: 2027-01-03T19:05:14+01:00. Empty when it has
 // none to show.
@@ -30,10 +20,7 @@ std::string iso_time(std::int64_t t)
     const std::optional<platform::LocalTime> l = platform::local_time(t);
     if (!l)
         return {};
-    const std::int64_t local =
-        days_from_civil(l->year, static_cast<unsigned>(l->month), static_cast<unsigned>(l->day)) * 86400 +
-        l->hour * 3600 + l->minute * 60 + l->second;
-    const std::int64_t offset = (local - t) / 60;  // minutes east of UTC
+    const std::int64_t offset = utc_offset_minutes(*l, t);
     char text[40];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", l->year, l->month, l->day, l->hour,
                   l->minute, l->second, offset < 0 ? '-' : '+', static_cast<int>((offset < 0 ? -offset : offset) / 60),

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstdint>
+#include <ctime>
 #include <exception>
 #include <optional>
 #include <string>
@@ -71,13 +72,16 @@ struct Writer {
         const auto f = listing::flags(attrs);
         line.put(std::string_view{f.data(), f.size()});
     }
-    void date(std::int64_t mtime) const
+    void date(std::int64_t mtime, const Choice& choice) const
     {
-        if (const std::optional<platform::LocalTime> t = platform::local_time(mtime)) {
+        const std::optional<platform::LocalTime> t = platform::local_time(mtime);
+        if (!t) {
+            line.put(lang::unknown_date);
+        } else if (choice.time_style == TimeStyle::dos) {
             const auto column = date_column(*t);
             line.put(std::string_view{column.data(), column.size()});
         } else {
-            line.put(lang::unknown_date);
+            line.put(date_text(*t, mtime, choice.time_style, choice.time_format));
         }
     }
     void name(std::string_view n) const { line.put_printable(n); }
@@ -104,13 +108,32 @@ struct Measure {
     void color(std::string_view) {}
     void number(std::uint64_t n, std::size_t width) { at.cells(std::max(width, digits(n))); }
     void flags(std::uint8_t) { at.cells(flag_columns); }
-    void date(std::int64_t) { at.cells(date_filler.size()); }  // a date and an unknown one alike
+    void date(std::int64_t mtime, const Choice& choice)  // a date and an unknown one alike
+    {
+        if (choice.time_style == TimeStyle::dos) {
+            at.cells(date_filler.size());
+            return;
+        }
+        const std::optional<platform::LocalTime> t = platform::local_time(mtime);
+        at.cells(t ? date_text(*t, mtime, choice.time_style, choice.time_format).size() : lang::unknown_date.size());
+    }
     void name(std::string_view n) { out::advance_printable(at, n); }
     void link(std::string_view) {}  // they take no cells
     void link_end() {}
     void end() {}
 };
 static_assert(lang::unknown_date.size() == date_filler.size());
+
+// The columns a date of the style takes: the width of the present time in it (a format of the
+// user's may write days of different widths; the folders' blanks follow the present day's).
+std::size_t date_width_of(const Choice& choice)
+{
+    if (choice.time_style == TimeStyle::dos)
+        return date_filler.size();
+    const std::int64_t now = std::time(nullptr);
+    const std::optional<platform::LocalTime> t = platform::local_time(now);
+    return t ? date_text(*t, now, choice.time_style, choice.time_format).size() : lang::unknown_date.size();
+}
 
 // How one listing lays its lines out.
 struct Layout {
@@ -119,6 +142,8 @@ struct Layout {
     const Owners* owners = nullptr;  // the long form's owners and groups
     std::string_view folder = {};    // where the entries lie, for a link's target; empty: their names are paths
     std::string link_base = {};      // with --hyperlink: "file://HOST/FOLDER/", what a name is put after
+    // The blanks of a folder's line in place of the date column: as wide as the style writes a date.
+    std::size_t date_width = date_width_of(job.choice);
 
     bool dates() const { return job.with_dates || job.choice.long_form; }
 };
@@ -219,11 +244,11 @@ void dir_line(Columns& to, const Layout& layout, const platform::Entry& e)
     const Listing& job = layout.job;
     const bool long_form = layout.owners != nullptr;
     if (long_form)  // folders carry their date in the long form
-        to.date(e.mtime);
+        to.date(e.mtime, job.choice);
     to.text(dir_indent);
     to.text(widening.substr(0, layout.size_width - size_columns));
     if (job.with_dates && !long_form)
-        to.text(date_filler);
+        pad(to, 0, layout.date_width);
     to.color(job.colors.dir);
     to.text(lang::dir_tag);
     to.color(palette::plain);
@@ -249,7 +274,7 @@ void file_line(Columns& to, const Layout& layout, const platform::Entry& e)
 {
     const Listing& job = layout.job;
     if (layout.dates())
-        to.date(e.mtime);
+        to.date(e.mtime, job.choice);
     if (job.choice.sizes == SizeStyle::bytes) {
         to.number(e.size, layout.size_width);
     } else {

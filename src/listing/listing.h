@@ -8,6 +8,7 @@
 
 #include "config/colors.h"
 #include "lang/catalog.h"
+#include "listing/date.h"
 #include "listing/long_form.h"
 #include "platform/platform.h"
 
@@ -31,6 +32,9 @@ struct Choice {
     // whether names are links to their files (OSC 8).
     int hyperlink_when = 0;
     bool hyperlinks = false;
+    platform::TimeKind time = platform::TimeKind::modified;  // which time the date column shows
+    TimeStyle time_style = TimeStyle::dos;
+    std::string time_format;  // with TimeStyle::format, as strftime takes it
 
     // The order and the entries of the plain listing.
     bool plain() const { return sort == SortKey::name && !reverse && with == 0 && without == 0; }
@@ -41,7 +45,7 @@ struct Choice {
 
 // Takes a word of the choice into choice: --sort=KEY, -X, -S, -t, -U, -r, --reverse,
 // --attributes=LIST (the flag letters R H S A D, each after "-" for "not"), --total, --zero, -l,
-// --long, --human, --si, --json, --hyperlink[=WHEN]. False when the
+// --long, --human, --si, --json, --hyperlink[=WHEN], --time=WORD, --time-style=STYLE. False when the
 // word is none of them; true with bad set when it is one with a value that means nothing.
 bool take_choice(std::string_view word, Choice& choice, bool& bad);
 // The words take_choice knows, for the usage text and the completions ("--attributes=" stands for

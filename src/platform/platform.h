@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bitset>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,6 +69,13 @@ std::optional<std::string> link_target(std::string_view folder, std::string_view
 std::string host_name();
 // A folder's absolute path with every link resolved, in the system's form; nullopt when it has none.
 std::optional<std::string> absolute_path(std::string_view folder);
+
+// Which of an entry's times its status gives as its time (Entry::mtime): the last change of its
+// data (the default), of its status, the last access, or its birth. Set once, before the first
+// directory is opened; a time the system does not keep is none (no_time).
+enum class TimeKind { modified, changed, accessed, born };
+void set_listed_time(TimeKind kind);
+inline constexpr std::int64_t no_time = INT64_MIN;
 
 // The value of an environment variable; nullopt when it is not set.
 std::optional<std::string> environment(const char* name);

@@ -36,6 +36,7 @@ std::string current_directory() { return current.cwd; }
 std::optional<std::string> system_config_folder() { return "/etc/kw"; }
 std::optional<std::uint64_t> free_bytes(std::string_view) { return current.free_bytes; }
 std::string host_name() { return "box"; }
+void set_listed_time(TimeKind kind) { current.listed_time = kind; }
 std::optional<std::string> absolute_path(std::string_view folder)
 {
     if (folder.starts_with('/'))

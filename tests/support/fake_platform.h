@@ -41,9 +41,11 @@ struct State {
     bool utf8 = false;                                      // the locale's character set is UTF-8
     std::map<std::string, std::string> env;                 // the environment
     std::optional<std::uint64_t> free_bytes = 20065119488;  // on every file system
+    // The files that file_entry() finds, by path; what link_target() says of these names; the time
+    // set_listed_time() chose.
     std::map<std::string, platform::Entry> file_entries;
-    std::map<std::string, std::string>
-        links;             // what link_target() says of these names    // the files that file_entry() finds, by path
+    std::map<std::string, std::string> links;
+    platform::TimeKind listed_time = platform::TimeKind::modified;
     std::deque<int> keys;  // the keys to be read, in order; -1 when they run out
     int keys_read = 0;
     std::function<void()> at_key;  // called at every key read, before it is given

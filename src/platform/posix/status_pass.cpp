@@ -27,7 +27,41 @@ namespace platform::detail {
 
 namespace {
 
-constexpr unsigned wanted_status = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_UID | STATX_GID;
+// Written once before the first directory is opened, read by every query after: the threads that
+// query start after it was written.
+TimeKind listed_time = TimeKind::modified;
+
+constexpr unsigned base_status = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_UID | STATX_GID;
+
+unsigned wanted_status()
+{
+    switch (listed_time) {
+    case TimeKind::changed:
+        return base_status | STATX_CTIME;
+    case TimeKind::accessed:
+        return base_status | STATX_ATIME;
+    case TimeKind::born:
+        return base_status | STATX_BTIME;
+    case TimeKind::modified:
+        break;
+    }
+    return base_status | STATX_MTIME;
+}
+
+std::int64_t listed_time_of(const struct statx& st)
+{
+    switch (listed_time) {
+    case TimeKind::changed:
+        return st.stx_ctime.tv_sec;
+    case TimeKind::accessed:
+        return st.stx_atime.tv_sec;
+    case TimeKind::born:  // not every file system keeps it
+        return (st.stx_mask & STATX_BTIME) != 0 ? st.stx_btime.tv_sec : no_time;
+    case TimeKind::modified:
+        break;
+    }
+    return st.stx_mtime.tv_sec;
+}
 
 // The directory as this thread's queries ask it, when the thread has a descriptor of its own; -1 when
 // not. Threads that share one contend for it in every query: the kernel counts a reference to it.
@@ -57,7 +91,7 @@ void fill_record(int dir_fd, Record& r, const char* name, int err, struct statx&
         if (samba != nullptr && counted)
             samba->done(index, had_it);
     };
-    if (err != 0 && ::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted_status, &st) != 0) {
+    if (err != 0 && ::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted_status(), &st) != 0) {
         r.error = static_cast<std::uint8_t>(err);
         tell_probe(false);
         return;
@@ -77,7 +111,7 @@ void fill_record(int dir_fd, Record& r, const char* name, int err, struct statx&
     if (st.stx_attributes & STATX_ATTR_IMMUTABLE)  // nobody may write it
         r.attrs |= attr_readonly;
     r.size = st.stx_size;
-    r.mtime = st.stx_mtime.tv_sec;
+    r.mtime = listed_time_of(st);
     r.mode = st.stx_mode;
     r.uid = st.stx_uid;
     r.gid = st.stx_gid;
@@ -92,7 +126,7 @@ void query_entry(int dir_fd, Record& r, const char* name, std::size_t index, Dos
                  bool counted)
 {
     struct statx st;  // not cleared: a query that succeeds writes all of it, and a failed one is not read
-    const int err = ::statx(dir_fd, name, AT_NO_AUTOMOUNT, wanted_status, &st) == 0 ? 0 : errno;
+    const int err = ::statx(dir_fd, name, AT_NO_AUTOMOUNT, wanted_status(), &st) == 0 ? 0 : errno;
     fill_record(dir_fd, r, name, err, st, index, source, samba, counted);
 }
 
@@ -669,7 +703,7 @@ std::optional<Ring> system_ring(unsigned depth, int dir_fd, DosSource source, Sa
         a.names = names;
         a.slot = slot;
         a.index = index;
-        state->ring.queue(dir_fd, names + block.records[slot].name_at, wanted_status, &a.st, tag);
+        state->ring.queue(dir_fd, names + block.records[slot].name_at, wanted_status(), &a.st, tag);
         ++state->in_flight;
     };
     ring.wait = [state] {
@@ -720,3 +754,9 @@ std::optional<Ring> system_ring(unsigned depth, int dir_fd, DosSource source, Sa
 }  // namespace
 
 }  // namespace platform::detail
+
+namespace platform {
+
+void set_listed_time(TimeKind kind) { detail::listed_time = kind; }
+
+}  // namespace platform

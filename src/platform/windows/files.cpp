@@ -44,12 +44,31 @@ bool is_link(const WIN32_FIND_DATAW& data)
            (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
 }
 
+// Which time the entries give (set_listed_time): written once before the first folder is read.
+TimeKind listed_time = TimeKind::modified;
+
+// That time of a file's: Windows keeps no time of a change of its attributes apart, so "changed" is
+// its last write too.
+FILETIME listed_time_of(const FILETIME& written, const FILETIME& accessed, const FILETIME& created)
+{
+    switch (listed_time) {
+    case TimeKind::accessed:
+        return accessed;
+    case TimeKind::born:
+        return created;
+    case TimeKind::changed:
+    case TimeKind::modified:
+        break;
+    }
+    return written;
+}
+
 // An entry of the folder whose names begin with prefix ("C:\os2\", "C:").
 void add_entry(Snapshot& snap, const WIN32_FIND_DATAW& data, const std::wstring& prefix)
 {
     DWORD attributes = data.dwFileAttributes;
     std::uint64_t size = size_of(data.nFileSizeHigh, data.nFileSizeLow);
-    FILETIME written = data.ftLastWriteTime;
+    FILETIME written = listed_time_of(data.ftLastWriteTime, data.ftLastAccessTime, data.ftCreationTime);
     if (is_link(data)) {
         // Opening follows the link to its end; one that leads nowhere is listed as itself.
         const detail::Handle target{::CreateFileW(detail::long_form(prefix + data.cFileName).c_str(),
@@ -60,7 +79,7 @@ void add_entry(Snapshot& snap, const WIN32_FIND_DATAW& data, const std::wstring&
         if (target && ::GetFileInformationByHandle(target.get(), &info)) {
             attributes = info.dwFileAttributes;
             size = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : size_of(info.nFileSizeHigh, info.nFileSizeLow);
-            written = info.ftLastWriteTime;
+            written = listed_time_of(info.ftLastWriteTime, info.ftLastAccessTime, info.ftCreationTime);
         }
     }
     // The attributes are the file system's own.
@@ -177,6 +196,8 @@ std::optional<std::string> read_text_file(const std::string& path)
 bool is_directory(std::string_view dir) { return is_folder(detail::long_form(detail::from_utf8(dir))); }
 
 // Each status comes with its name: the snapshot is whole whichever way is asked for.
+void set_listed_time(TimeKind kind) { listed_time = kind; }
+
 std::string host_name()
 {
     wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
