@@ -31,9 +31,8 @@ std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d)
 
 std::int64_t utc_offset_minutes(const platform::LocalTime& t, std::int64_t at)
 {
-    const std::int64_t local =
-        days_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) * 86400 + t.hour * 3600 +
-        t.minute * 60 + t.second;
+    const std::int64_t day = days_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+    const std::int64_t local = day * 86400 + std::int64_t{t.hour} * 3600 + std::int64_t{t.minute} * 60 + t.second;
     return (local - at) / 60;
 }
 
