@@ -287,28 +287,33 @@ std::optional<std::string> absolute_path(std::string_view folder)
     return path;
 }
 
-std::optional<std::string> user_name(std::uint32_t uid)
+namespace {
+
+// A name from the account database: lookup is getpwuid_r or getgrgid_r, name_of takes the name from
+// what it found; the room grows while the database says it is too small.
+template <class Record, class Lookup, class NameOf>
+std::optional<std::string> account_name(std::uint32_t id, Lookup lookup, NameOf name_of)
 {
-    struct passwd pw {};
-    struct passwd* found = nullptr;
+    Record record{};
+    Record* found = nullptr;
     std::vector<char> room(4096);
-    while (::getpwuid_r(uid, &pw, room.data(), room.size(), &found) == ERANGE && room.size() < (1u << 20))
+    while (lookup(id, &record, room.data(), room.size(), &found) == ERANGE && room.size() < (1u << 20))
         room.resize(room.size() * 2);
     if (found == nullptr)
         return std::nullopt;
-    return std::string{found->pw_name};
+    return std::string{name_of(*found)};
+}
+
+}  // namespace
+
+std::optional<std::string> user_name(std::uint32_t uid)
+{
+    return account_name<struct passwd>(uid, ::getpwuid_r, [](const struct passwd& p) { return p.pw_name; });
 }
 
 std::optional<std::string> group_name(std::uint32_t gid)
 {
-    struct group gr {};
-    struct group* found = nullptr;
-    std::vector<char> room(4096);
-    while (::getgrgid_r(gid, &gr, room.data(), room.size(), &found) == ERANGE && room.size() < (1u << 20))
-        room.resize(room.size() * 2);
-    if (found == nullptr)
-        return std::nullopt;
-    return std::string{found->gr_name};
+    return account_name<struct group>(gid, ::getgrgid_r, [](const struct group& g) { return g.gr_name; });
 }
 
 std::optional<std::string> link_target(std::string_view folder, std::string_view name)
