@@ -535,8 +535,7 @@ TEST_F(Driver, TheLongForm)
         r.attrs = attrs;
         r.size = size;
         r.mode = mode;
-        r.uid = uid;
-        r.gid = gid;
+        b.owners[b.count - 1] = {uid, gid};
         b.kinds[b.count - 1] = kind;
     };
     add("sub", attr_directory, 0, 040755, 1000, 100, platform::Kind::directory);

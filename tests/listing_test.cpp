@@ -393,7 +393,7 @@ void give_later(const std::vector<Later>& entries, const std::shared_ptr<Queries
                                      std::vector<detail::Record> records;
                                      for (const detail::Asked& a : asked) {
                                          const detail::Record& read = a.block->records[a.slot];
-                                         records.push_back({read.name_at, read.name_size, 0, 0, 0, 0, 0, 0, 0, 0});
+                                         records.push_back({read.name_at, read.name_size, 0, 0, 0, 0, 0, 0, 0});
                                          status(records.back(), a.index);
                                      }
                                      return records;

@@ -992,11 +992,19 @@ TEST(DosAttrs, SambasAttributeOnALocalDisk)
     const auto snap = open_dir(d.path.string());
     ASSERT_TRUE(snap);
     std::map<std::string, std::uint8_t> got;
-    for (std::size_t k = 0; k < snap->size(); ++k)
+    std::map<std::string, bool> from_disk;
+    for (std::size_t k = 0; k < snap->size(); ++k) {
         got[std::string{snap->listed(k).name}] = snap->listed(k).attrs;
+        from_disk[std::string{snap->listed(k).name}] = snap->listed(k).dos;
+    }
     for (const auto& r : rows)
         EXPECT_EQ(got[r.name], r.attrs) << r.name;
     EXPECT_EQ(got["."], attr_directory);  // never asked
+    // Where the attribute gave the flags, the entry says so; where the mode made them, not.
+    EXPECT_TRUE(from_disk["v3"]);
+    EXPECT_TRUE(from_disk["bare"]);
+    EXPECT_FALSE(from_disk["garbage"]);
+    EXPECT_FALSE(from_disk["none"]);
 }
 
 TEST(DosAttrs, NtfsThroughNtfs3g)

@@ -776,6 +776,7 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
     n = snap.listed_size();  // a filter may have left some out
     Owners owners;
     if (job.choice.long_form) {
+        snap.want_owners();
         // The owners and groups, gathered a piece at a time on every processor (a folder has few).
         const std::size_t pieces = (n + tuning::arranged_piece - 1) / tuning::arranged_piece;
         std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> seen(pieces);

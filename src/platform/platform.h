@@ -101,8 +101,15 @@ void pause_tone(int ms);
 inline constexpr int no_key = -1;         // there is no terminal to read a key from
 inline constexpr int terminal_gone = -2;  // the terminal hung up: standard output went with it
 
-// Waits for one key on the terminal without echo. ESC is 27; a key that sends a longer sequence
-// starting with ESC gives 0; no_key or terminal_gone when there is none. Keys typed before the wait
+// The keys that send sequences and that the pager tells apart, beyond any character's code.
+inline constexpr int key_page_up = 0x10001;
+inline constexpr int key_page_down = 0x10002;
+inline constexpr int key_home = 0x10003;
+inline constexpr int key_end = 0x10004;
+
+// Waits for one key on the terminal without echo. ESC is 27; PgUp, PgDn, Home and End are the keys
+// above; any other key that sends a longer sequence starting with ESC gives 0; no_key or
+// terminal_gone when there is none. Keys typed before the wait
 // began may be dropped, so that none answers a prompt not yet seen. The terminal's signal keys keep
 // their meaning; when a signal ends or stops the process meanwhile, the terminal's mode is restored
 // and restore is written to standard output first; when a stopped process is continued, again is

@@ -30,8 +30,15 @@ void NameArena::put(Block& b, std::string_view name, Kind kind)
         if (dot == Block::no_slot)
             dot = static_cast<std::uint16_t>(b.count);
     }
-    b.records[b.count] = {
-        static_cast<std::uint32_t>(block_names), static_cast<std::uint16_t>(name.size()), 0, 0, 0, 0, 0, 0, 0, 0};
+    b.records[b.count] = {static_cast<std::uint32_t>(block_names),
+                          static_cast<std::uint16_t>(name.size()),
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          static_cast<std::uint8_t>(kind == Kind::link ? 1 : 0)};
     b.kinds[b.count] = kind;
     std::memcpy(slab_ + used_, name.data(), name.size());
     slab_[used_ + name.size()] = '\0';
@@ -133,7 +140,9 @@ std::vector<Entry> Snapshot::statuses_now(std::span<const std::uint32_t> indexes
     entries.reserve(records.size());
     for (std::size_t k = 0; k < records.size(); ++k) {
         const detail::Record& r = records[k];
-        entries.push_back({asked[k].block->name(asked[k].slot), r.attrs, r.error, r.size, r.mtime});
+        // No owner: the first page, for which these are asked, is never in the long form.
+        entries.push_back({asked[k].block->name(asked[k].slot), r.attrs, r.error, r.size, r.mtime, r.mode, 0, 0,
+                           asked[k].block->records[asked[k].slot].link != 0, r.dos != 0});
     }
     return entries;
 }

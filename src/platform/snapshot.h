@@ -93,7 +93,14 @@ struct Record {
     std::uint64_t size;
     std::int64_t mtime;
     std::uint16_t mode;
-    std::uint8_t dos;  // 1: the attrs hold the disk's own DOS bits
+    std::uint8_t dos;   // 1: the attrs hold the disk's own DOS bits
+    std::uint8_t link;  // 1: the reading said it is a symbolic link (written with the name)
+};
+// 32 bytes, two to a cache line: the listing reads records in its own order, all over memory. The
+// owner and group, which only the long form reads, lie apart.
+static_assert(sizeof(Record) == 32);
+
+struct Owner {
     std::uint32_t uid, gid;
 };
 
@@ -108,7 +115,8 @@ struct Block {
     static constexpr std::size_t max_name = std::numeric_limits<std::uint16_t>::max();
 
     std::array<Record, capacity> records;
-    std::array<Kind, capacity> kinds;  // apart from the records: the status queries never write them
+    std::array<Kind, capacity> kinds;    // apart from the records: the status queries never write them
+    std::array<Owner, capacity> owners;  // written with each record's status
     std::size_t count = 0;
     const char* names = nullptr;  // in a name arena of the snapshot's
     // The places of its first "." and "..", or no_slot: the listing puts them first without looking.
@@ -246,6 +254,9 @@ public:
     // and the open directory are let go, and the statuses may be read.
     void statuses_done() { pending_.reset(); }
 
+    // The entries given from now on carry their owner and group (the long form's).
+    void want_owners() { owners_wanted_ = true; }
+
     // The listing order: the indexes of the entries listed, each once (all of them, or those a filter
     // keeps), the first directories of them the directories whose status is known. Precondition: order
     // holds distinct indexes of [0, size()).
@@ -261,15 +272,17 @@ private:
     {
         const detail::Block& b = block_of(index);
         const detail::Record& r = b.records[slot_of(index)];
+        const detail::Owner& o = b.owners[slot_of(index)];
         return {b.name(slot_of(index)),
                 r.attrs,
                 r.error,
                 r.size,
                 r.mtime,
                 r.mode,
-                r.uid,
-                r.gid,
-                b.kinds[slot_of(index)] == Kind::link};
+                o.uid,
+                o.gid,
+                b.kinds[slot_of(index)] == Kind::link,
+                r.dos != 0};
     }
 
     // Takes in the places of "." and ".." in b, whose first entry is index first, unless known.
@@ -280,6 +293,7 @@ private:
     std::unique_ptr<detail::Writing> writing_;               // the arenas that hold the names
     Indexes order_;                                          // indexes of the entries in listing order
     bool ordered_ = false;                                   // order_ is set; else the order is as added
+    bool owners_wanted_ = false;                             // see want_owners()
     std::size_t directories_ = 0;                            // the directories at the front of order_
     std::array<std::uint32_t, 2> dots_{no_entry, no_entry};  // the indexes of "." and "..", when added
     std::string read_error_;                                 // see read_error()

@@ -82,9 +82,10 @@ private:
     Fd fd_;  // invalid when none could be had: the shared one serves
 };
 
-// The record of an entry from its status as a followed query gave it: err its errno, 0 when st holds
-// the status. A link that leads nowhere gives its own. counted tells the Samba probe of the entry.
-void fill_record(int dir_fd, Record& r, const char* name, int err, struct statx& st, std::size_t index,
+// The record of an entry, and its owner where owner is given, from its status as a followed query
+// gave it: err its errno, 0 when st holds the status. A link that leads nowhere gives its own. counted
+// tells the Samba probe of the entry.
+void fill_record(int dir_fd, Record& r, Owner* owner, const char* name, int err, struct statx& st, std::size_t index,
                  DosSource source, SambaProbe* samba, bool counted)
 {
     const auto tell_probe = [&](bool had_it) {
@@ -113,8 +114,8 @@ void fill_record(int dir_fd, Record& r, const char* name, int err, struct statx&
     r.size = st.stx_size;
     r.mtime = listed_time_of(st);
     r.mode = st.stx_mode;
-    r.uid = st.stx_uid;
-    r.gid = st.stx_gid;
+    if (owner != nullptr)
+        *owner = {st.stx_uid, st.stx_gid};
 }
 
 // Defined with the rings' thread below.
@@ -122,12 +123,12 @@ std::optional<Ring> system_ring(unsigned depth, int dir_fd, DosSource source, Sa
 
 }  // namespace
 
-void query_entry(int dir_fd, Record& r, const char* name, std::size_t index, DosSource source, SambaProbe* samba,
-                 bool counted)
+void query_entry(int dir_fd, Record& r, Owner* owner, const char* name, std::size_t index, DosSource source,
+                 SambaProbe* samba, bool counted)
 {
     struct statx st;  // not cleared: a query that succeeds writes all of it, and a failed one is not read
     const int err = ::statx(dir_fd, name, AT_NO_AUTOMOUNT, wanted_status(), &st) == 0 ? 0 : errno;
-    fill_record(dir_fd, r, name, err, st, index, source, samba, counted);
+    fill_record(dir_fd, r, owner, name, err, st, index, source, samba, counted);
 }
 
 void query_status(int dir_fd, Block& block, const char* names, std::size_t from, std::size_t to, DosSource source,
@@ -141,7 +142,7 @@ void query_status(int dir_fd, Block& block, const char* names, std::size_t from,
         if (i + 1 < to)
             __builtin_prefetch(names + block.records[i + 1].name_at);
         Record& r = block.records[i];
-        query_entry(dir_fd, r, names + r.name_at, first + (i - from), source, samba, true);
+        query_entry(dir_fd, r, &block.owners[i], names + r.name_at, first + (i - from), source, samba, true);
         count_status_in(block, i);
     }
 }
@@ -272,8 +273,8 @@ std::vector<Record> StatusPass::query_now(std::span<const Asked> asked)
         const std::size_t slot = asked[k].slot;
         assert(slot < block.count);
         // Only what the reader wrote is copied: a worker may be writing the rest meanwhile.
-        records[k] = {block.records[slot].name_at, block.records[slot].name_size, 0, 0, 0, 0, 0, 0, 0, 0};
-        query_entry(dir_fd_, records[k], block.c_name(slot), asked[k].index, source, &samba_, false);
+        records[k] = {block.records[slot].name_at, block.records[slot].name_size, 0, 0, 0, 0, 0, 0, 0};
+        query_entry(dir_fd_, records[k], nullptr, block.c_name(slot), asked[k].index, source, &samba_, false);
     };
     if (asked.empty())
         return records;
@@ -720,7 +721,8 @@ std::optional<Ring> system_ring(unsigned depth, int dir_fd, DosSource source, Sa
             Flying& a = state->flying[s];
             Record& r = a.block->records[a.slot];
             try {
-                fill_record(dir_fd, r, a.names + r.name_at, -a.result, a.st, a.index, source, samba, true);
+                fill_record(dir_fd, r, &a.block->owners[a.slot], a.names + r.name_at, -a.result, a.st, a.index, source,
+                            samba, true);
                 count_status_in(*a.block, a.slot);
             } catch (...) {
                 if (!failure)

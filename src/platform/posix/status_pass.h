@@ -288,11 +288,11 @@ private:
     exec::Tasks workers_;
 };
 
-// The status of one entry, the index-th of the directory, into r; a link is followed, a dangling one
-// gives its own status. The attribute bits come as query_status says; counted tells the Samba probe of
-// the entry.
-void query_entry(int dir_fd, Record& r, const char* name, std::size_t index, DosSource source, SambaProbe* samba,
-                 bool counted);
+// The status of one entry, the index-th of the directory, into r, and its owner and group into owner
+// unless it is null; a link is followed, a dangling one gives its own status. The attribute bits come
+// as query_status says; counted tells the Samba probe of the entry.
+void query_entry(int dir_fd, Record& r, Owner* owner, const char* name, std::size_t index, DosSource source,
+                 SambaProbe* samba, bool counted);
 // The status of entries [from, to) of a block whose names are at names; a link is followed, a
 // dangling one gives its own status. The attribute bits come from the disk's DOS bits where source has
 // them (samba says which of those entries, first the index of entry from), else from the mode.

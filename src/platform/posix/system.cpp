@@ -359,10 +359,11 @@ std::optional<Entry> file_entry(std::string_view path)
     struct stat own {};
     const bool link = ::fstatat(dir.get(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
     detail::Record r{};
-    detail::query_entry(dir.get(), r, name.c_str(), 0, detail::dos_source(dir.get()), nullptr, false);
+    detail::Owner owner{};
+    detail::query_entry(dir.get(), r, &owner, name.c_str(), 0, detail::dos_source(dir.get()), nullptr, false);
     if (r.error != 0)
         return std::nullopt;
-    return Entry{{}, r.attrs, 0, r.size, r.mtime, r.mode, r.uid, r.gid, link, r.dos != 0};
+    return Entry{{}, r.attrs, 0, r.size, r.mtime, r.mode, owner.uid, owner.gid, link, r.dos != 0};
 }
 
 std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)

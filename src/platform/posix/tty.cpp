@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "handles.h"
@@ -167,20 +169,38 @@ int next_byte(int fd, int timeout_ms)
     }
 }
 
-// After an ESC: consumes the rest of a key's sequence. True when there was one.
-bool consume_sequence(int fd)
+// The sequences of the keys the pager tells apart, after their ESC, as xterm, the Linux console and
+// the VT220 send them.
+constexpr struct {
+    std::string_view sequence;
+    int key;
+} named_keys[] = {
+    {"[5~", key_page_up}, {"[6~", key_page_down}, {"[H", key_home}, {"[1~", key_home}, {"[7~", key_home},
+    {"OH", key_home},     {"[F", key_end},        {"[4~", key_end}, {"[8~", key_end},  {"OF", key_end},
+};
+
+// After an ESC: consumes the rest of a key's sequence. The key it names, 0 for another, or nullopt
+// when there was none (ESC alone).
+std::optional<int> consume_sequence(int fd)
 {
     const int first = next_byte(fd, sequence_ms);
     if (first < 0)
-        return false;
+        return std::nullopt;
+    std::string sequence(1, static_cast<char>(first));
     if (first == '[') {  // CSI: parameters and intermediates up to a final byte
-        for (int c = next_byte(fd, sequence_ms); c >= 0; c = next_byte(fd, sequence_ms))
+        for (int c = next_byte(fd, sequence_ms); c >= 0; c = next_byte(fd, sequence_ms)) {
+            sequence += static_cast<char>(c);
             if (c >= 0x40 && c <= 0x7E)
                 break;
+        }
     } else if (first == 'O') {  // SS3: one more byte
-        next_byte(fd, sequence_ms);
+        if (const int c = next_byte(fd, sequence_ms); c >= 0)
+            sequence += static_cast<char>(c);
     }
-    return true;  // anything else: Alt together with that key
+    for (const auto& k : named_keys)
+        if (k.sequence == sequence)
+            return k.key;
+    return 0;  // anything else, Alt together with a key among them
 }
 
 // The terminal in raw mode for as long as this lives, with the signals that could end or stop the
@@ -251,8 +271,9 @@ int read_key(std::string_view restore, std::string_view again)
     again_bytes = again;
     const RawMode raw{fd.get()};
     int key = next_byte(fd.get(), -1);
-    if (key == esc && consume_sequence(fd.get()))
-        key = 0;
+    if (key == esc)
+        if (const std::optional<int> named = consume_sequence(fd.get()))
+            key = *named;
     return key;
 }
 

@@ -231,6 +231,18 @@ std::optional<int> key_of(const INPUT_RECORD& record)
     // Some consoles (Wine's among them) give ESC no character: its key code says it.
     if (k.wVirtualKeyCode == VK_ESCAPE)
         return esc;
+    switch (k.wVirtualKeyCode) {  // the keys the pager tells apart
+    case VK_PRIOR:
+        return key_page_up;
+    case VK_NEXT:
+        return key_page_down;
+    case VK_HOME:
+        return key_home;
+    case VK_END:
+        return key_end;
+    default:
+        break;
+    }
     const wchar_t c = k.uChar.UnicodeChar;
     if (c == 0)
         return 0;  // a key without a character (an arrow, F1): as a terminal's sequence
