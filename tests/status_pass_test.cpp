@@ -268,8 +268,10 @@ TEST(StatusPass, FastAnswersAmongSlowOnesLeaveTheQueriesSideBySide)
         // time anyway); 0 where workers that took fast pieces meet the slow ones.
         int company;
     } shapes[] = {
-        {"one fast answer, the root's \"..\"", "..", 1, 2, 1'000, 16},
-        {"one fast answer", "e1", 1, 2, 1'000, 16},
+        // Eight, not more: a loaded machine (the sanitizers, eight tests at once) was seen to start no
+        // more than fifteen workers in time; the fault this catches leaves one in flight.
+        {"one fast answer, the root's \"..\"", "..", 1, 2, 1'000, 8},
+        {"one fast answer", "e1", 1, 2, 1'000, 8},
         {"a run of fast answers", "e1", 1'000, 2'000, 2'000, 0},
     };
     for (const auto& shape : shapes) {
@@ -285,7 +287,7 @@ TEST(StatusPass, FastAnswersAmongSlowOnesLeaveTheQueriesSideBySide)
             EXPECT_TRUE(run.wrong.empty()) << where;
             EXPECT_EQ(run.workers_left, 0u) << where;
             if (rings || shape.company > 0) {
-                EXPECT_GE(share.most_in_flight_late, 16) << where << ": the later entries one after another";
+                EXPECT_GE(share.most_in_flight_late, 8) << where << ": the later entries one after another";
             }
             if (shape.fast_to == 2) {
                 EXPECT_LE(share.most_slow_in_a_row, 1) << where << ": taken for fast";
