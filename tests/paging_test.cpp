@@ -106,6 +106,43 @@ TEST_F(Paged, EscQuitsAndLeavesThePrompt)
     expect_restored();
 }
 
+TEST_F(Paged, BackAndForthOverThePages)
+{
+    // Ten rows: the first page holds lines 1 to 8, every later one its header and seven lines.
+    start(10);
+    ASSERT_TRUE(at_prompt());
+    term->type(" ");
+    ASSERT_TRUE(at_prompt(2));
+    term->type(" ");
+    ASSERT_TRUE(at_prompt(3));
+    EXPECT_EQ(term->row(0), pages.header());
+    expect_lines(1, 7, 16);
+    // The page before, by each of its keys, as it was drawn; the first one as the first page.
+    term->type("\x1b[5~");  // PgUp
+    ASSERT_TRUE(at_prompt(4));
+    EXPECT_EQ(term->row(0), pages.header());
+    expect_lines(1, 7, 9);
+    term->type("b");
+    ASSERT_TRUE(at_prompt(5));
+    expect_lines(0, 7, 1);
+    term->type("\x7f");  // Backspace on the first page: the first page still
+    ASSERT_TRUE(at_prompt(6));
+    expect_lines(0, 7, 1);
+    // On again from there, then the first page from a later one.
+    term->type(" ");
+    ASSERT_TRUE(at_prompt(7));
+    expect_lines(1, 7, 9);
+    term->type("\x1b[H");  // Home
+    ASSERT_TRUE(at_prompt(8));
+    expect_lines(0, 7, 1);
+    // The last page: the listing's end, as paging on to it ends it.
+    term->type("G");
+    EXPECT_EQ(term->wait_exit(), 0);
+    EXPECT_EQ(term->row(0), pages.header());
+    expect_lines(1, 2, 51);
+    expect_restored();
+}
+
 TEST_F(Paged, InlineListsWhereTheCursorIsAndLeavesTheListingAlone)
 {
     for (const bool from_environment : {false, true}) {
@@ -498,6 +535,11 @@ TEST(PagedLargeFolder, EachPageIsThatOfTheWholeListingAndTheWiderSizeColumnStart
         for (int r = 1; r < 23; ++r)
             EXPECT_EQ(term.row(r), lines[next++]) << "page " << page << " row " << r;
     }
+    // Back to the first page, drawn now from the whole listing: the column every size fits.
+    term.type("g");
+    ASSERT_TRUE(term.wait_for(prompt, 5) && term.wait_raw());
+    for (int r = 0; r < 23; ++r)
+        EXPECT_EQ(term.row(r), lines[static_cast<std::size_t>(r)]) << "row " << r;
     term.type("\x1b");
     EXPECT_EQ(term.wait_exit(), 0);
 }

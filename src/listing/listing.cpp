@@ -392,6 +392,8 @@ void cut_short_message(const Listing& job, std::string_view reason)
 }
 
 constexpr std::size_t stopped = static_cast<std::size_t>(-1);
+// What lines_of returns when the user asked at a prompt to go elsewhere (Page::jump).
+constexpr std::size_t moved = static_cast<std::size_t>(-3);
 
 // Writes the lines of entries [from, to) in listing order, entry_at(k) giving the k-th, the first
 // dirs of which are directories, through the pager when there is one; a line goes through it as the
@@ -423,17 +425,59 @@ std::size_t lines_of(const Layout& layout, EntryAt&& entry_at, std::size_t dirs,
         }
         const int rows = page->screen.rows > 0 ? rows_of_line(line, page->screen.cols) : 1;
         const int turned = page->turned;
+        page->next = k;
         if (!make_room(*page, rows, job))
             return stopped;
+        if (page->jump)
+            return moved;
         if (one_page && page->turned != turned)
             return k;
         line(writer);
+        page->next = k + 1;
         if (!line_written(*page, rows, job))
             return stopped;
+        if (page->jump)
+            return moved;
         if (one_page && page->turned != turned)
             return k + 1;
     }
     return to;
+}
+
+// Where the last page of the listing begins, found by measuring its lines from the last page shown on,
+// as the pager would turn them; its place is noted with the others'.
+template <class EntryAt>
+std::size_t last_page_start(const Layout& layout, EntryAt&& entry_at, std::size_t dirs, std::size_t n, Page& page)
+{
+    const Listing& job = layout.job;
+    const int height = page_height(page, job);
+    const int header = continuation_rows(page, job);
+    std::size_t start = page.starts.back();
+    int used = page.starts.size() == 1 ? 0 : header;
+    int entries = 0;
+    for (std::size_t k = start; k < n; ++k) {
+        const platform::Entry e = entry_at(k);
+        if (k >= dirs && e.error != 0)
+            continue;  // its report is no line of the pager's
+        const auto line = [&](auto& columns) {
+            k < dirs ? dir_line(columns, layout, e) : file_line(columns, layout, e);
+        };
+        const int rows = rows_of_line(line, page.screen.cols);
+        if (entries > 0 && used + rows > height) {
+            page.starts.push_back(start = k);
+            used = header;
+            entries = 0;
+        }
+        used += rows;
+        ++entries;
+        if (used >= height && k + 1 < n) {
+            page.starts.push_back(start = k + 1);
+            used = header;
+            entries = 0;
+        }
+    }
+    page.page = page.starts.size() - 1;
+    return start;
 }
 
 // Lines [from, n) of the snapshot in its order through the pager, an entry whose status is unknown
@@ -442,14 +486,23 @@ bool paged_lines(const Layout& layout, const platform::Snapshot& snap, std::size
 {
     const auto listed = [&snap](std::size_t k) { return snap.listed(k); };
     const std::size_t n = snap.listed_size();
-    for (std::size_t k = from; k < n; ++k) {
+    std::size_t k = from;
+    for (;;) {
+        // A move asked at the last prompt (of the first page, too): the lines are the snapshot's still.
+        if (page.jump) {
+            k = *page.jump == last_page ? last_page_start(layout, listed, snap.directories(), n, page) : *page.jump;
+            page.jump.reset();
+        }
+        if (k >= n)
+            return true;
         k = lines_of(layout, listed, snap.directories(), k, n, &page);
         if (k == stopped)
             return false;
+        if (k == moved)
+            continue;
         if (k < n)
-            cannot_stat(snap.listed(k));
+            cannot_stat(snap.listed(k++));
     }
-    return true;
 }
 
 // The listing order from what the reading said of each entry, made while the statuses still come.
@@ -571,6 +624,7 @@ std::pair<Page, std::size_t> first_page(const Listing& job, const FirstEntries& 
     const Layout layout{job, std::max(size_columns, digits(largest))};
     std::pair<Page, std::size_t> written{Page{job.screen}, 0};
     Page& page = written.first;
+    page.movable = true;  // the one listing of the run: its lines stay to go back to
     std::size_t& k = written.second;
     const auto entry_at = [&entries](std::size_t at) { return entries[at]; };
     while (k < entries.size()) {
@@ -856,6 +910,7 @@ void list_directory(const Listing& job)
         out::quit(0);
     }
     Page page{job.screen};
+    page.movable = true;  // the one listing of the run: its lines stay to go back to
     if (list_snapshot(job, *snap, page, true) &&
         (!job.choice.total || job.choice.json || total_line(job, *snap, page)) && !snap->read_error().empty())
         cut_short(job, snap->read_error());

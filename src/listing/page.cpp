@@ -16,6 +16,16 @@ namespace {
 // The keys that end the listing at a prompt: ESC, and q as less and more have it.
 constexpr int quit_keys[] = {27, 'q', 'Q'};
 
+// The keys that move in a listing, as less has them; every other key goes on to the next page.
+enum class Move { back, first, last };
+constexpr struct {
+    int key;
+    Move move;
+} move_keys[] = {
+    {'b', Move::back},  {platform::key_page_up, Move::back}, {0x7F, Move::back}, {0x08, Move::back},
+    {'g', Move::first}, {platform::key_home, Move::first},   {'G', Move::last},  {platform::key_end, Move::last},
+};
+
 // Rows a page holds before its prompt: the prompt and the row the cursor ends on take the rest. On a
 // screen of three rows or fewer every line gets a page of its own.
 int height(const Page& page, const Listing& job)
@@ -56,6 +66,19 @@ bool turn(Page& page, const Listing& job)
         erase_prompt(page, job);
     if (key < 0 || std::find(std::begin(quit_keys), std::end(quit_keys), key) != std::end(quit_keys))
         return false;
+    const auto* move =
+        std::find_if(std::begin(move_keys), std::end(move_keys), [key](const auto& m) { return m.key == key; });
+    page.jump.reset();
+    if (page.movable && move != std::end(move_keys)) {
+        if (move->move == Move::last) {
+            page.jump = last_page;  // its place and number are the listing's to find
+        } else {                    // the page before, or the first; on the first page either is the first
+            page.page = move->move == Move::back && page.page > 0 ? page.page - 1 : 0;
+            page.jump = page.starts[page.page];
+        }
+    } else {
+        ++page.page;
+    }
     page.screen = platform::screen_size();
     if (inline_lines) {
         page.used = 0;
@@ -64,6 +87,12 @@ bool turn(Page& page, const Listing& job)
         return true;
     }
     console::clear_screen();
+    if (page.jump == std::size_t{0}) {  // the first page, as it was first drawn: no header
+        page.used = 0;
+        page.entries = 0;
+        ++page.turned;
+        return true;
+    }
     out::put_color(palette::plain);
     out::put(job.cat.continuing);
     out::put_printable(job.dir);
@@ -80,6 +109,19 @@ bool turn(Page& page, const Listing& job)
 
 }  // namespace
 
+int page_height(const Page& page, const Listing& job) { return height(page, job); }
+
+int continuation_rows(const Page& page, const Listing& job)
+{
+    if (!out::mode().screen)
+        return 0;  // inline pages have none
+    out::Rows header{static_cast<std::size_t>(std::max(page.screen.cols, 0))};
+    header.cells(job.cat.continuing.size());
+    out::advance_printable(header, job.dir);
+    header.cells(1);
+    return header.rows;
+}
+
 int rows_of(const Page& page, std::size_t width)
 {
     out::Rows at{static_cast<std::size_t>(std::max(page.screen.cols, 0))};
@@ -89,7 +131,11 @@ int rows_of(const Page& page, std::size_t width)
 
 bool make_room(Page& page, int rows, const Listing& job)
 {
-    if (page.screen.rows <= 0 || page.entries == 0 || page.used + rows <= height(page, job))
+    if (page.screen.rows <= 0)
+        return true;
+    if (page.entries == 0 && page.starts.size() <= page.page)  // the first line of a page not seen before
+        page.starts.resize(page.page + 1, page.next);
+    if (page.entries == 0 || page.used + rows <= height(page, job))
         return true;
     return turn(page, job);
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <vector>
 
 #include "listing/listing.h"
 #include "platform/platform.h"
@@ -14,7 +16,22 @@ struct Page {
     int used = 0;                 // rows of this page written so far, its header included
     int entries = 0;              // lines of the listing on this page
     int turned = 0;               // pages turned so far
+    // For a pager that can go back (one listing's, whose lines the snapshot holds): where each page
+    // shown so far begins (starts[i], the listing's line at the head of page i), the page on the
+    // screen, and the line the user asked to go to at the last prompt, if any.
+    bool movable = false;
+    std::vector<std::size_t> starts = {};
+    std::size_t page = 0;
+    std::optional<std::size_t> jump = {};
+    std::size_t next = 0;  // the listing's line about to be written, told by the listing
 };
+
+// What jump holds for the last page, which the listing finds by measuring the lines to its end.
+inline constexpr std::size_t last_page = static_cast<std::size_t>(-2);
+
+// The rows a page holds before its prompt, and the rows its continuation header takes.
+int page_height(const Page& page, const Listing& job);
+int continuation_rows(const Page& page, const Listing& job);
 
 // The screen rows that a line of width columns fills: it wraps at the screen's width.
 int rows_of(const Page& page, std::size_t width);
