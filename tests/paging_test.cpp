@@ -143,6 +143,24 @@ TEST_F(Paged, BackAndForthOverThePages)
     expect_restored();
 }
 
+TEST_F(Paged, AQuestionMarkShowsTheKeysUntilTheNextKey)
+{
+    const std::string help = "b PgUp: back  g Home: first  G End: last  other keys: next  ESC q: quit";
+    start(10);
+    ASSERT_TRUE(at_prompt());
+    term->type("?");
+    ASSERT_TRUE(term->wait_for(help));
+    EXPECT_EQ(term->row(8), help);
+    expect_lines(0, 7, 1);
+    // The next key answers the prompt as it would have.
+    term->type(" ");
+    ASSERT_TRUE(at_prompt(2));
+    expect_lines(1, 7, 9);
+    term->type("q");
+    EXPECT_EQ(term->wait_exit(), 0);
+    expect_restored();
+}
+
 TEST_F(Paged, InlineListsWhereTheCursorIsAndLeavesTheListingAlone)
 {
     for (const bool from_environment : {false, true}) {

@@ -81,8 +81,8 @@ constexpr std::string_view usage =
     "  --               jedes Wort danach ist ein Name, keine Option\n"
     "\n"
     "An der Eingabeaufforderung einer Seite beendet ESC oder q die Anzeige; b, Bild-auf oder die\n"
-    "R\201cktaste zeigt die Seite davor, g oder Pos1 die erste, G oder Ende die letzte; jede andere\n"
-    "Taste die n\204chste Seite.\n"
+    "R\201cktaste zeigt die Seite davor, g oder Pos1 die erste, G oder Ende die letzte, ? die Tasten;\n"
+    "jede andere Taste die n\204chste Seite.\n"
     "\n"
     "Umgebung:\n"
     "  KW_OPTIONS       Optionen, die vor denen der Kommandozeile gelesen werden, z. B. --inline;\n"
@@ -108,6 +108,7 @@ const Catalog german{
     .no_memory = {"Der Speicher reicht nicht, um  ", "  anzuzeigen.\n"},
     .cut_short = {"Das Verzeichnis  ", "  konnte nicht bis zum Ende gelesen werden: "},
     .prompt = "Mit  ESC  beenden oder  weiter  mit irgendeiner Taste    (Hilfe: kv -h)",
+    .key_help = "b Bild-auf: zur\201ck  g Pos1: erste  G Ende: letzte  sonst: weiter  ESC q: Ende",
     .continuing = "(Fortsetzung von ",
     .folder_header = " Verzeichnis von ",
     .total_folders = {"Verzeichnis", "Verzeichnisse"},

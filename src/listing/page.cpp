@@ -36,12 +36,27 @@ int height(const Page& page, const Listing& job)
 }
 
 // Inline, the prompt goes when a key is read: the cursor is back at its first cell, with nothing
-// below it, so that what is left above holds the listing alone, as more leaves it.
-void erase_prompt(const Page& page, const Listing& job)
+// below it, so that what is left above holds the listing alone, as more leaves it. The same takes the
+// prompt away for the keys' help. width: of what stands on the prompt's line.
+void erase_prompt(const Page& page, std::size_t width)
 {
     out::put("\x1b[");
-    out::put_number(static_cast<std::uint64_t>(rows_of(page, job.cat.prompt.size())), 0);
+    out::put_number(static_cast<std::uint64_t>(rows_of(page, width)), 0);
     out::put("A\r\x1b[J");
+}
+
+// The key help in the prompt's place, cut to the screen's width so that it takes one row as the
+// prompt does; its width.
+std::size_t show_key_help(const Page& page, const Listing& job)
+{
+    erase_prompt(page, job.cat.prompt.size());
+    const auto cols = static_cast<std::size_t>(std::max(page.screen.cols - 1, 1));
+    const std::string_view help = job.cat.key_help.substr(0, std::min(job.cat.key_help.size(), cols));
+    out::put_color(palette::plain);
+    out::put(help);
+    out::put('\n');
+    out::flush();
+    return help.size();
 }
 
 // The prompt, one key, then a cleared screen of the size the terminal has now, and the header; inline,
@@ -58,12 +73,18 @@ bool turn(Page& page, const Listing& job)
     }
     out::put_held(prompt);
     out::flush();
-    const int key = platform::read_key(out::color_reset(), prompt.bytes);
+    int key = platform::read_key(out::color_reset(), prompt.bytes);
+    std::size_t on_line = job.cat.prompt.size();  // what the prompt's line holds
+    // "?": the keys, until the next key, which then answers the prompt.
+    while (key == '?' && page.movable) {
+        on_line = show_key_help(page, job);
+        key = platform::read_key(out::color_reset(), prompt.bytes);
+    }
     if (key == platform::terminal_gone)
         out::discard();  // nobody is there to read what is left
     const bool inline_lines = !out::mode().screen;
     if (inline_lines && key != platform::terminal_gone)
-        erase_prompt(page, job);
+        erase_prompt(page, on_line);
     if (key < 0 || std::find(std::begin(quit_keys), std::end(quit_keys), key) != std::end(quit_keys))
         return false;
     const auto* move =
