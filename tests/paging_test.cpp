@@ -145,7 +145,7 @@ TEST_F(Paged, BackAndForthOverThePages)
 
 TEST_F(Paged, AQuestionMarkShowsTheKeysUntilTheNextKey)
 {
-    const std::string help = "b PgUp: back  g Home: first  G End: last  other keys: next  ESC q: quit";
+    const std::string help = "b PgUp: back  g Home: first  G End: last  /: find  n N: again  ESC q: quit";
     start(10);
     ASSERT_TRUE(at_prompt());
     term->type("?");
@@ -156,6 +156,39 @@ TEST_F(Paged, AQuestionMarkShowsTheKeysUntilTheNextKey)
     term->type(" ");
     ASSERT_TRUE(at_prompt(2));
     expect_lines(1, 7, 9);
+    term->type("q");
+    EXPECT_EQ(term->wait_exit(), 0);
+    expect_restored();
+}
+
+TEST_F(Paged, FindANameOnALaterPageOnAnEarlierOneAndNone)
+{
+    start(10);
+    ASSERT_TRUE(at_prompt());
+    // A later page: the one that holds f20 (pages of seven lines after the first's eight), its name
+    // drawn in reverse video; case-blind.
+    term->type("/F2");
+    ASSERT_TRUE(term->wait_for("/F2"));
+    term->type("0\r");
+    ASSERT_TRUE(at_prompt(2));
+    EXPECT_EQ(term->row(0), pages.header());
+    expect_lines(1, 7, 30);
+    EXPECT_NE(term->output().find("\x1b[7mf20\x1b[27m"), std::string::npos);
+    // The next match comes round the end: the only one again, and the prompt's line says so.
+    term->type("n");
+    ASSERT_TRUE(term->wait_for("From the other end: F20"));
+    expect_lines(1, 7, 30);
+    // None: said on the prompt's line, and the page stays.
+    term->type("/zz\r");
+    ASSERT_TRUE(term->wait_for("Not found: zz"));
+    expect_lines(1, 7, 30);
+    // An earlier one: from the current page on, round the end, to the first page.
+    term->type("/d0\r");
+    ASSERT_TRUE(at_prompt(4));
+    expect_lines(0, 7, 1);
+    // ESC leaves the line of the text to find.
+    term->type("/x\x1b");
+    ASSERT_TRUE(at_prompt(5));
     term->type("q");
     EXPECT_EQ(term->wait_exit(), 0);
     expect_restored();

@@ -26,6 +26,7 @@ struct Catalog {
     std::array<std::string_view, 2> cut_short;     // for a directory not read to its end, around it; the reason follows
     std::string_view prompt;                       // page prompt
     std::string_view key_help;                     // in the prompt's place after "?"
+    std::string_view not_found, search_wrapped;    // in the prompt's place, before the text sought
     std::string_view continuing;                   // continuation header, before the directory text
     std::string_view folder_header;                // before a folder's name, ahead of its lines among others
     // The line of totals: one and more folders, files and bytes, then what the free bytes are, and the

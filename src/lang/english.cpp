@@ -83,7 +83,8 @@ constexpr std::string_view usage =
     "  --               every word after it is a name, not an option\n"
     "\n"
     "At a page's prompt ESC or q ends the listing; b, PgUp or Backspace shows the page before, g or\n"
-    "Home the first, G or End the last, ? the keys; any other key the next page.\n"
+    "Home the first, G or End the last; /TEXT and Enter the page with the next name that holds TEXT,\n"
+    "n and N the next and the one before; ? the keys; any other key the next page.\n"
     "\n"
     "Environment:\n"
     "  KW_OPTIONS       options read before the command line's, e.g. --inline; a word on the command\n"
@@ -108,7 +109,9 @@ const Catalog english{
     .no_memory = {"There is not enough memory to list  ", "\n"},
     .cut_short = {"The directory  ", "  could not be read to its end: "},
     .prompt = "Press any key to continue or  ESC  to quit.  (Help: kw -h)",
-    .key_help = "b PgUp: back  g Home: first  G End: last  other keys: next  ESC q: quit",
+    .key_help = "b PgUp: back  g Home: first  G End: last  /: find  n N: again  ESC q: quit",
+    .not_found = "Not found: ",
+    .search_wrapped = "From the other end: ",
     .continuing = "(Continuing ",
     .folder_header = " Directory of ",
     .total_folders = {"folder", "folders"},

@@ -81,8 +81,9 @@ constexpr std::string_view usage =
     "  --               jedes Wort danach ist ein Name, keine Option\n"
     "\n"
     "An der Eingabeaufforderung einer Seite beendet ESC oder q die Anzeige; b, Bild-auf oder die\n"
-    "R\201cktaste zeigt die Seite davor, g oder Pos1 die erste, G oder Ende die letzte, ? die Tasten;\n"
-    "jede andere Taste die n\204chste Seite.\n"
+    "R\201cktaste zeigt die Seite davor, g oder Pos1 die erste, G oder Ende die letzte; /TEXT und\n"
+    "Eingabe die Seite mit dem n\204chsten Namen, der TEXT enth\204lt, n und N den n\204chsten und den davor;\n"
+    "? die Tasten; jede andere Taste die n\204chste Seite.\n"
     "\n"
     "Umgebung:\n"
     "  KW_OPTIONS       Optionen, die vor denen der Kommandozeile gelesen werden, z. B. --inline;\n"
@@ -108,7 +109,9 @@ const Catalog german{
     .no_memory = {"Der Speicher reicht nicht, um  ", "  anzuzeigen.\n"},
     .cut_short = {"Das Verzeichnis  ", "  konnte nicht bis zum Ende gelesen werden: "},
     .prompt = "Mit  ESC  beenden oder  weiter  mit irgendeiner Taste    (Hilfe: kv -h)",
-    .key_help = "b Bild-auf: zur\201ck  g Pos1: erste  G Ende: letzte  sonst: weiter  ESC q: Ende",
+    .key_help = "b Bild-auf: zur\201ck  g Pos1: erste  G Ende: letzte  /: suchen  n N: weiter  ESC q: Ende",
+    .not_found = "Nicht gefunden: ",
+    .search_wrapped = "Vom anderen Ende: ",
     .continuing = "(Fortsetzung von ",
     .folder_header = " Verzeichnis von ",
     .total_folders = {"Verzeichnis", "Verzeichnisse"},

@@ -61,8 +61,9 @@ std::size_t digits(std::uint64_t n)
 // A line's columns go either to the output or into a count of the screen columns they take: the one
 // description of each line below serves both, so the paging counts what is written.
 struct Writer {
-    out::Line& line;   // each line put together, then put whole
-    char ends = '\n';  // or NUL, with --zero
+    out::Line& line;      // each line put together, then put whole
+    char ends = '\n';     // or NUL, with --zero
+    bool marked = false;  // the name in reverse video: the one a search found
     void text(std::string_view t) const { line.put(t); }
     bool colors() const { return line.colors(); }
     void color(std::string_view sequence) const { line.put_color(sequence); }
@@ -84,7 +85,14 @@ struct Writer {
             line.put(date_text(*t, mtime, choice.time_style, choice.time_format));
         }
     }
-    void name(std::string_view n) const { line.put_printable(n); }
+    void name(std::string_view n) const
+    {
+        if (marked)
+            line.put_sequence("\x1b[7m");
+        line.put_printable(n);
+        if (marked)
+            line.put_sequence("\x1b[27m");
+    }
     // Around a name: a link to its file, which a terminal opens on a click (OSC 8).
     void link(std::string_view url) const
     {
@@ -412,6 +420,7 @@ std::size_t lines_of(const Layout& layout, EntryAt&& entry_at, std::size_t dirs,
     }
     out::Line composed;
     const Writer writer{composed, line_end(job)};
+    const Writer marked{composed, line_end(job), true};  // the line a search found
     for (std::size_t k = from; k < to; ++k) {
         const platform::Entry e = entry_at(k);
         if (k >= dirs && e.error != 0)
@@ -432,7 +441,10 @@ std::size_t lines_of(const Layout& layout, EntryAt&& entry_at, std::size_t dirs,
             return moved;
         if (one_page && page->turned != turned)
             return k;
-        line(writer);
+        if (page->found == k)
+            line(marked);
+        else
+            line(writer);
         page->next = k + 1;
         if (!line_written(*page, rows, job))
             return stopped;
@@ -444,40 +456,68 @@ std::size_t lines_of(const Layout& layout, EntryAt&& entry_at, std::size_t dirs,
     return to;
 }
 
-// Where the last page of the listing begins, found by measuring its lines from the last page shown on,
-// as the pager would turn them; its place is noted with the others'.
+// Where the page that holds line begins (the last page for last_page), found by measuring the lines
+// from the last page shown on, as the pager would turn them; the places found are noted with the
+// others', and the page is the pager's.
 template <class EntryAt>
-std::size_t last_page_start(const Layout& layout, EntryAt&& entry_at, std::size_t dirs, std::size_t n, Page& page)
+std::size_t start_of_page_holding(const Layout& layout, EntryAt&& entry_at, std::size_t dirs, std::size_t n, Page& page,
+                                  std::size_t line)
 {
+    const auto holding = [&page, line] {
+        const auto after = std::upper_bound(page.starts.begin(), page.starts.end(), line);
+        page.page = static_cast<std::size_t>(after - page.starts.begin()) - 1;
+        return page.starts[page.page];
+    };
+    if (line < page.starts.back())
+        return holding();
     const Listing& job = layout.job;
     const int height = page_height(page, job);
     const int header = continuation_rows(page, job);
-    std::size_t start = page.starts.back();
     int used = page.starts.size() == 1 ? 0 : header;
     int entries = 0;
-    for (std::size_t k = start; k < n; ++k) {
+    for (std::size_t k = page.starts.back(); k < n && k <= line; ++k) {
         const platform::Entry e = entry_at(k);
         if (k >= dirs && e.error != 0)
             continue;  // its report is no line of the pager's
-        const auto line = [&](auto& columns) {
-            k < dirs ? dir_line(columns, layout, e) : file_line(columns, layout, e);
-        };
-        const int rows = rows_of_line(line, page.screen.cols);
+        const auto columns = [&](auto& to) { k < dirs ? dir_line(to, layout, e) : file_line(to, layout, e); };
+        const int rows = rows_of_line(columns, page.screen.cols);
         if (entries > 0 && used + rows > height) {
-            page.starts.push_back(start = k);
+            page.starts.push_back(k);
             used = header;
             entries = 0;
         }
         used += rows;
         ++entries;
-        if (used >= height && k + 1 < n) {
-            page.starts.push_back(start = k + 1);
+        if (used >= height && k + 1 < n && k + 1 <= line) {
+            page.starts.push_back(k + 1);
             used = header;
             entries = 0;
         }
     }
-    page.page = page.starts.size() - 1;
-    return start;
+    return holding();
+}
+
+// The first line from from on (back from it when not forward), round the end, whose name holds text,
+// ASCII letters in either case as the order compares them.
+std::optional<Page::Found> find_name(const platform::Snapshot& snap, std::string_view text, std::size_t from,
+                                     bool forward)
+{
+    const std::size_t n = snap.listed_size();
+    if (n == 0)
+        return std::nullopt;
+    from = std::min(from, n - 1);
+    std::string folded_text{text};
+    std::transform(folded_text.begin(), folded_text.end(), folded_text.begin(), ascii_upper);
+    std::string folded;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = forward ? (from + i) % n : (from + n - i) % n;
+        const std::string_view name = snap.listed(k).name;
+        folded.assign(name);
+        std::transform(folded.begin(), folded.end(), folded.begin(), ascii_upper);
+        if (folded.find(folded_text) != std::string::npos)
+            return Page::Found{k, forward ? k < from : k > from};
+    }
+    return std::nullopt;
 }
 
 // Lines [from, n) of the snapshot in its order through the pager, an entry whose status is unknown
@@ -490,7 +530,12 @@ bool paged_lines(const Layout& layout, const platform::Snapshot& snap, std::size
     for (;;) {
         // A move asked at the last prompt (of the first page, too): the lines are the snapshot's still.
         if (page.jump) {
-            k = *page.jump == last_page ? last_page_start(layout, listed, snap.directories(), n, page) : *page.jump;
+            const std::size_t line = *page.jump == last_page    ? n - 1
+                                     : *page.jump == found_page ? *page.found
+                                                                : *page.jump;
+            k = *page.jump == last_page || *page.jump == found_page
+                    ? start_of_page_holding(layout, listed, snap.directories(), n, page, line)
+                    : *page.jump;
             page.jump.reset();
         }
         if (k >= n)
@@ -849,6 +894,10 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
     const Layout layout{job, std::max(size_columns, digits(snap.largest_file_size())),
                         job.choice.long_form ? &owners : nullptr, job.path, link_base_of(job, job.path)};
 
+    if (paged && page.movable)
+        page.find = [&snap](std::string_view text, std::size_t from, bool forward) {
+            return find_name(snap, text, from, forward);
+        };
     if (paged || threads == 1 || n < parallel_from) {
         if (!paged_lines(layout, snap, written, page))
             return false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <optional>
+#include <string>
 
 #include "console/console.h"
 #include "console/output.h"
@@ -59,6 +61,40 @@ std::size_t show_key_help(const Page& page, const Listing& job)
     return help.size();
 }
 
+// A line of the pager's own in the prompt's place: what it says, then text as a name is shown.
+std::size_t prompt_line(const Page& page, std::size_t on_line, std::string_view says, std::string_view text = {})
+{
+    erase_prompt(page, on_line);
+    out::put_color(palette::plain);
+    out::put(says);
+    out::put_printable(text);
+    out::put('\n');
+    out::flush();
+    return says.size() + out::printable_width(text);
+}
+
+// "/": the text to find, typed on the prompt's line (Backspace takes a character back); nullopt when
+// ESC leaves it.
+std::optional<std::string> read_text(const Page& page, std::size_t& on_line, std::string_view restore,
+                                     std::string_view again)
+{
+    std::string text;
+    for (;;) {
+        on_line = prompt_line(page, on_line, "/", text);
+        const int key = platform::read_key(restore, again, true);
+        if (key == '\r' || key == '\n')
+            return text;
+        if (key < 0 || key == 27)
+            return std::nullopt;
+        if (key == 0x7F || key == 0x08) {
+            if (!text.empty())
+                text.pop_back();
+        } else if (key >= 0x20 && key <= 0xFF) {
+            text += static_cast<char>(key);
+        }
+    }
+}
+
 // The prompt, one key, then a cleared screen of the size the terminal has now, and the header; inline,
 // the prompt erased, and the next page goes on below the last.
 bool turn(Page& page, const Listing& job)
@@ -73,11 +109,38 @@ bool turn(Page& page, const Listing& job)
     }
     out::put_held(prompt);
     out::flush();
-    int key = platform::read_key(out::color_reset(), prompt.bytes);
     std::size_t on_line = job.cat.prompt.size();  // what the prompt's line holds
-    // "?": the keys, until the next key, which then answers the prompt.
-    while (key == '?' && page.movable) {
-        on_line = show_key_help(page, job);
+    if (!page.note.empty()) {                     // the search came round the end: said in the prompt's place first
+        on_line = prompt_line(page, on_line, page.note, page.sought);
+        page.note = {};
+    }
+    int key = platform::read_key(out::color_reset(), prompt.bytes);
+    std::optional<Page::Found> found;
+    for (;;) {
+        // "?": the keys, until the next key, which then answers the prompt.
+        if (key == '?' && page.movable) {
+            on_line = show_key_help(page, job);
+        } else if (key == '/' && page.movable && page.find) {
+            if (const std::optional<std::string> text = read_text(page, on_line, out::color_reset(), prompt.bytes);
+                text && !text->empty()) {
+                page.sought = *text;
+                found = page.find(page.sought, page.starts[page.page], true);
+                if (found)
+                    break;
+                on_line = prompt_line(page, on_line, job.cat.not_found, page.sought);  // and the page stays
+            } else {
+                on_line = prompt_line(page, on_line, job.cat.prompt);
+            }
+        } else if ((key == 'n' || key == 'N') && page.movable && page.find && page.found) {
+            const std::size_t from = *page.found;
+            found = page.find(
+                page.sought, key == 'n' ? from + 1 : (from == 0 ? static_cast<std::size_t>(-1) : from - 1), key == 'n');
+            if (found)
+                break;
+            on_line = prompt_line(page, on_line, job.cat.not_found, page.sought);
+        } else {
+            break;
+        }
         key = platform::read_key(out::color_reset(), prompt.bytes);
     }
     if (key == platform::terminal_gone)
@@ -90,7 +153,13 @@ bool turn(Page& page, const Listing& job)
     const auto* move =
         std::find_if(std::begin(move_keys), std::end(move_keys), [key](const auto& m) { return m.key == key; });
     page.jump.reset();
-    if (page.movable && move != std::end(move_keys)) {
+    if (found) {
+        page.found = found->line;
+        page.note = found->wrapped ? job.cat.search_wrapped : std::string_view{};
+        page.jump = page.starts.size() > 1 && found->line < page.starts[1] ? std::size_t{0} : found_page;
+        if (page.jump == std::size_t{0})
+            page.page = 0;
+    } else if (page.movable && move != std::end(move_keys)) {
         if (move->move == Move::last) {
             page.jump = last_page;  // its place and number are the listing's to find
         } else {                    // the page before, or the first; on the first page either is the first

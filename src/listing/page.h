@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "listing/listing.h"
@@ -24,7 +27,22 @@ struct Page {
     std::size_t page = 0;
     std::optional<std::size_t> jump = {};
     std::size_t next = 0;  // the listing's line about to be written, told by the listing
+
+    // Finding a name ("/", n, N): the listing's search, which gives the first line from a line on
+    // (forward or back, round the end) whose name holds the text; the text sought last, the line it
+    // found (drawn marked), and a word the next prompt says first (the search came round the end).
+    struct Found {
+        std::size_t line;
+        bool wrapped;
+    };
+    std::function<std::optional<Found>(std::string_view text, std::size_t from, bool forward)> find = {};
+    std::string sought = {};
+    std::optional<std::size_t> found = {};
+    std::string_view note = {};
 };
+
+// What jump holds for the page that holds the line found.
+inline constexpr std::size_t found_page = static_cast<std::size_t>(-3);
 
 // What jump holds for the last page, which the listing finds by measuring the lines to its end.
 inline constexpr std::size_t last_page = static_cast<std::size_t>(-2);

@@ -114,7 +114,8 @@ inline constexpr int key_end = 0x10004;
 // their meaning; when a signal ends or stops the process meanwhile, the terminal's mode is restored
 // and restore is written to standard output first; when a stopped process is continued, again is
 // written (the prompt, drawn anew). Both must stay valid while the wait lasts.
-int read_key(std::string_view restore, std::string_view again = {});
+// With typed_ahead, keys typed before the wait do answer it (the next letters of a text being typed).
+int read_key(std::string_view restore, std::string_view again = {}, bool typed_ahead = false);
 
 // From now until the process ends, a signal that ends it from outside (Ctrl+C, Ctrl+\, a request to
 // terminate) writes bytes to standard output first, at whatever moment it comes; a key wait's own

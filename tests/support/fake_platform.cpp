@@ -130,7 +130,7 @@ bool is_directory(std::string_view dir)
     return std::find(current.directories.begin(), current.directories.end(), dir) != current.directories.end();
 }
 
-int read_key(std::string_view restore, std::string_view again)
+int read_key(std::string_view restore, std::string_view again, bool)
 {
     ++current.keys_read;
     if (current.at_key)

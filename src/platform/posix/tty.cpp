@@ -207,7 +207,7 @@ std::optional<int> consume_sequence(int fd)
 // process meanwhile caught so that they restore it first.
 class RawMode {
 public:
-    explicit RawMode(int fd)
+    RawMode(int fd, bool typed_ahead)
     {
         raw_mode = saved_mode;
         // The signal keys keep their meaning: Ctrl+C ends the run, Ctrl+Z suspends it.
@@ -223,7 +223,7 @@ public:
         wait_catches(SIGTSTP, on_stop);
         wait_catches(SIGCONT, on_cont);
         // TCSAFLUSH: what was typed before the prompt was on the screen does not answer it.
-        ::tcsetattr(fd, TCSAFLUSH, &raw_mode);
+        ::tcsetattr(fd, typed_ahead ? TCSANOW : TCSAFLUSH, &raw_mode);
     }
     RawMode(const RawMode&) = delete;
     RawMode& operator=(const RawMode&) = delete;
@@ -262,14 +262,14 @@ void write_on_interrupt(std::string_view bytes)
         catch_signal(sig, on_interrupt);
 }
 
-int read_key(std::string_view restore, std::string_view again)
+int read_key(std::string_view restore, std::string_view again, bool typed_ahead)
 {
     const detail::Fd fd{::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)};
     if (!fd || ::tcgetattr(fd.get(), &saved_mode) != 0)
         return -1;
     restore_bytes = restore;
     again_bytes = again;
-    const RawMode raw{fd.get()};
+    const RawMode raw{fd.get(), typed_ahead};
     int key = next_byte(fd.get(), -1);
     if (key == esc)
         if (const std::optional<int> named = consume_sequence(fd.get()))

@@ -190,7 +190,9 @@ void write_on_interrupt(std::string_view bytes)
 
 // A console program is not stopped and continued, so the prompt is never drawn again; keys typed
 // ahead stay, as the console's own programs keep them.
-int read_key(std::string_view restore, std::string_view)
+// The console keeps what was typed in its queue, which no wait here empties: typed_ahead changes
+// nothing.
+int read_key(std::string_view restore, std::string_view, bool)
 {
     // The console's own input, whatever standard input is; without a console there is no key.
     const detail::Handle in{::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
