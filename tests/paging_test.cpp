@@ -228,6 +228,7 @@ TEST_F(Paged, InlineListsWhereTheCursorIsAndLeavesTheListingAlone)
     // A signal at the prompt still gives the terminal back.
     start(10, {}, {"--inline"});
     ASSERT_TRUE(at_prompt());
+    expect_raw();
     ::kill(term->pid(), SIGINT);
     EXPECT_EQ(term->wait_exit(), 128 + SIGINT);
     expect_restored();
