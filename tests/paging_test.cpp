@@ -225,13 +225,6 @@ TEST_F(Paged, InlineListsWhereTheCursorIsAndLeavesTheListingAlone)
             EXPECT_EQ(out.find(line, at + 1), std::string::npos) << name << " twice";
         }
     }
-    // A signal at the prompt still gives the terminal back.
-    start(10, {}, {"--inline"});
-    ASSERT_TRUE(at_prompt());
-    expect_raw();
-    ::kill(term->pid(), SIGINT);
-    EXPECT_EQ(term->wait_exit(), 128 + SIGINT);
-    expect_restored();
 }
 
 TEST_F(Paged, KeysThatSendSequencesTurnOnePage)
@@ -303,6 +296,15 @@ TEST_F(Paged, SignalsDuringTheWaitRestoreTheTerminal)
         EXPECT_EQ(term->wait_exit(), 128 + sig) << sig;
         expect_restored();
         EXPECT_TRUE(term->output().ends_with(prompt + "\r\n" + reset)) << sig;
+    }
+    // Inline too (its pages are not cleared; the terminal comes back the same).
+    for (int sig : {SIGINT, SIGTERM}) {
+        start(5, {}, {"--inline"});
+        ASSERT_TRUE(at_prompt());
+        expect_raw();
+        ::kill(term->pid(), sig);
+        EXPECT_EQ(term->wait_exit(), 128 + sig) << sig;
+        expect_restored();
     }
 }
 
