@@ -89,11 +89,6 @@ void on_stop(int)
     errno = saved_errno;
 }
 
-// A resize while a key is awaited: the wait ends, and read_key says so.
-volatile std::sig_atomic_t resized = 0;
-
-void on_resize(int) { resized = 1; }
-
 void on_cont(int)
 {
     const int saved_errno = errno;
@@ -160,8 +155,6 @@ int next_byte(int fd, int timeout_ms)
     for (;;) {
         pollfd p{fd, POLLIN, 0};
         const int r = ::poll(&p, 1, timeout_ms);
-        if (r < 0 && errno == EINTR && resized != 0 && timeout_ms < 0)
-            return key_resize;
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -229,8 +222,6 @@ public:
         for_each_fatal([&](int sig) { wait_catches(sig, on_fatal); });
         wait_catches(SIGTSTP, on_stop);
         wait_catches(SIGCONT, on_cont);
-        resized = 0;
-        wait_catches(SIGWINCH, on_resize);
         // TCSAFLUSH: what was typed before the prompt was on the screen does not answer it.
         ::tcsetattr(fd, typed_ahead ? TCSANOW : TCSAFLUSH, &raw_mode);
     }
@@ -245,12 +236,10 @@ public:
             for_each_fatal(add);
             add(SIGTSTP);
             add(SIGCONT);
-            add(SIGWINCH);
         }};
         for_each_fatal(release_signal);
         release_signal(SIGTSTP);
         release_signal(SIGCONT);
-        release_signal(SIGWINCH);
         ::tcsetattr(tty_fd, TCSANOW, &saved_mode);
         tty_fd = -1;
     }
