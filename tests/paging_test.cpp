@@ -472,23 +472,29 @@ TEST(PagedByRows, EveryEntryOfEveryPageIsOnTheScreenWhileThePromptWaits)
     }
 }
 
-TEST(PagedByRows, AResizeTakesEffectOnTheNextPage)
+TEST(PagedByRows, AResizeAtAPromptRedrawsThePage)
 {
     Installed kw;
     const LongNames names(false);
     Terminal term(kw.exe, {names.dir.path.string()}, 25, 80);
     ASSERT_TRUE(term.wait_for(prompt) && term.wait_raw());
+    // Smaller: the page again from its first line, as much of it as the smaller screen holds.
     term.resize(12, 80);
-    term.type(" ");
     ASSERT_TRUE(term.wait_for(prompt, 2) && term.wait_raw());
-    const std::string screen = screen_text(term, 12, 80);
-    EXPECT_EQ(screen.find(names.header()), 0u);
+    std::string screen = screen_text(term, 12, 80);
+    EXPECT_NE(screen.find(names.lines.front()), std::string::npos) << screen;
     EXPECT_NE(screen.find(prompt), std::string::npos);
-    // The page ends where the smaller screen is full: what comes next is not on it.
     std::size_t shown = 0;
     for (const std::string& line : names.lines)
         shown += screen.find(line) != std::string::npos;
     EXPECT_GT(shown, 0u);
+    EXPECT_LT(shown, names.lines.size());
+    // On: the page after that one, in the smaller screen, under its header.
+    term.type(" ");
+    ASSERT_TRUE(term.wait_for(prompt, 3) && term.wait_raw());
+    screen = screen_text(term, 12, 80);
+    EXPECT_EQ(screen.find(names.header()), 0u);
+    EXPECT_NE(screen.find(names.lines[shown]), std::string::npos) << screen;
     term.type("\x1b");
     EXPECT_EQ(term.wait_exit(), 0);
 }

@@ -117,6 +117,11 @@ bool turn(Page& page, const Listing& job)
     int key = platform::read_key(out::color_reset(), prompt.bytes);
     std::optional<Page::Found> found;
     for (;;) {
+        // A resize: a pager that cannot go back waits on, and counts the next page's rows anew.
+        if (key == platform::key_resize && !page.movable) {
+            key = platform::read_key(out::color_reset(), prompt.bytes);
+            continue;
+        }
         // "?": the keys, until the next key, which then answers the prompt.
         if (key == '?' && page.movable) {
             on_line = show_key_help(page, job);
@@ -153,7 +158,12 @@ bool turn(Page& page, const Listing& job)
     const auto* move =
         std::find_if(std::begin(move_keys), std::end(move_keys), [key](const auto& m) { return m.key == key; });
     page.jump.reset();
-    if (found) {
+    if (key == platform::key_resize && page.movable) {
+        // The current page again, from its first line, laid out for the new size: the pages after
+        // it are measured anew as they come.
+        page.starts.resize(page.page + 1);
+        page.jump = page.starts[page.page];
+    } else if (found) {
         page.found = found->line;
         page.note = found->wrapped ? job.cat.search_wrapped : std::string_view{};
         page.jump = page.starts.size() > 1 && found->line < page.starts[1] ? std::size_t{0} : found_page;

@@ -106,15 +106,15 @@ inline constexpr int key_page_up = 0x10001;
 inline constexpr int key_page_down = 0x10002;
 inline constexpr int key_home = 0x10003;
 inline constexpr int key_end = 0x10004;
+inline constexpr int key_resize = 0x10005;  // not a key: the screen changed its size during the wait
 
 // Waits for one key on the terminal without echo. ESC is 27; PgUp, PgDn, Home and End are the keys
-// above; any other key that sends a longer sequence starting with ESC gives 0; no_key or
-// terminal_gone when there is none. Keys typed before the wait
-// began may be dropped, so that none answers a prompt not yet seen. The terminal's signal keys keep
-// their meaning; when a signal ends or stops the process meanwhile, the terminal's mode is restored
-// and restore is written to standard output first; when a stopped process is continued, again is
-// written (the prompt, drawn anew). Both must stay valid while the wait lasts.
-// With typed_ahead, keys typed before the wait do answer it (the next letters of a text being typed).
+// above, and key_resize ends the wait when the screen changes its size; any other key that sends a longer sequence
+// starting with ESC gives 0; no_key or terminal_gone when there is none. Keys typed before the wait began may be
+// dropped, so that none answers a prompt not yet seen. The terminal's signal keys keep their meaning; when a signal
+// ends or stops the process meanwhile, the terminal's mode is restored and restore is written to standard output first;
+// when a stopped process is continued, again is written (the prompt, drawn anew). Both must stay valid while the wait
+// lasts. With typed_ahead, keys typed before the wait do answer it (the next letters of a text being typed).
 int read_key(std::string_view restore, std::string_view again = {}, bool typed_ahead = false);
 
 // From now until the process ends, a signal that ends it from outside (Ctrl+C, Ctrl+\, a request to

@@ -70,6 +70,8 @@ inline constexpr std::size_t days_learnt_alone = 512;
 // Bytes after an ESC that come within this time belong to the same key (an arrow's sequence); a key
 // typed by a person comes later.
 inline constexpr int key_sequence_ms = 50;
+// While a key is awaited, the screen's size is looked at so often (ms): a resize redraws the page.
+inline constexpr int resize_look_ms = 100;
 // One read of a text file.
 inline constexpr std::size_t file_read_size = 8192;
 // The most of a text file that is read: a configuration is a few kilobytes, and a huge or endless

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "handles.h"
 #include "platform/platform.h"
@@ -148,8 +150,11 @@ void release_signal(int sig)
         ::sigaction(sig, &old_actions[sig], nullptr);
 }
 
-// One byte; no_key when none arrives within timeout_ms (negative: wait for ever) or the read fails,
-// terminal_gone when the terminal has hung up.
+// What next_byte gives when no byte came within its time.
+constexpr int timed_out = -3;
+
+// One byte; timed_out when none arrives within timeout_ms (negative: wait for ever), no_key when the
+// read fails, terminal_gone when the terminal has hung up.
 int next_byte(int fd, int timeout_ms)
 {
     for (;;) {
@@ -157,7 +162,9 @@ int next_byte(int fd, int timeout_ms)
         const int r = ::poll(&p, 1, timeout_ms);
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0)
+        if (r == 0)
+            return timed_out;
+        if (r < 0)
             return -1;
         unsigned char c;
         const ssize_t n = ::read(fd, &c, 1);
@@ -222,6 +229,7 @@ public:
         for_each_fatal([&](int sig) { wait_catches(sig, on_fatal); });
         wait_catches(SIGTSTP, on_stop);
         wait_catches(SIGCONT, on_cont);
+
         // TCSAFLUSH: what was typed before the prompt was on the screen does not answer it.
         ::tcsetattr(fd, typed_ahead ? TCSANOW : TCSAFLUSH, &raw_mode);
     }
@@ -270,7 +278,18 @@ int read_key(std::string_view restore, std::string_view again, bool typed_ahead)
     restore_bytes = restore;
     again_bytes = again;
     const RawMode raw{fd.get(), typed_ahead};
-    int key = next_byte(fd.get(), -1);
+    // The size is looked at beside the key, a few times a second: a resize then ends the wait with no
+    // signal handler, whose run a wait may not see in time.
+    const auto size_of = [&fd] {
+        struct winsize ws {};
+        return ::ioctl(fd.get(), TIOCGWINSZ, &ws) == 0 ? std::pair{ws.ws_col, ws.ws_row}
+                                                       : std::pair<unsigned short, unsigned short>{0, 0};
+    };
+    const auto size = size_of();
+    int key = timed_out;
+    while ((key = next_byte(fd.get(), tuning::resize_look_ms)) == timed_out)
+        if (size_of() != size)
+            return key_resize;
     if (key == esc)
         if (const std::optional<int> named = consume_sequence(fd.get()))
             key = *named;

@@ -225,6 +225,8 @@ namespace detail {
 
 std::optional<int> key_of(const INPUT_RECORD& record)
 {
+    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT)
+        return key_resize;
     if (record.EventType != KEY_EVENT)
         return std::nullopt;
     const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
