@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "listing/long_form.h"
 #include "listing/order.h"
 #include "platform/platform.h"
 
@@ -113,27 +114,28 @@ const std::string* kind_color(const platform::Entry& e, const config::Colors& co
         const std::string& color = colors.kind(slot);
         return color.empty() ? nullptr : &color;
     };
-    constexpr std::uint16_t type_bits = 0170000;
-    const std::uint16_t type = e.mode & type_bits;
-    if (type == 0120000)  // the link's own status: it leads nowhere
+    const ModeType type = type_of_mode(e.mode);
+    if (type == ModeType::link)  // the link's own status: it leads nowhere
         return given(KindSlot::orphan) != nullptr ? given(KindSlot::orphan) : given(KindSlot::link);
     if (e.link)
         return given(KindSlot::link);
     switch (type) {
-    case 0040000:
+    case ModeType::directory:
         return (e.mode & 0002) != 0 ? given(KindSlot::writable) : nullptr;
-    case 0010000:
+    case ModeType::fifo:
         return given(KindSlot::fifo);
-    case 0140000:
+    case ModeType::socket:
         return given(KindSlot::socket);
-    case 0020000:
-    case 0060000:
+    case ModeType::character_device:
+    case ModeType::block_device:
         return given(KindSlot::device);
-    case 0100000:
+    case ModeType::file:
         return (e.mode & 04000) != 0 ? given(KindSlot::setuid) : nullptr;
-    default:
-        return nullptr;
+    case ModeType::link:
+    case ModeType::none:
+        break;
     }
+    return nullptr;
 }
 
 }  // namespace listing

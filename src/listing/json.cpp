@@ -28,29 +28,29 @@ std::string iso_time(std::int64_t t)
     return text;
 }
 
-// The type bits of a mode (S_IFMT), spelled here: the listing builds on every system.
-constexpr std::uint16_t type_bits = 0170000;
-
 const char* kind_of(const platform::Entry& e)
 {
+    const ModeType type = type_of_mode(e.mode);
     if (is_link(e))
-        return (e.mode & type_bits) == 0120000 ? "dangling link" : "link";
-    switch (e.mode & type_bits) {
-    case 0040000:
+        return type == ModeType::link ? "dangling link" : "link";
+    switch (type) {
+    case ModeType::directory:
         return "directory";
-    case 0100000:
+    case ModeType::file:
         return "file";
-    case 0010000:
+    case ModeType::fifo:
         return "fifo";
-    case 0140000:
+    case ModeType::socket:
         return "socket";
-    case 0020000:
+    case ModeType::character_device:
         return "character device";
-    case 0060000:
+    case ModeType::block_device:
         return "block device";
-    default:
-        return (e.attrs & platform::attr_directory) != 0 ? "directory" : "file";
+    case ModeType::link:
+    case ModeType::none:
+        break;
     }
+    return (e.attrs & platform::attr_directory) != 0 ? "directory" : "file";
 }
 
 void append_key(std::string& out, std::string_view key)

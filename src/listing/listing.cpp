@@ -370,6 +370,11 @@ std::string no_dir_words(const Listing& job)
     return std::string{job.cat.no_dir[0]}.append(job.dir).append(job.cat.no_dir[1]).append(job.cat.no_dir[2]);
 }
 
+std::string cut_short_words(const Listing& job)
+{
+    return std::string{job.cat.cut_short[0]}.append(job.dir).append(job.cat.cut_short[1]);
+}
+
 [[noreturn]] void cannot_open(const Listing& job)
 {
     if (job.choice.json) {
@@ -392,8 +397,7 @@ void cut_short_message(const Listing& job, std::string_view reason)
 [[noreturn]] void cut_short(const Listing& job, std::string_view reason)
 {
     if (job.choice.json) {
-        json_failure_line(std::string{job.cat.cut_short[0]}.append(job.dir).append(job.cat.cut_short[1]), job.dir,
-                          reason);
+        json_failure_line(cut_short_words(job), job.dir, reason);
         out::quit(1);
     }
     console::fail([&] { cut_short_message(job, reason); });
@@ -948,7 +952,8 @@ void list_directory(const Listing& job)
             cannot_open(job);
         file->name = job.dir;
         Owners owners;
-        owners.add(*file);
+        if (job.choice.long_form)
+            owners.add(*file);
         const Layout layout{job,
                             std::max(size_columns, digits(file->size)),
                             job.choice.long_form ? &owners : nullptr,
@@ -1001,8 +1006,9 @@ int list_names(const Names& run)
         for (const NamedFile& f : files)
             largest = std::max(largest, f.entry.size);
         Owners owners;
-        for (const NamedFile& f : files)
-            owners.add(f.entry);
+        if (job.choice.long_form)  // each owner named is a question to the account database
+            for (const NamedFile& f : files)
+                owners.add(f.entry);
         const Layout layout{job,
                             std::max(size_columns, digits(largest)),
                             job.choice.long_form ? &owners : nullptr,
@@ -1037,8 +1043,7 @@ int list_names(const Names& run)
             return status;
         if (!snap->read_error().empty()) {
             if (job.choice.json)
-                json_failure_line(std::string{job.cat.cut_short[0]}.append(folder).append(job.cat.cut_short[1]), folder,
-                                  snap->read_error());
+                json_failure_line(cut_short_words(job), folder, snap->read_error());
             else
                 console::complain([&] { cut_short_message(job, snap->read_error()); });
             status = 1;

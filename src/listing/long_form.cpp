@@ -6,35 +6,56 @@ namespace listing {
 
 namespace {
 
-// The type bits of a mode (S_IFMT), spelled here: the listing builds on every system.
-constexpr std::uint16_t type_bits = 0170000, directory_type = 0040000, link_type = 0120000, character_type = 0020000,
-                        block_type = 0060000, fifo_type = 0010000, socket_type = 0140000;
-
 char type_char(const platform::Entry& e)
 {
     if (e.link)
         return 'l';
-    switch (e.mode & type_bits) {
-    case directory_type:
+    switch (type_of_mode(e.mode)) {
+    case ModeType::directory:
         return 'd';
-    case link_type:
+    case ModeType::link:
         return 'l';
-    case character_type:
+    case ModeType::character_device:
         return 'c';
-    case block_type:
+    case ModeType::block_device:
         return 'b';
-    case fifo_type:
+    case ModeType::fifo:
         return 'p';
-    case socket_type:
+    case ModeType::socket:
         return 's';
-    default:
-        return '-';
+    case ModeType::file:
+    case ModeType::none:
+        break;
     }
+    return '-';
 }
 
 }  // namespace
 
-bool is_link(const platform::Entry& e) { return e.link || (e.mode & type_bits) == link_type; }
+ModeType type_of_mode(std::uint16_t mode)
+{
+    // The bits spelled here: the listing builds on every system.
+    switch (mode & 0170000) {
+    case 0100000:
+        return ModeType::file;
+    case 0040000:
+        return ModeType::directory;
+    case 0120000:
+        return ModeType::link;
+    case 0010000:
+        return ModeType::fifo;
+    case 0140000:
+        return ModeType::socket;
+    case 0020000:
+        return ModeType::character_device;
+    case 0060000:
+        return ModeType::block_device;
+    default:
+        return ModeType::none;
+    }
+}
+
+bool is_link(const platform::Entry& e) { return e.link || type_of_mode(e.mode) == ModeType::link; }
 
 std::array<char, 10> permissions(const platform::Entry& e)
 {

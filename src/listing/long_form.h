@@ -11,6 +11,11 @@
 
 namespace listing {
 
+// What the type bits of a mode (S_IFMT) say; none where no mode is kept (Windows). A dangling link's
+// mode is its own (link); a link that leads somewhere has the mode of what it leads to.
+enum class ModeType { none, file, directory, link, fifo, socket, character_device, block_device };
+ModeType type_of_mode(std::uint16_t mode);
+
 // As ls -l writes them: the type (d, l, -, c, b, p, s), then read, write and execute for the owner,
 // the group and the others, with the set-id and sticky bits in the execute places. Where the system
 // keeps no mode (Windows), from the flags: a folder or a file, writable unless read-only.
