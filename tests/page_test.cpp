@@ -18,7 +18,8 @@ const std::string prompt = W + "Press any key to continue or  ESC  to quit.  (He
 const std::string header = W + "(Continuing C:\\dir)";
 using esc::clear;
 
-// The output so far as short tokens: a line's name, "P" for the prompt, "H" for a header after a clear.
+// The output so far as short tokens: a line's name, "P" for the prompt, "H" for a header after a clear,
+// "E" for the prompt erased.
 std::vector<std::string> tokens()
 {
     out::flush();
@@ -27,7 +28,9 @@ std::vector<std::string> tokens()
     for (std::string line; std::getline(lines, line);) {
         if (line == esc::reset)  // the terminal's own colors, given back at the run's end
             continue;
-        if (line == prompt)
+        if (line.starts_with("\x1b[1A\r\x1b[J"))  // the prompt taken away as the user leaves
+            tokens.push_back("E");
+        else if (line == prompt)
             tokens.push_back("P");
         else if (line == clear + header)
             tokens.push_back("H");
@@ -84,7 +87,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
-const std::vector<std::string> P{"P"}, H{"H"};
+const std::vector<std::string> P{"P"}, H{"H"}, E{"E"};
 
 }  // namespace
 
@@ -105,10 +108,10 @@ TEST_F(Page, LastLineFillsThePage)
 
 TEST_F(Page, FirstFileLineCompletesTheDirectoryPage)
 {
-    EXPECT_EQ(page(5, 2, 2, {27}), seq("d", 1, 2) + seq("f", 1, 1) + P);
+    EXPECT_EQ(page(5, 2, 2, {27}), seq("d", 1, 2) + seq("f", 1, 1) + P + E);
 }
 
-TEST_F(Page, EscDuringTheDirectoryPassListsNoFile) { EXPECT_EQ(page(5, 6, 4, {27}), seq("d", 1, 3) + P); }
+TEST_F(Page, EscDuringTheDirectoryPassListsNoFile) { EXPECT_EQ(page(5, 6, 4, {27}), seq("d", 1, 3) + P + E); }
 
 TEST_F(Page, NoKeyStopsLikeEsc) { EXPECT_EQ(page(5, 0, 9, {}), seq("f", 1, 3) + P); }
 
@@ -116,7 +119,7 @@ TEST_F(Page, QQuitsLikeEsc)
 {
     // As less and more have it; any other letter goes on.
     for (const int key : {'q', 'Q'})
-        EXPECT_EQ(page(5, 0, 9, {key}), seq("f", 1, 3) + P) << char(key);
+        EXPECT_EQ(page(5, 0, 9, {key}), seq("f", 1, 3) + P + E) << char(key);
     EXPECT_EQ(page(5, 0, 4, {'w'}), seq("f", 1, 3) + P + H + seq("f", 4, 4));
 }
 

@@ -93,7 +93,7 @@ TEST_F(Paged, TwentyFiveRows)
     expect_restored();
 }
 
-TEST_F(Paged, EscQuitsAndLeavesThePrompt)
+TEST_F(Paged, EscQuitsAndTakesThePromptAway)
 {
     start(5);
     ASSERT_TRUE(at_prompt());
@@ -101,7 +101,8 @@ TEST_F(Paged, EscQuitsAndLeavesThePrompt)
     EXPECT_EQ(term->row(3), prompt);
     term->type("\x1b");
     EXPECT_EQ(term->wait_exit(), 0);
-    EXPECT_EQ(term->row(3), prompt);
+    expect_lines(0, 2, 1);
+    EXPECT_EQ(term->row(3), "");
     EXPECT_EQ(term->row(4), "");
     expect_restored();
 }
@@ -251,7 +252,7 @@ TEST_F(Paged, QQuitsLikeEsc)
         term->type(key);
         EXPECT_EQ(term->wait_exit(), 0) << key;
         EXPECT_FALSE(term->wait_for(prompt, 2, 0ms)) << key;
-        EXPECT_EQ(term->row(3), prompt) << key;
+        EXPECT_EQ(term->row(3), "") << key;
     }
 }
 

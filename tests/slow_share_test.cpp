@@ -200,3 +200,59 @@ TEST(SlowShare, TheFirstPageComesBeforeTheStatusesOfLaterEntries)
     EXPECT_EQ(term.wait_exit(60s), 0);
 #endif
 }
+
+TEST(SlowShare, AWaitSaysWhatItWaitsForAndAKeyEndsItAtOnce)
+{
+#ifndef KW_SLOWFS
+    GTEST_SKIP() << "slowfs was not built: it needs libfuse3's development files (Debian: libfuse3-dev)";
+#else
+    // The share holds the status of every entry named "held" until it is told, as a share that stopped
+    // answering does: the listing says on the screen what it waits for, and a key gives the terminal
+    // back at once, as it was, with the queries still held.
+    const TempDir source;
+    const fs::path d = source.path / "share";
+    fs::create_directories(d);
+    for (int i = 0; i < 10; ++i)
+        write_file(d / std::string("held").append(std::to_string(i)), "");
+    const SlowShare share(source.path, 0, {"hold_match=held"});
+    if (!share.mounted)
+        GTEST_SKIP() << share.why;
+    const Installed kw;
+    const std::string dir = (share.mount.path / "share").string();
+    // Listed once whole first: FUSE looks up a name it has not seen with the directory locked, which
+    // would hold the reading itself.
+    ASSERT_EQ(kw({dir}, {}, true).status, 0);
+    write_file(source.path / ".hold", "");
+    const struct {
+        std::vector<std::string> args;
+        std::string_view key;
+        int status;
+        int row;  // where the line is: the last row, or inline the cursor's
+    } rows[] = {
+        {{dir}, "\x1b", 0, 24},
+        {{dir}, "q", 0, 24},
+        {{dir}, "\x03", 128 + SIGINT, 24},
+        {{"--inline", dir}, "\x1b", 0, 0},
+    };
+    // The names read so far: as many as the share gave before it held the rest (FUSE may ask for
+    // the statuses with the names).
+    const std::string line = "Reading " + dir + ":  ";
+    for (const auto& r : rows) {
+        Terminal term(kw.exe, r.args, 25, 200);  // wide enough for the whole folder
+        const bool shown = term.wait_for(line, 1, 30s) && term.wait_raw();
+        EXPECT_TRUE(shown) << r.args[0] << " " << r.key;
+        if (!shown)
+            continue;
+        EXPECT_EQ(term.row(r.row).substr(0, line.size()), line);
+        EXPECT_NE(term.row(r.row).find(" statuses so far  (ESC: quit)"), std::string::npos) << term.row(r.row);
+        term.type(r.key);
+        // At once, the queries still held: the kernel ends the process only once the share answers them.
+        EXPECT_TRUE(term.wait_restored()) << r.args[0] << " " << r.key;
+        EXPECT_EQ(term.row(r.row), "") << "the line taken away";
+        fs::remove(source.path / ".hold");
+        EXPECT_EQ(term.wait_exit(30s), r.status) << r.args[0] << " " << r.key;
+        write_file(source.path / ".hold", "");
+    }
+    fs::remove(source.path / ".hold");
+#endif
+}

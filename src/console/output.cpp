@@ -314,7 +314,10 @@ bool flush()
     return write_error == 0;
 }
 
-void quit(int status)
+namespace {
+
+// What quit and quit_now write last; the status they end with.
+int finish(int status)
 {
     put_bytes(color_reset());
     if (!flush()) {
@@ -327,7 +330,13 @@ void quit(int status)
         if (status == 0)
             status = 1;
     }
-    platform::exit_process(status);
+    return status;
 }
+
+}  // namespace
+
+void quit(int status) { platform::exit_process(finish(status)); }
+
+void quit_now(int status) { platform::exit_now(finish(status)); }
 
 }  // namespace out

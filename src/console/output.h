@@ -224,5 +224,8 @@ bool flush();
 // Writes color_reset(), flushes and ends the process. A failed write turns status 0 into 1 and is
 // reported on standard error, "kw: write error: " and the system's reason; a closed pipe is not.
 [[noreturn]] void quit(int status);
+// The same, but the process ends at once (platform::exit_now): for a run ended while threads still
+// wait on the system's answers, which are not needed any more.
+[[noreturn]] void quit_now(int status);
 
 }  // namespace out

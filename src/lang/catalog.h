@@ -27,8 +27,11 @@ struct Catalog {
     std::string_view prompt;                       // page prompt
     std::string_view key_help;                     // in the prompt's place after "?"
     std::string_view not_found, search_wrapped;    // in the prompt's place, before the text sought
-    std::string_view continuing;                   // continuation header, before the directory text
-    std::string_view folder_header;                // before a folder's name, ahead of its lines among others
+    // The line on the last row while the listing waits on the system: before the folder, after it,
+    // after the names read so far, after the statuses so far.
+    std::array<std::string_view, 4> waiting;
+    std::string_view continuing;     // continuation header, before the directory text
+    std::string_view folder_header;  // before a folder's name, ahead of its lines among others
     // The line of totals: one and more folders, files and bytes, then what the free bytes are, and the
     // character between groups of three digits.
     std::array<std::string_view, 2> total_folders, total_files, total_bytes;

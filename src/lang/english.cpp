@@ -112,6 +112,7 @@ const Catalog english{
     .key_help = "b PgUp: back  g Home: first  G End: last  /: find  n N: again  ESC q: quit",
     .not_found = "Not found: ",
     .search_wrapped = "From the other end: ",
+    .waiting = {"Reading ", ":  ", " names, ", " statuses so far  (ESC: quit)"},
     .continuing = "(Continuing ",
     .folder_header = " Directory of ",
     .total_folders = {"folder", "folders"},

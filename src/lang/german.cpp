@@ -112,6 +112,7 @@ const Catalog german{
     .key_help = "b Bild-auf: zur\201ck  g Pos1: erste  G Ende: letzte  /: suchen  n N: weiter  ESC q: Ende",
     .not_found = "Nicht gefunden: ",
     .search_wrapped = "Vom anderen Ende: ",
+    .waiting = {"Lese ", ":  ", " Namen, ", " Status bisher  (ESC: Ende)"},
     .continuing = "(Fortsetzung von ",
     .folder_header = " Verzeichnis von ",
     .total_folders = {"Verzeichnis", "Verzeichnisse"},

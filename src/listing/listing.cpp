@@ -28,6 +28,7 @@
 #include "listing/page.h"
 #include "listing/pattern.h"
 #include "listing/tuning.h"
+#include "listing/waiting.h"
 #include "palette/palette.h"
 #include "platform/platform.h"
 
@@ -731,15 +732,6 @@ private:
     std::size_t next_;                                           // the entry the next batch starts with
 };
 
-// n with its digits in groups of three, as the edition writes them.
-std::string grouped(std::uint64_t n, char separator)
-{
-    std::string digits = std::to_string(n);
-    for (std::size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, 1, separator);
-    return digits;
-}
-
 // The line that ends a listing with --total: its folders, its files, their bytes, and the bytes free
 // where it lies. False when the user quits at the page before it.
 bool total_line(const Listing& job, const platform::Snapshot& snap, Page& page)
@@ -835,9 +827,10 @@ constexpr std::size_t piece_entries = tuning::listing_piece_entries;
 constexpr std::size_t pieces_ahead_per_thread = tuning::listing_pieces_ahead_per_thread;
 
 // Lists the snapshot through the pager of page, which holds what is on the screen already; with
-// early_page its first page may come before the rest is known. False when the user quits at a
-// page prompt; either way every thread it started has ended.
-bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, bool early_page)
+// early_page its first page may come before the rest is known, and a quit at its prompt ends the
+// process there. False when the user quits at a page prompt; either way every thread it started has
+// ended. waiting is ended before the first line is written.
+bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, bool early_page, Waiting& waiting)
 {
     const bool paged = job.screen.rows > 0;
     const unsigned threads = platform::processors();
@@ -867,9 +860,10 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
         // The page's own statuses are in, or it waits for them all: the rest are wanted now.
         snap.all_statuses_wanted();
         if (first) {
+            waiting.end();
             std::tie(page, written) = first_page(job, *first);
             if (written == stopped)
-                return false;  // the rest is given up
+                out::quit_now(0);  // the user has left: the queries still under way are not waited for
         }
         Order order = rest.take();
         snap.statuses_done();
@@ -898,6 +892,7 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
     const Layout layout{job, std::max(size_columns, digits(snap.largest_file_size())),
                         job.choice.long_form ? &owners : nullptr, job.path, link_base_of(job, job.path)};
 
+    waiting.end();
     if (paged && page.movable)
         page.find = [&snap](std::string_view text, std::size_t from, bool forward) {
             return find_name(snap, text, from, forward);
@@ -943,9 +938,13 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
 
 void list_directory(const Listing& job)
 {
+    // Both outlive the snapshot, whose queries count into the one the other shows.
+    platform::Progress progress;
+    Waiting waiting(job, progress);
     std::optional<platform::Snapshot> snap = platform::open_dir(
-        job.path, job.screen.rows > 0 ? platform::Statuses::asked_first : platform::Statuses::behind);
+        job.path, job.screen.rows > 0 ? platform::Statuses::asked_first : platform::Statuses::behind, &progress);
     if (!snap) {
+        waiting.end();
         // A file named as the word gets its own line, named as the word names it, as ls has it.
         std::optional<platform::Entry> file = platform::file_entry(job.path);
         if (!file)
@@ -965,7 +964,7 @@ void list_directory(const Listing& job)
     }
     Page page{job.screen};
     page.movable = true;  // the one listing of the run: its lines stay to go back to
-    if (list_snapshot(job, *snap, page, true) &&
+    if (list_snapshot(job, *snap, page, true, waiting) &&
         (!job.choice.total || job.choice.json || total_line(job, *snap, page)) && !snap->read_error().empty())
         cut_short(job, snap->read_error());
     // The run ends with the listing, the snapshot left in memory: the system takes a large folder's
@@ -1029,8 +1028,11 @@ int list_names(const Names& run)
         if (!job.choice.json && !folder_header(job, page, any))
             return status;
         any = true;
-        std::optional<platform::Snapshot> snap = platform::open_dir(folder, platform::Statuses::behind);
+        platform::Progress progress;
+        Waiting waiting(job, progress);
+        std::optional<platform::Snapshot> snap = platform::open_dir(folder, platform::Statuses::behind, &progress);
         if (!snap) {
+            waiting.end();
             if (job.choice.json)
                 json_failure_line(no_dir_words(job), folder);
             else
@@ -1038,7 +1040,7 @@ int list_names(const Names& run)
             status = 1;
             continue;
         }
-        if (!list_snapshot(job, *snap, page, false) ||
+        if (!list_snapshot(job, *snap, page, false, waiting) ||
             (job.choice.total && !job.choice.json && !total_line(job, *snap, page)))
             return status;
         if (!snap->read_error().empty()) {

@@ -133,4 +133,12 @@ void Owners::add(const platform::Entry& e)
     }
 }
 
+std::string grouped(std::uint64_t n, char separator)
+{
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, 1, separator);
+    return digits;
+}
+
 }  // namespace listing

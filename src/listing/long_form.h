@@ -25,6 +25,8 @@ enum class SizeStyle { bytes, human, si };
 
 // A size as ls -h (1024-based: 512, 4.0K, 21G) or --si (1000-based: 4.1k) writes it, rounded up.
 std::string size_text(std::uint64_t n, SizeStyle style);
+// n with its digits in groups of three, separator between them, as the edition writes them.
+std::string grouped(std::uint64_t n, char separator);
 
 // The owners and groups of the entries of a listing, by name where the system has one (else the
 // number), and the widest of each, so that the columns line up.

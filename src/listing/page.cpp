@@ -151,9 +151,11 @@ bool turn(Page& page, const Listing& job)
     if (key == platform::terminal_gone)
         out::discard();  // nobody is there to read what is left
     const bool inline_lines = !out::mode().screen;
-    if (inline_lines && key != platform::terminal_gone)
+    const bool quits = std::find(std::begin(quit_keys), std::end(quit_keys), key) != std::end(quit_keys);
+    // A run the user ends leaves no prompt behind, as less leaves none: the shell's comes in its place.
+    if ((inline_lines || quits) && key != platform::terminal_gone)
         erase_prompt(page, on_line);
-    if (key < 0 || std::find(std::begin(quit_keys), std::end(quit_keys), key) != std::end(quit_keys))
+    if (key < 0 || quits)
         return false;
     const auto* move =
         std::find_if(std::begin(move_keys), std::end(move_keys), [key](const auto& m) { return m.key == key; });

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,6 +119,48 @@ inline constexpr int key_resize = 0x10005;  // not a key: the screen changed its
 // lasts. With typed_ahead, keys typed before the wait do answer it (the next letters of a text being typed).
 int read_key(std::string_view restore, std::string_view again = {}, bool typed_ahead = false);
 
+// What KeyWatch::next gives when no key came in the time given, or the watch was woken.
+inline constexpr int no_key_yet = -3;
+// The terminal's interrupt key (Ctrl+C) as a KeyWatch reads it.
+inline constexpr int key_interrupt = 0x10006;
+
+namespace detail {
+struct KeyWatchState;
+}
+
+// Keys typed while the program waits on the system, read on a thread of their own: the user can end
+// a run whose main thread is held in a query that a share does not answer. While one lives the
+// terminal takes keys one at a time without echo, as at a prompt, and Ctrl+C comes as key_interrupt
+// where the system lets it (elsewhere it ends the run as it always does). Made and ended on the main
+// thread; next() and wake() on any. A signal that ends the process meanwhile restores the terminal
+// and writes restore first, as read_key does; restore must stay valid while the watch lives.
+class KeyWatch {
+public:
+    explicit KeyWatch(std::string_view restore);
+    ~KeyWatch();
+    KeyWatch(const KeyWatch&) = delete;
+    KeyWatch& operator=(const KeyWatch&) = delete;
+
+    // Whether there is a terminal whose keys are watched.
+    bool watching() const { return state_ != nullptr; }
+    // The next key within timeout_ms, as read_key gives it, or key_interrupt; no_key_yet when none
+    // came by then or the watch was woken; no_key or terminal_gone when there is none to read.
+    // Precondition: watching().
+    int next(int timeout_ms);
+    // From any thread: next() returns at once, now and from now on.
+    void wake();
+
+private:
+    std::unique_ptr<detail::KeyWatchState> state_;
+};
+
+// Ends the process at once: threads still held in the system's queries are not waited for, and
+// nothing registered to run at exit runs. The terminal a KeyWatch holds is given back first.
+[[noreturn]] void exit_now(int status);
+// Ends the process as the terminal's interrupt key does (a shell sees status 130), at once as
+// exit_now does.
+[[noreturn]] void end_interrupted();
+
 // From now until the process ends, a signal that ends it from outside (Ctrl+C, Ctrl+\, a request to
 // terminate) writes bytes to standard output first, at whatever moment it comes; a key wait's own
 // restore bytes take their place while it waits. A later call replaces the bytes; empty ones write
@@ -143,9 +187,17 @@ enum class Statuses {
     behind,       // as fast as the system gives them
     asked_first,  // leaving room for entries the caller asks first (statuses_now), until all_statuses_wanted()
 };
+// How far the reading of a directory has come, for a line that shows it while the listing waits.
+// Written by the reading and the status queries as they go, read by any thread meanwhile (relaxed:
+// counts to show, which order nothing).
+struct Progress {
+    std::atomic<std::uint64_t> names{0};     // names read so far
+    std::atomic<std::uint64_t> statuses{0};  // statuses in so far
+};
 // Reads a directory named in the user's words with the status of every entry, in the order the
-// system gives them (the listing puts them in its own); nullopt when it cannot be opened.
-std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses = Statuses::all);
+// system gives them (the listing puts them in its own); nullopt when it cannot be opened. progress,
+// when given, is counted on for as long as the snapshot's queries go on.
+std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses = Statuses::all, Progress* progress = nullptr);
 
 // A time stamp as the local clock showed it.
 struct LocalTime {

@@ -156,6 +156,17 @@ int write_out(std::string_view bytes)
 
 void write_err(std::string_view text) { current.err.append(text); }
 void exit_process(int status) { throw fake::Exit{status}; }
+void exit_now(int status) { throw fake::Exit{status}; }
+void end_interrupted() { throw fake::Exit{130}; }
+
+// No terminal's keys are watched: the listing waits as if nobody typed.
+namespace detail {
+struct KeyWatchState {};
+}  // namespace detail
+KeyWatch::KeyWatch(std::string_view) {}
+KeyWatch::~KeyWatch() = default;
+int KeyWatch::next(int) { return no_key; }
+void KeyWatch::wake() {}
 void abort_process() { throw fake::Exit{134, true}; }
 
 std::optional<std::string> read_text_file(const std::string& path)
@@ -173,7 +184,7 @@ std::optional<std::string> read_text_file(const std::string& path)
     return it->second;
 }
 
-std::optional<Snapshot> open_dir(std::string_view dir, Statuses)
+std::optional<Snapshot> open_dir(std::string_view dir, Statuses, Progress*)
 {
     current.opened.emplace_back(dir);
     if (current.out_of_memory)

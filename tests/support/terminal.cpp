@@ -217,6 +217,19 @@ bool Terminal::wait_for(std::string_view text, int count, std::chrono::milliseco
     }
 }
 
+bool Terminal::wait_restored(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!same_mode(mode(), initial_)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        pump(5ms);
+    }
+    while (pump(0ms)) {
+    }
+    return true;
+}
+
 bool Terminal::wait_raw(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -46,6 +46,9 @@ public:
     // prompt is written before the terminal is switched, so a key typed as soon as the prompt is
     // seen could still meet the terminal as it was.
     bool wait_raw(std::chrono::milliseconds timeout = 10s);
+    // Waits until the terminal has its mode from before the program started again, and reads what
+    // was written by then; false on timeout.
+    bool wait_restored(std::chrono::milliseconds timeout = 10s);
     // Waits for the program to end and reads all it wrote: its exit status, or 128 + the signal that
     // ended it; -1 on timeout.
     int wait_exit(std::chrono::milliseconds timeout = 10s);

@@ -374,6 +374,18 @@ std::optional<StatusPass::Piece> StatusPass::take()
 bool StatusPass::query(Piece p)
 {
     using clock = std::chrono::steady_clock;
+    // Counted once for the piece, on every way out: a count a step would make the workers of a fast
+    // disk queue for one cache line.
+    struct Counted {
+        std::atomic<std::uint64_t>* into;
+        const Piece& p;
+        const std::uint32_t from = p.from;
+        ~Counted()
+        {
+            if (into != nullptr)
+                into->fetch_add(p.from - from, std::memory_order_relaxed);
+        }
+    } counted{counted_, p};
     // Whether the last step of the piece was slow, or it is the first: only then is the processor
     // time read (a system call), to tell waiting from working.
     bool timing_processor = true;
@@ -659,6 +671,8 @@ void StatusPass::take_answers(RingSeat& seat, std::unique_lock<std::mutex>& lock
     }
     if (timed > 0)
         measured(waited / timed, timed);
+    if (counted_ != nullptr)
+        counted_->fetch_add(answers, std::memory_order_relaxed);
     lock.lock();
     if (failure)
         failed(failure);

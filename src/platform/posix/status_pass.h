@@ -124,6 +124,9 @@ public:
     // entries the caller asks first; fast queries wait for read_all() (slow ones still go as the
     // constructor says). Called before the first entry is added.
     void names_read_apart() { names_apart_ = asked_first_; }
+    // The statuses written from now on are counted into counted (see Progress). Called before the
+    // first entry is added.
+    void count_into(std::atomic<std::uint64_t>* counted) { counted_ = counted; }
     // Queries what is left, beside the workers, and waits until every entry has its status and every
     // worker has ended; then throws what a query threw (on a worker or here), if one did: the first
     // failure stops the rest.
@@ -236,8 +239,9 @@ private:
     long long slow_ns_ = tuning::slow_query_ns;  // a query this long is slow
     Clock clock_;
     UseClock use_clock_;
-    RingOpener open_ring_;  // empty: slow queries wait on workers
-    unsigned fast_cap_;     // workers at most while queries are fast: the usable processors
+    RingOpener open_ring_;                           // empty: slow queries wait on workers
+    unsigned fast_cap_;                              // workers at most while queries are fast: the usable processors
+    std::atomic<std::uint64_t>* counted_ = nullptr;  // see count_into(); its own atomic guards it
 
     // Where this directory's entries keep DOS bits: written once under source_m_, before source_known_
     // is set (release); read after source_known_ was seen set (acquire). See source().

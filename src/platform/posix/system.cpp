@@ -366,7 +366,7 @@ std::optional<Entry> file_entry(std::string_view path)
     return Entry{{}, r.attrs, 0, r.size, r.mtime, r.mode, owner.uid, owner.gid, link, r.dos != 0};
 }
 
-std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
+std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses, Progress* progress)
 {
     const auto opening = std::chrono::steady_clock::now();
     detail::Fd fd{::open(detail::native_path(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC)};
@@ -379,6 +379,8 @@ std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
     const auto open = std::make_shared<OpenDir>(std::move(fd), statuses == Statuses::asked_first, far);
     detail::StatusPass& status = open->status;
     const int dir_fd = open->fd.get();
+    if (progress != nullptr)
+        status.count_into(&progress->statuses);
     // Statuses are queried while the names are still being read; the listing's order needs them all,
     // for the directories go first.
     std::optional<detail::RangeRead> ranges;
@@ -387,13 +389,21 @@ std::optional<Snapshot> open_dir(std::string_view dir, Statuses statuses)
     int error = 0;  // of a read that failed part-way
     if (ranges && ranges->started()) {
         status.names_read_apart();
-        ranges->read([&status](detail::Block& b) { status.added(b); });
+        ranges->read([&status, &snap, progress](detail::Block& b) {
+            status.added(b);
+            if (progress != nullptr)
+                progress->names.store(snap.size(), std::memory_order_relaxed);
+        });
         error = ranges->error();
         ranges.reset();  // its threads are not needed for the sort
     } else {
         detail::DirReader reader{dir_fd};
-        while (const char* name = reader.next())
+        std::uint64_t read = 0;
+        while (const char* name = reader.next()) {
             status.added(detail::append(snap, name, detail::kind_of_type(detail::type_of_name(name))));
+            if (progress != nullptr)  // a plain store: this thread alone writes it
+                progress->names.store(++read, std::memory_order_relaxed);
+        }
         error = reader.error();
     }
     // A folder removed while it is read answers ENOENT, which the C library's readdir takes for the end:

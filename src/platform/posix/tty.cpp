@@ -7,8 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include "handles.h"
 #include "platform/platform.h"
 #include "platform/tuning.h"
+#include "tone.h"
 
 namespace platform {
 
@@ -214,7 +217,9 @@ std::optional<int> consume_sequence(int fd)
 // process meanwhile caught so that they restore it first.
 class RawMode {
 public:
-    RawMode(int fd, bool typed_ahead)
+    // With interrupt_as_key the interrupt key comes as a byte instead of a signal: the watcher of a
+    // KeyWatch answers it at once, where the signal would wait for the main thread's query to end.
+    RawMode(int fd, bool typed_ahead, bool interrupt_as_key = false)
     {
         raw_mode = saved_mode;
         // The signal keys keep their meaning: Ctrl+C ends the run, Ctrl+Z suspends it.
@@ -222,6 +227,8 @@ public:
         raw_mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR);
         raw_mode.c_cc[VMIN] = 1;
         raw_mode.c_cc[VTIME] = 0;
+        if (interrupt_as_key)
+            raw_mode.c_cc[VINTR] = _POSIX_VDISABLE;
         tty_fd = fd;
         const auto wait_catches = [](int sig, void (*handler)(int)) {
             caught[sig] = catch_signal(sig, handler, &old_actions[sig]);
@@ -294,6 +301,89 @@ int read_key(std::string_view restore, std::string_view again, bool typed_ahead)
         if (const std::optional<int> named = consume_sequence(fd.get()))
             key = *named;
     return key;
+}
+
+namespace detail {
+
+struct KeyWatchState {
+    Fd tty;
+    Fd woken, wake;  // a pipe: a byte in it ends every wait of next()
+    int interrupt_byte = -1;
+    std::optional<RawMode> raw;
+};
+
+}  // namespace detail
+
+KeyWatch::KeyWatch(std::string_view restore)
+{
+    auto state = std::make_unique<detail::KeyWatchState>();
+    state->tty = detail::Fd{::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)};
+    int ends[2];
+    if (!state->tty || ::tcgetattr(state->tty.get(), &saved_mode) != 0 || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    state->woken = detail::Fd{ends[0]};
+    state->wake = detail::Fd{ends[1]};
+    if (saved_mode.c_lflag & ISIG && saved_mode.c_cc[VINTR] != _POSIX_VDISABLE)
+        state->interrupt_byte = saved_mode.c_cc[VINTR];
+    restore_bytes = restore;
+    again_bytes = {};
+    // Keys typed since the run began count: ESC at any moment of the wait ends it.
+    state->raw.emplace(state->tty.get(), true, true);
+    state_ = std::move(state);
+}
+
+KeyWatch::~KeyWatch() = default;
+
+int KeyWatch::next(int timeout_ms)
+{
+    assert(state_);
+    pollfd p[2] = {{state_->tty.get(), POLLIN, 0}, {state_->woken.get(), POLLIN, 0}};
+    int r = 0;
+    while ((r = ::poll(p, 2, timeout_ms)) < 0 && errno == EINTR) {
+    }
+    if (r == 0 || (p[1].revents & POLLIN) != 0)
+        return no_key_yet;
+    int key = next_byte(state_->tty.get(), 0);
+    if (key == timed_out)
+        return no_key_yet;
+    if (key == state_->interrupt_byte)
+        return key_interrupt;
+    if (key == esc)
+        if (const std::optional<int> named = consume_sequence(state_->tty.get()))
+            key = *named;
+    return key;
+}
+
+void KeyWatch::wake()
+{
+    assert(state_);
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(state_->wake.get(), &byte, 1);
+}
+
+void exit_now(int status)
+{
+    // Only the mode: the watcher has taken its own line away, and a thread held in a query must not
+    // keep the terminal raw until the kernel lets the process go.
+    if (tty_fd >= 0)
+        ::tcsetattr(tty_fd, TCSANOW, &saved_mode);
+    detail::close_sound();
+    ::_exit(status);
+}
+
+void end_interrupted()
+{
+    if (tty_fd >= 0)
+        ::tcsetattr(tty_fd, TCSANOW, &saved_mode);
+    detail::close_sound();
+    // The default action, taken on this thread: the whole process ends as the key would have ended it.
+    ::signal(SIGINT, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGINT);
+    ::_exit(128 + SIGINT);
 }
 
 namespace detail {

@@ -1,9 +1,11 @@
 #include "console.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -220,6 +222,74 @@ int read_key(std::string_view restore, std::string_view, bool)
     restore_at_key = nullptr;
     return key;
 }
+
+namespace detail {
+
+struct KeyWatchState {
+    Handle in;
+    Handle woken;  // an event: set, it ends every wait of next()
+    std::string_view restore;
+};
+
+}  // namespace detail
+
+// Ctrl+C stays the console's: its handler runs on a thread of its own, so it ends the run at once
+// whatever the program waits for; next() never gives key_interrupt here.
+KeyWatch::KeyWatch(std::string_view restore)
+{
+    auto state = std::make_unique<detail::KeyWatchState>();
+    state->in = detail::Handle{::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr)};
+    DWORD mode = 0;
+    if (!state->in || !::GetConsoleMode(state->in.get(), &mode))
+        return;
+    state->woken = detail::Handle{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    if (!state->woken)
+        return;
+    detail::prepare_console();
+    state->restore = restore;
+    restore_at_key = &state->restore;
+    state_ = std::move(state);
+}
+
+KeyWatch::~KeyWatch()
+{
+    if (state_)
+        restore_at_key = nullptr;
+}
+
+int KeyWatch::next(int timeout_ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const HANDLE waits[] = {state_->woken.get(), state_->in.get()};
+        const DWORD r =
+            ::WaitForMultipleObjects(2, waits, FALSE, static_cast<DWORD>(std::max<long long>(left.count(), 0)));
+        if (r != WAIT_OBJECT_0 + 1)
+            return r == WAIT_FAILED ? no_key : no_key_yet;
+        INPUT_RECORD record;
+        DWORD count = 0;
+        if (!::ReadConsoleInputW(state_->in.get(), &record, 1, &count))
+            return no_key;
+        if (count == 1)
+            if (const std::optional<int> k = detail::key_of(record); k && *k != key_resize)
+                return *k;
+    }
+}
+
+void KeyWatch::wake() { ::SetEvent(state_->woken.get()); }
+
+void exit_now(int status)
+{
+    detail::restore_console();
+    // Not ExitProcess: it would wait for the threads held in a share's queries to reach the loader.
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
+    std::_Exit(status);
+}
+
+void end_interrupted() { exit_now(static_cast<int>(STATUS_CONTROL_C_EXIT)); }
 
 namespace detail {
 

@@ -254,7 +254,7 @@ std::optional<Entry> file_entry(std::string_view path)
                  detail::unix_time(info.ftLastWriteTime)};
 }
 
-std::optional<Snapshot> open_dir(std::string_view dir, Statuses)
+std::optional<Snapshot> open_dir(std::string_view dir, Statuses, Progress* progress)
 {
     const std::wstring wide = detail::from_utf8(dir);
     const std::wstring pattern = detail::long_form(detail::search_pattern(wide));
@@ -269,9 +269,15 @@ std::optional<Snapshot> open_dir(std::string_view dir, Statuses)
         return std::nullopt;
     }
     const std::wstring prefix = pattern.substr(0, pattern.size() - 1);  // without the "*"
-    do
+    // A search gives each entry with its status: names and statuses come together.
+    std::uint64_t read = 0;
+    do {
         add_entry(snap, data, prefix);
-    while (detail::find_next(find.get(), &data));
+        if (progress != nullptr) {
+            progress->names.store(++read, std::memory_order_relaxed);
+            progress->statuses.store(read, std::memory_order_relaxed);
+        }
+    } while (detail::find_next(find.get(), &data));
     // The end of the folder, or a failure part-way (a share gone): what was read is listed, and why it
     // ended is said.
     if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES)
