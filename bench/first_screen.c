@@ -1,8 +1,9 @@
 /* Times how long a command in a pseudo-terminal takes to show its first screen: from its start until
  * a given text has appeared in what it writes (a pager's prompt). Each run is ended there; the median
- * of the runs is printed in milliseconds.
+ * of the runs is printed in milliseconds. With --quit, ESC is typed once the text is there, and what
+ * is timed is how long the command then takes to end.
  *
- * first_screen RUNS ROWS COLS TEXT COMMAND [ARGUMENT ...]
+ * first_screen [--quit] RUNS ROWS COLS TEXT COMMAND [ARGUMENT ...]
  * For a pipe into less: first_screen 9 25 80 FIRST sh -c 'ls -l DIR | less -R -PsFIRST' */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -13,6 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,7 +32,7 @@ static int by_value(const void *a, const void *b)
 }
 
 /* One run: the milliseconds until text came, or -1 when the command ended without it. */
-static double one_run(int rows, int cols, const char *text, char **command)
+static double one_run(int rows, int cols, const char *text, char **command, int quit)
 {
     struct winsize size = {.ws_row = (unsigned short)rows, .ws_col = (unsigned short)cols};
     int master;
@@ -61,10 +63,26 @@ static double one_run(int rows, int cols, const char *text, char **command)
             took = now_ms() - start;
             break;
         }
+
         if (held > keep) {
             memmove(buffer, buffer + held - keep, keep);
             held = keep;
         }
+    }
+    if (quit && took >= 0) {
+        /* The key is typed once the command reads keys (raw mode), as a person would after seeing it. */
+        struct termios mode;
+        while (tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) != 0)
+            usleep(100);
+        const double typed = now_ms();
+        if (write(master, "\x1b", 1) != 1)
+            return -1;
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        took = now_ms() - typed;
+        close(master);
+        return took;
     }
     /* Ended at its prompt; the whole process group, so that a pipe's programs go too. */
     kill(-pid, SIGKILL);
@@ -76,14 +94,17 @@ static double one_run(int rows, int cols, const char *text, char **command)
 
 int main(int argc, char **argv)
 {
+    const int quit = argc > 1 && strcmp(argv[1], "--quit") == 0;
+    argc -= quit;
+    argv += quit;
     if (argc < 6) {
-        fprintf(stderr, "usage: first_screen RUNS ROWS COLS TEXT COMMAND [ARGUMENT ...]\n");
+        fprintf(stderr, "usage: first_screen [--quit] RUNS ROWS COLS TEXT COMMAND [ARGUMENT ...]\n");
         return 2;
     }
     const int runs = atoi(argv[1]), rows = atoi(argv[2]), cols = atoi(argv[3]);
     double *times = calloc((size_t)runs, sizeof *times);
     for (int r = 0; r < runs; ++r) {
-        times[r] = one_run(rows, cols, argv[4], argv + 5);
+        times[r] = one_run(rows, cols, argv[4], argv + 5, quit);
         if (times[r] < 0) {
             fprintf(stderr, "first_screen: %s ended before showing %s\n", argv[5], argv[4]);
             return 1;

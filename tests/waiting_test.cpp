@@ -17,8 +17,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A watch on a scripted clock: keys come at given times after the start, the listing is ready at
-// ready (or never); every call tells what happened when.
+// A watch on a scripted clock: keys come at given times after the start (those typed before they
+// are read come when they are), the listing is ready at ready (or never); every call tells what
+// happened when.
 struct Script {
     struct Key {
         std::chrono::milliseconds at;
@@ -26,13 +27,12 @@ struct Script {
     };
     std::deque<Key> keys;
     std::chrono::milliseconds ready = std::chrono::milliseconds::max();
-    bool terminal = true;
 
     Clock::time_point start{};
     Clock::time_point now = start;
     std::atomic<bool> ended{false};
     std::vector<std::chrono::milliseconds> draws, erases;
-    bool watching = false;
+    bool interrupt_key = false;
 
     std::chrono::milliseconds since() const
     {
@@ -54,12 +54,9 @@ struct Script {
         const listing::detail::WatchIo io{
             [this] { return now; },
             [this](Clock::time_point until) { return !run_to(until); },
-            [this] {
-                watching = terminal;
-                return terminal;
-            },
+            [this] { interrupt_key = true; },
             [this](int ms) {
-                EXPECT_TRUE(watching);
+                EXPECT_TRUE(interrupt_key) << "Ctrl+C is a key once keys are read";
                 EXPECT_GE(ms, 0);
                 const Clock::time_point until = now + std::chrono::milliseconds(ms);
                 if (!keys.empty() && start + keys.front().at <= until &&
@@ -88,7 +85,7 @@ TEST(Waiting, TheLineComesAfterHalfASecondAtMostTenTimesASecondAndGoesAtTheEnd)
         EXPECT_EQ(s.watch(), WatchEnd::ended);
         EXPECT_TRUE(s.draws.empty());
         EXPECT_TRUE(s.erases.empty());
-        EXPECT_FALSE(s.watching);
+        EXPECT_FALSE(s.interrupt_key) << "Ctrl+C stays the signal";
     }
     {
         Script s;
@@ -123,16 +120,12 @@ TEST(Waiting, KeysThatEndTheWait)
         EXPECT_EQ(s.watch(), r.end) << r.key;
         EXPECT_EQ(s.erases, std::vector{750ms}) << "the line goes first: " << r.key;
     }
-}
-
-TEST(Waiting, WithoutATerminalNothingIsDrawn)
-{
+    // Typed before the line came: answered as it comes.
     Script s;
-    s.terminal = false;
-    s.ready = 2000ms;
-    EXPECT_EQ(s.watch(), WatchEnd::ended);
-    EXPECT_TRUE(s.draws.empty());
-    EXPECT_TRUE(s.erases.empty());
+    s.keys = {{300ms, 27}};
+    EXPECT_EQ(s.watch(), WatchEnd::quit);
+    EXPECT_EQ(s.draws, std::vector{500ms});
+    EXPECT_EQ(s.erases, std::vector{500ms});
 }
 
 TEST(WaitingLine, TheFolderIsShortenedFromItsStartToFitTheRow)

@@ -14,8 +14,9 @@ namespace detail {
 WatchEnd watch(const WatchIo& io, const std::atomic<bool>& ended)
 {
     using clock = WatchIo::Clock;
-    if (!io.sleep_until(io.now() + waiting_line_after) || !io.watch_keys())
+    if (!io.sleep_until(io.now() + waiting_line_after))
         return WatchEnd::ended;
+    io.take_interrupt_key();
     clock::time_point due = io.now();  // when the line is drawn next
     WatchEnd end = WatchEnd::ended;
     while (!ended.load(std::memory_order_acquire)) {
@@ -125,7 +126,13 @@ Waiting::Waiting(const Listing& job, const platform::Progress& progress) : job_(
         if (out::mode().colors)  // the line's own color may be the last one written
             restore_.append("\x1b[0m");
     }
-    running_ = watcher_.start([this] { run(); });
+    // The keys' mode from the start (no echo meanwhile), on this thread, whose signal handlers give
+    // it back; they are read only once the line is drawn.
+    keys_.emplace(restore_);
+    if (keys_->watching())
+        running_ = watcher_.start([this] { run(); });
+    if (!running_)
+        keys_.reset();
 }
 
 void Waiting::end()
@@ -141,8 +148,7 @@ void Waiting::end()
     woken_.notify_all();
     watcher_.wait();
     running_ = false;
-    const std::lock_guard lock(m_);
-    keys_.reset();  // the terminal as it was
+    keys_.reset();  // the terminal as it was, with the keys not read
 }
 
 void Waiting::run()
@@ -155,15 +161,7 @@ void Waiting::run()
             std::unique_lock lock(m_);
             return !woken_.wait_until(lock, until, [this] { return ended_.load(std::memory_order_relaxed); });
         },
-        [this] {
-            const std::lock_guard lock(m_);
-            if (ended_.load(std::memory_order_relaxed))
-                return false;
-            keys_.emplace(restore_);
-            if (!keys_->watching())
-                keys_.reset();
-            return keys_.has_value();
-        },
+        [this] { keys_->take_interrupt_key(); },
         [this](int ms) { return keys_->next(ms); },
         [this, &drawn] {
             const platform::ScreenSize now = platform::screen_size();

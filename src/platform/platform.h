@@ -130,10 +130,10 @@ struct KeyWatchState;
 
 // Keys typed while the program waits on the system, read on a thread of their own: the user can end
 // a run whose main thread is held in a query that a share does not answer. While one lives the
-// terminal takes keys one at a time without echo, as at a prompt, and Ctrl+C comes as key_interrupt
-// where the system lets it (elsewhere it ends the run as it always does). Made and ended on the main
-// thread; next() and wake() on any. A signal that ends the process meanwhile restores the terminal
-// and writes restore first, as read_key does; restore must stay valid while the watch lives.
+// terminal takes keys one at a time without echo, as at a prompt; keys not read stay for whoever
+// reads the terminal next. Made and ended on the main thread; the rest on any. A signal that ends the
+// process meanwhile restores the terminal and writes restore first, as read_key does; restore must
+// stay valid while the watch lives.
 class KeyWatch {
 public:
     explicit KeyWatch(std::string_view restore);
@@ -149,6 +149,10 @@ public:
     int next(int timeout_ms);
     // From any thread: next() returns at once, now and from now on.
     void wake();
+    // From now on Ctrl+C comes as key_interrupt, where the system lets it: the reader ends the run at
+    // once, where the signal would wait for the main thread's query to end (elsewhere it ends the run
+    // as it always does).
+    void take_interrupt_key();
 
 private:
     std::unique_ptr<detail::KeyWatchState> state_;

@@ -167,6 +167,7 @@ KeyWatch::KeyWatch(std::string_view) {}
 KeyWatch::~KeyWatch() = default;
 int KeyWatch::next(int) { return no_key; }
 void KeyWatch::wake() {}
+void KeyWatch::take_interrupt_key() {}
 void abort_process() { throw fake::Exit{134, true}; }
 
 std::optional<std::string> read_text_file(const std::string& path)

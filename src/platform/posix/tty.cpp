@@ -217,9 +217,7 @@ std::optional<int> consume_sequence(int fd)
 // process meanwhile caught so that they restore it first.
 class RawMode {
 public:
-    // With interrupt_as_key the interrupt key comes as a byte instead of a signal: the watcher of a
-    // KeyWatch answers it at once, where the signal would wait for the main thread's query to end.
-    RawMode(int fd, bool typed_ahead, bool interrupt_as_key = false)
+    RawMode(int fd, bool typed_ahead)
     {
         raw_mode = saved_mode;
         // The signal keys keep their meaning: Ctrl+C ends the run, Ctrl+Z suspends it.
@@ -227,8 +225,6 @@ public:
         raw_mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR);
         raw_mode.c_cc[VMIN] = 1;
         raw_mode.c_cc[VTIME] = 0;
-        if (interrupt_as_key)
-            raw_mode.c_cc[VINTR] = _POSIX_VDISABLE;
         tty_fd = fd;
         const auto wait_catches = [](int sig, void (*handler)(int)) {
             caught[sig] = catch_signal(sig, handler, &old_actions[sig]);
@@ -328,8 +324,18 @@ KeyWatch::KeyWatch(std::string_view restore)
     restore_bytes = restore;
     again_bytes = {};
     // Keys typed since the run began count: ESC at any moment of the wait ends it.
-    state->raw.emplace(state->tty.get(), true, true);
+    state->raw.emplace(state->tty.get(), true);
     state_ = std::move(state);
+}
+
+void KeyWatch::take_interrupt_key()
+{
+    assert(state_);
+    if (state_->interrupt_byte < 0)
+        return;
+    // A handler that makes the terminal raw again after a stop takes this mode too.
+    raw_mode.c_cc[VINTR] = _POSIX_VDISABLE;
+    ::tcsetattr(tty_fd, TCSANOW, &raw_mode);
 }
 
 KeyWatch::~KeyWatch() = default;

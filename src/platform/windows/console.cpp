@@ -234,7 +234,8 @@ struct KeyWatchState {
 }  // namespace detail
 
 // Ctrl+C stays the console's: its handler runs on a thread of its own, so it ends the run at once
-// whatever the program waits for; next() never gives key_interrupt here.
+// whatever the program waits for; next() never gives key_interrupt here. The console keeps keys in
+// its queue whatever its mode, so the watch changes no mode.
 KeyWatch::KeyWatch(std::string_view restore)
 {
     auto state = std::make_unique<detail::KeyWatchState>();
@@ -280,6 +281,8 @@ int KeyWatch::next(int timeout_ms)
 }
 
 void KeyWatch::wake() { ::SetEvent(state_->woken.get()); }
+
+void KeyWatch::take_interrupt_key() {}
 
 void exit_now(int status)
 {
