@@ -28,9 +28,13 @@ std::vector<std::string> tokens()
     for (std::string line; std::getline(lines, line);) {
         if (line == esc::reset)  // the terminal's own colors, given back at the run's end
             continue;
-        if (line.starts_with("\x1b[1A\r\x1b[J"))  // the prompt taken away as the user leaves
+        if (const std::string erase = "\x1b[1A\r\x1b[J"; line.starts_with(erase)) {  // the prompt taken away
             tokens.push_back("E");
-        else if (line == prompt)
+            line.erase(0, erase.size());
+            if (line.empty() || line == esc::reset)
+                continue;
+        }
+        if (line == prompt)
             tokens.push_back("P");
         else if (line == clear + header)
             tokens.push_back("H");
@@ -113,7 +117,11 @@ TEST_F(Page, FirstFileLineCompletesTheDirectoryPage)
 
 TEST_F(Page, EscDuringTheDirectoryPassListsNoFile) { EXPECT_EQ(page(5, 6, 4, {27}), seq("d", 1, 3) + P + E); }
 
-TEST_F(Page, NoKeyStopsLikeEsc) { EXPECT_EQ(page(5, 0, 9, {}), seq("f", 1, 3) + P); }
+TEST_F(Page, NoKeyToReadListsTheRestUnpaged)
+{
+    EXPECT_EQ(page(5, 0, 9, {}), seq("f", 1, 3) + P + E + seq("f", 4, 9));
+    EXPECT_EQ(fake::state().keys_read, 1);
+}
 
 TEST_F(Page, QQuitsLikeEsc)
 {

@@ -276,12 +276,21 @@ TEST_F(Paged, KeysComeFromTheTerminalNotStandardInput)
     EXPECT_EQ(term->wait_exit(), 0);
 }
 
-TEST_F(Paged, NoKeyToReadEndsTheListing)
+TEST_F(Paged, NoKeyToReadListsTheRestUnpaged)
 {
-    start(5, {.no_controlling_tty = true});
-    EXPECT_EQ(term->wait_exit(), 0);
-    EXPECT_TRUE(term->wait_for(prompt, 1, 0ms));
+    // A terminal that is no controlling one: no key can be read, so the listing goes on to its end
+    // below the first page, not ending there as if the user had quit.
+    start(25, {.no_controlling_tty = true});
+    ASSERT_EQ(term->wait_exit(), 0);
     EXPECT_FALSE(term->wait_for(prompt, 2, 0ms));
+    int last = -1;  // the row of the listing's last line
+    for (int r = 0; r < 25; ++r) {
+        EXPECT_NE(term->row(r), prompt) << "the prompt taken away, row " << r;
+        if (term->row(r) == Pages::line(52))
+            last = r;
+    }
+    ASSERT_GE(last, 23) << "the last line on the screen";
+    expect_lines(last - 23, last, 29);  // the end of the listing, in order
 }
 
 TEST_F(Paged, SignalsDuringTheWaitRestoreTheTerminal)

@@ -148,6 +148,14 @@ bool turn(Page& page, const Listing& job)
         }
         key = platform::read_key(out::color_reset(), prompt.bytes);
     }
+    if (key == platform::no_key) {
+        // No terminal to read keys from (none controls the run, or no descriptor is left): the rest
+        // goes on unpaged, as into a pipe, rather than ending here as if the user had quit.
+        erase_prompt(page, on_line);
+        page.screen.rows = 0;
+        page.jump.reset();
+        return true;
+    }
     if (key == platform::terminal_gone)
         out::discard();  // nobody is there to read what is left
     const bool inline_lines = !out::mode().screen;
