@@ -6,6 +6,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "support/installed.h"
 #include "support/regex.h"
 #include "support/terminal.h"
@@ -347,6 +350,37 @@ TEST_F(Paged, StopAndContinueDuringTheWait)
     term->type(" ");
     ASSERT_TRUE(at_prompt(3));
     EXPECT_EQ(term->row(0), pages.header());  // the key answered the prompt: the next page
+    term->type("\x1b");
+    EXPECT_EQ(term->wait_exit(), 0);
+    expect_restored();
+}
+
+TEST_F(Paged, AStopThatComesDuringAStopLeavesTheTerminalAsItWas)
+{
+    // A continue and at once another stop, again and again: each stop must find the terminal given
+    // back, never raw from the continue before it.
+    start(5);
+    ASSERT_TRUE(at_prompt());
+    ::kill(term->pid(), SIGTSTP);
+    ASSERT_TRUE(term->wait_stopped());
+    // The state letter of /proc/PID/stat: T while stopped.
+    const auto state = [this] {
+        std::ifstream stat("/proc/" + std::to_string(term->pid()) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t at = text.rfind(')');
+        return at == std::string::npos || at + 2 >= text.size() ? '?' : text[at + 2];
+    };
+    for (int round = 0; round < 30; ++round) {
+        ::kill(term->pid(), SIGCONT);
+        // Odd rounds: the stop while the continue is being handled, not before it is seen.
+        while (round % 2 == 1 && state() == 'T') {
+        }
+        ::kill(term->pid(), SIGTSTP);
+        ASSERT_TRUE(term->wait_stopped()) << round;
+        ASSERT_TRUE(same_mode(term->mode(), term->initial_mode())) << "stopped raw, round " << round;
+    }
+    ::kill(term->pid(), SIGCONT);
+    ASSERT_TRUE(term->wait_raw());
     term->type("\x1b");
     EXPECT_EQ(term->wait_exit(), 0);
     expect_restored();

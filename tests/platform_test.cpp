@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -1151,4 +1154,78 @@ TEST(DosAttrs, AProbeGivenUpKeepsNoOneWaiting)
     probe.give_up();
     later.join();
     EXPECT_TRUE(answered);
+}
+
+namespace {
+
+// Runs child in a process of its own whose standard output is the write end of a pipe (filled first
+// when full, so that it takes nothing more); what the child wrote, and the signal that ended it, or -1
+// when it did not end within ten seconds.
+std::pair<std::string, int> in_child(bool full, void (*child)())
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return {"", -1};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        if (full) {
+            ::fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
+            const char block[4096] = {};
+            while (::write(STDOUT_FILENO, block, sizeof block) > 0) {
+            }
+            ::fcntl(STDOUT_FILENO, F_SETFL, 0);
+        }
+        child();
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pollfd p{pidfd, POLLIN, 0};
+    const bool ended = ::poll(&p, 1, 10000) == 1;
+    if (!ended)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(pidfd);
+    std::string out;
+    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    char buf[4096];
+    for (ssize_t n; (n = ::read(ends[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    return {out, ended && WIFSIGNALED(status) ? WTERMSIG(status) : -1};
+}
+
+int signal_to_raise = 0;
+
+}  // namespace
+
+TEST(Signals, EverySignalThatEndsTheRunWritesTheResetFirst)
+{
+    // Those a user or the system sends from outside; the run ends by each as it would have.
+    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                    SIGPIPE, SIGRTMIN, SIGRTMAX}) {
+        signal_to_raise = sig;
+        const auto [out, ended_by] = in_child(false, [] {
+            platform::write_on_interrupt("RESET");
+            ::raise(signal_to_raise);
+        });
+        EXPECT_EQ(ended_by, sig) << strsignal(sig);
+        EXPECT_EQ(out, "RESET") << strsignal(sig);
+    }
+}
+
+TEST(Signals, AnOutputThatTakesNothingDoesNotHoldTheEnd)
+{
+    // Standard output full (a terminal stopped with Ctrl+S, or not read): the reset is dropped and
+    // the signal ends the run at once.
+    const auto [out, ended_by] = in_child(true, [] {
+        platform::write_on_interrupt("RESET");
+        ::raise(SIGTERM);
+    });
+    EXPECT_EQ(ended_by, SIGTERM);
+    EXPECT_EQ(out.find("RESET"), std::string::npos);
 }

@@ -165,8 +165,9 @@ private:
 // exit_now does.
 [[noreturn]] void end_interrupted();
 
-// From now until the process ends, a signal that ends it from outside (Ctrl+C, Ctrl+\, a request to
-// terminate) writes bytes to standard output first, at whatever moment it comes; a key wait's own
+// From now until the process ends, a signal that ends it (Ctrl+C, Ctrl+\, a request to terminate, a
+// hang-up, a limit reached, any other whose default action ends it) writes bytes to standard output
+// first, at whatever moment it comes, as far as the terminal takes them at once; a key wait's own
 // restore bytes take their place while it waits. A later call replaces the bytes; empty ones write
 // nothing. They must stay valid.
 void write_on_interrupt(std::string_view bytes);

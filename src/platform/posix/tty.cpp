@@ -37,13 +37,21 @@ bool caught[NSIG];                   // the wait put its own handler on this sig
 std::string_view restore_bytes;      // written to standard output when a signal ends or stops the wait
 std::string_view again_bytes;        // written to standard output when the wait goes on after a stop
 
+// Writes a handler's few bytes to standard output only when it takes them now: a terminal whose
+// output is stopped (Ctrl+S) or not read would hold the handler, and the process, in the write.
+void write_if_taken(std::string_view bytes)
+{
+    pollfd p{STDOUT_FILENO, POLLOUT, 0};
+    if (bytes.empty() || ::poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0)
+        return;
+    [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
 // What a signal handler does before the process goes: the terminal as it was, its colors given back.
 void restore_terminal()
 {
     ::tcsetattr(tty_fd, TCSANOW, &saved_mode);
-    if (!restore_bytes.empty()) {
-        [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, restore_bytes.data(), restore_bytes.size());
-    }
+    write_if_taken(restore_bytes);
 }
 
 // Every signal whose default action ends the process (the real-time ones besides); each must find the
@@ -75,9 +83,14 @@ void on_fatal(int sig)
     ::raise(sig);
 }
 
+// Set while on_stop runs: the terminal is given raw mode back by on_stop itself once its stop is
+// over, never by on_cont meanwhile, so that a second stop that comes between finds it as it was.
+volatile sig_atomic_t stopping = 0;
+
 void on_stop(int)
 {
     const int saved_errno = errno;
+    stopping = 1;
     restore_terminal();
     ::signal(SIGTSTP, SIG_DFL);
     sigset_t set;
@@ -85,19 +98,21 @@ void on_stop(int)
     sigaddset(&set, SIGTSTP);
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(SIGTSTP);
-    // Continued: wait in raw mode again, the prompt drawn anew below what the shell wrote meanwhile.
+    // Continued. A stop that comes from now on waits until this handler returns, and runs it anew.
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
     ::signal(SIGTSTP, on_stop);
+    // Wait in raw mode again, the prompt drawn anew below what the shell wrote meanwhile.
     ::tcsetattr(tty_fd, TCSANOW, &raw_mode);
-    if (!again_bytes.empty()) {
-        [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, again_bytes.data(), again_bytes.size());
-    }
+    write_if_taken(again_bytes);
+    stopping = 0;
     errno = saved_errno;
 }
 
 void on_cont(int)
 {
     const int saved_errno = errno;
-    ::tcsetattr(tty_fd, TCSANOW, &raw_mode);
+    if (stopping == 0)
+        ::tcsetattr(tty_fd, TCSANOW, &raw_mode);
     errno = saved_errno;
 }
 
@@ -133,16 +148,13 @@ private:
     sigset_t old_;
 };
 
-// The signals by which the user or the system ends a run from outside, and what they write first.
-constexpr int interrupt_signals[] = {SIGINT, SIGQUIT, SIGTERM};
+// What a signal that ends the run writes first, whatever it is and whenever it comes.
 std::string_view interrupt_bytes;
 bool interrupts_caught = false;
 
 void on_interrupt(int sig)
 {
-    if (!interrupt_bytes.empty()) {
-        [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, interrupt_bytes.data(), interrupt_bytes.size());
-    }
+    write_if_taken(interrupt_bytes);
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -261,16 +273,17 @@ public:
 void write_on_interrupt(std::string_view bytes)
 {
     // Held meanwhile: a handler on this thread never sees the bytes half replaced.
-    const HeldSignals held{[](auto add) {
-        for (int sig : interrupt_signals)
-            add(sig);
-    }};
+    const HeldSignals held{[](auto add) { for_each_fatal(add); }};
     interrupt_bytes = bytes;
     if (interrupts_caught || bytes.empty())
         return;
     interrupts_caught = true;
-    for (int sig : interrupt_signals)
-        catch_signal(sig, on_interrupt);
+    // Only where the default action is in place: a handler of the sanitizers' (a crash's report) stays.
+    for_each_fatal([](int sig) {
+        struct sigaction sa {};
+        if (::sigaction(sig, nullptr, &sa) == 0 && (sa.sa_flags & SA_SIGINFO) == 0 && sa.sa_handler == SIG_DFL)
+            catch_signal(sig, on_interrupt);
+    });
 }
 
 int read_key(std::string_view restore, std::string_view again, bool typed_ahead)
