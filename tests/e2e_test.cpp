@@ -304,7 +304,7 @@ TEST(EndToEnd, WriteErrorsAreNotSuccess)
     EXPECT_EQ(closed.signal, SIGPIPE);
 }
 
-TEST(EndToEnd, EntriesWithoutStatusAreReported)
+TEST(EndToEnd, EntriesWithoutStatusAreReportedAndFailTheRun)
 {
     // A folder that may be read but not searched: the names are known, their status is not.
     const Installed kw;
@@ -318,7 +318,7 @@ TEST(EndToEnd, EntriesWithoutStatusAreReported)
         if (with_dates)
             args.push_back("-d");
         const Result r = kw(args, {.as_nobody = true});
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out,
                   clear + "cannot stat2 " + f07 + ".\ncannot stat2 " + f07 + "..\ncannot stat2 " + f07 + "x\n" + reset);
         EXPECT_EQ(r.err, "fstat: Permission denied\nfstat: Permission denied\nfstat: Permission denied\n");

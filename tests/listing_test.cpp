@@ -258,10 +258,10 @@ TEST_F(Listing, UnknownStatusIsReportedInItsPlace)
         detail::add(snap(), "a", file, 1, 0);
         detail::add(snap(), "b", 0, 0, 0, EACCES);
         detail::add(snap(), "c", file, 1, 0);
-        list(with_dates);
+        EXPECT_EQ(list(with_dates), 1) << "an entry not shown fails the run";
         const std::string date = with_dates ? "30.06.1993   21:49:08 " : "";
         EXPECT_EQ(fake::state().out, date + file_line("         1", "a") + "cannot stat2 " + W + "b\n" + date +
-                                         file_line("         1", "c"));
+                                         file_line("         1", "c") + esc::reset);
         EXPECT_EQ(fake::state().err, "fstat: Permission denied\n");
     }
 }
@@ -441,7 +441,7 @@ TEST_F(Listing, TheFirstPageComesBeforeTheLastStatusesAndEveryPageIsTheSame)
         fake::reset();
         give_whole(entries);
         fake::state().keys = keys;
-        ASSERT_EQ(list(false, 25), 0);
+        ASSERT_EQ(list(false, 25), 1);  // f0005 has no status
         const std::string whole = fake::state().out, whole_err = fake::state().err;
         ASSERT_NE(whole_err.find("Permission denied"), std::string::npos);
 
@@ -449,7 +449,7 @@ TEST_F(Listing, TheFirstPageComesBeforeTheLastStatusesAndEveryPageIsTheSame)
         const auto q = std::make_shared<Queries>();
         give_later(entries, q, true);
         fake::state().keys = keys;
-        ASSERT_EQ(list(false, 25), 0);
+        ASSERT_EQ(list(false, 25), 1);  // f0005 has no status
         EXPECT_TRUE(q->finished_after) << "the first page waited for every status";
         EXPECT_TRUE(fake::state().out == whole) << keys.size() << " keys";
         EXPECT_EQ(fake::state().err, whole_err);
@@ -465,14 +465,14 @@ TEST_F(Listing, AnEntryThatIsNotWhatTheReadingSaidWaitsForTheWholeFolder)
     entries[5].attrs = dir;
     fake::state().keys = {' ', 27};
     give_whole(entries);
-    ASSERT_EQ(list(false, 25), 0);
+    ASSERT_EQ(list(false, 25), 1);  // f0005 has no status
     const std::string whole = fake::state().out;
     ASSERT_NE(whole.find(dir_line("f0001")), std::string::npos);
 
     fake::reset();
     fake::state().keys = {' ', 27};
     give_later(entries, std::make_shared<Queries>(), false);
-    ASSERT_EQ(list(false, 25), 0);
+    ASSERT_EQ(list(false, 25), 1);  // f0005 has no status
     EXPECT_TRUE(fake::state().out == whole);
 }
 
@@ -494,13 +494,13 @@ TEST_F(Listing, UnpagedTheOrderMadeWhileStatusesComeIsTheirs)
          {held, large_folder(), changed(40, dir), changed(0, file), changed(2, dir, EACCES)}) {
         fake::reset();
         give_whole(entries);
-        ASSERT_EQ(list(), 0);
+        ASSERT_EQ(list(), 1);  // f0005 has no status
         const std::string whole = fake::state().out;
 
         fake::reset();
         const auto q = std::make_shared<Queries>();
         give_later(entries, q, false);
-        ASSERT_EQ(list(), 0);
+        ASSERT_EQ(list(), 1);  // f0005 has no status
         EXPECT_TRUE(fake::state().out == whole) << entries.size() << " entries";
         EXPECT_TRUE(q->all_wanted);
     }

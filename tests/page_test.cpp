@@ -53,12 +53,13 @@ std::string numbered(const char* prefix, int i)
 
 // Lists C:\dir of the fake snapshot on a screen of the given size to the end of the run, which the
 // listing ends with status 0.
-void list(platform::ScreenSize screen, const config::Colors& colors = {}, const lang::Catalog& cat = lang::english)
+void list(platform::ScreenSize screen, const config::Colors& colors = {}, const lang::Catalog& cat = lang::english,
+          int status = 0)
 {
     EXPECT_EQ(fake::exit_status([&] {
                   listing::list_directory({"C:\\dir", "C:\\dir", false, screen, colors, cat});
               }),
-              0);
+              status);
 }
 
 // The listing of dirs directories d001.. and files files f001.. on a screen of the given rows, with the keys
@@ -164,7 +165,7 @@ TEST_F(Page, UnknownStatusLinesAreNotCounted)
     platform::detail::add(s, "c", attr_archive, 0, 0);
     fake::state().keys = {27};
     fake::state().screen = {80, 4};
-    list({80, 4});
+    list({80, 4}, {}, lang::english, 1);  // a_bad has no status: the run fails
     out::flush();
     const std::string& text = fake::state().out;
     EXPECT_NE(text.find("a_bad"), std::string::npos);

@@ -321,11 +321,16 @@ int rows_of_line(const Line& line, int cols)
     return m.at.rows;
 }
 
+// Entries of this run whose status could not be read, each reported in place of its line: the run
+// ends as a failure. Counted on the threads that form the lines; read once they have ended.
+std::atomic<std::size_t> unlisted{0};
+
 // An entry as a JSON object on a line of its own; one whose status is unknown as a failure.
 void json_line(const Layout& layout, const platform::Entry& e)
 {
     std::string line;
     if (e.error != 0) {
+        unlisted.fetch_add(1, std::memory_order_relaxed);
         line = json_failure(lang::cannot_stat, e.name, std::generic_category().message(e.error));
     } else {
         const std::optional<std::string> target =
@@ -347,6 +352,7 @@ void json_failure_line(std::string_view message, std::string_view about, std::st
 // An entry whose status is unknown gets no line, only this report.
 void cannot_stat(const platform::Entry& e)
 {
+    unlisted.fetch_add(1, std::memory_order_relaxed);
     out::put(lang::cannot_stat);
     out::put_color(palette::plain);
     out::put_printable(e.name);
@@ -863,7 +869,8 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
             waiting.end();
             std::tie(page, written) = first_page(job, *first);
             if (written == stopped)
-                out::quit_now(0);  // the user has left: the queries still under way are not waited for
+                // The user has left: the queries still under way are not waited for.
+                out::quit_now(unlisted.load(std::memory_order_relaxed) > 0 ? 1 : 0);
         }
         Order order = rest.take();
         snap.statuses_done();
@@ -938,6 +945,7 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
 
 void list_directory(const Listing& job)
 {
+    unlisted = 0;
     // Both outlive the snapshot, whose queries count into the one the other shows.
     platform::Progress progress;
     Waiting waiting(job, progress);
@@ -968,12 +976,14 @@ void list_directory(const Listing& job)
         (!job.choice.total || job.choice.json || total_line(job, *snap, page)) && !snap->read_error().empty())
         cut_short(job, snap->read_error());
     // The run ends with the listing, the snapshot left in memory: the system takes a large folder's
-    // back at once, where freeing it block by block would only delay the end.
-    out::quit(0);
+    // back at once, where freeing it block by block would only delay the end. An entry not shown
+    // makes it a failure, as ls has it.
+    out::quit(unlisted.load(std::memory_order_relaxed) > 0 ? 1 : 0);
 }
 
 int list_names(const Names& run)
 {
+    unlisted = 0;
     const auto job_for = [&run](std::string_view name) {
         return Listing{name, name, run.with_dates, run.screen, run.colors, run.cat, run.choice};
     };
@@ -1051,7 +1061,7 @@ int list_names(const Names& run)
             status = 1;
         }
     }
-    return status;
+    return unlisted.load(std::memory_order_relaxed) > 0 ? 1 : status;
 }
 
 }  // namespace listing

@@ -72,6 +72,9 @@ inline constexpr std::size_t days_learnt_alone = 512;
 inline constexpr int key_sequence_ms = 50;
 // While a key is awaited, the screen's size is looked at so often (ms): a resize redraws the page.
 inline constexpr int resize_look_ms = 100;
+// A signal handler's few bytes wait at most so long for the terminal to take them: a terminal that is
+// drawing a page takes them in milliseconds, one whose output is stopped (Ctrl+S) or not read never.
+inline constexpr int handler_write_ms = 100;
 // One read of a text file.
 inline constexpr std::size_t file_read_size = 8192;
 // The most of a text file that is read: a configuration is a few kilobytes, and a huge or endless

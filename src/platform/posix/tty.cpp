@@ -37,12 +37,12 @@ bool caught[NSIG];                   // the wait put its own handler on this sig
 std::string_view restore_bytes;      // written to standard output when a signal ends or stops the wait
 std::string_view again_bytes;        // written to standard output when the wait goes on after a stop
 
-// Writes a handler's few bytes to standard output only when it takes them now: a terminal whose
-// output is stopped (Ctrl+S) or not read would hold the handler, and the process, in the write.
+// Writes a handler's few bytes to standard output when it takes them soon: a terminal whose output
+// is stopped (Ctrl+S) or not read would hold the handler, and the process, in the write for ever.
 void write_if_taken(std::string_view bytes)
 {
     pollfd p{STDOUT_FILENO, POLLOUT, 0};
-    if (bytes.empty() || ::poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0)
+    if (bytes.empty() || ::poll(&p, 1, tuning::handler_write_ms) != 1 || (p.revents & POLLOUT) == 0)
         return;
     [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
 }
