@@ -32,7 +32,8 @@ struct Script {
     Clock::time_point now = start;
     std::atomic<bool> ended{false};
     std::vector<std::chrono::milliseconds> draws, erases;
-    bool interrupt_key = false;
+    bool terminal = true;
+    bool keys_read = false;
 
     std::chrono::milliseconds since() const
     {
@@ -54,9 +55,12 @@ struct Script {
         const listing::detail::WatchIo io{
             [this] { return now; },
             [this](Clock::time_point until) { return !run_to(until); },
-            [this] { interrupt_key = true; },
+            [this] {
+                keys_read = terminal;
+                return terminal;
+            },
             [this](int ms) {
-                EXPECT_TRUE(interrupt_key) << "Ctrl+C is a key once keys are read";
+                EXPECT_TRUE(keys_read);
                 EXPECT_GE(ms, 0);
                 const Clock::time_point until = now + std::chrono::milliseconds(ms);
                 if (!keys.empty() && start + keys.front().at <= until &&
@@ -85,7 +89,7 @@ TEST(Waiting, TheLineComesAfterHalfASecondAtMostTenTimesASecondAndGoesAtTheEnd)
         EXPECT_EQ(s.watch(), WatchEnd::ended);
         EXPECT_TRUE(s.draws.empty());
         EXPECT_TRUE(s.erases.empty());
-        EXPECT_FALSE(s.interrupt_key) << "Ctrl+C stays the signal";
+        EXPECT_FALSE(s.keys_read) << "the terminal left alone";
     }
     {
         Script s;
@@ -126,6 +130,16 @@ TEST(Waiting, KeysThatEndTheWait)
     EXPECT_EQ(s.watch(), WatchEnd::quit);
     EXPECT_EQ(s.draws, std::vector{500ms});
     EXPECT_EQ(s.erases, std::vector{500ms});
+}
+
+TEST(Waiting, WithoutAKeyToReadNothingIsDrawn)
+{
+    Script s;
+    s.terminal = false;
+    s.ready = 2000ms;
+    EXPECT_EQ(s.watch(), WatchEnd::ended);
+    EXPECT_TRUE(s.draws.empty());
+    EXPECT_TRUE(s.erases.empty());
 }
 
 TEST(WaitingLine, TheFolderIsShortenedFromItsStartToFitTheRow)

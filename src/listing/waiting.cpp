@@ -14,9 +14,8 @@ namespace detail {
 WatchEnd watch(const WatchIo& io, const std::atomic<bool>& ended)
 {
     using clock = WatchIo::Clock;
-    if (!io.sleep_until(io.now() + waiting_line_after))
+    if (!io.sleep_until(io.now() + waiting_line_after) || !io.watch_keys())
         return WatchEnd::ended;
-    io.take_interrupt_key();
     clock::time_point due = io.now();  // when the line is drawn next
     WatchEnd end = WatchEnd::ended;
     while (!ended.load(std::memory_order_acquire)) {
@@ -112,8 +111,6 @@ Waiting::Waiting(const Listing& job, const platform::Progress& progress) : job_(
     if (job.screen.rows <= 0)
         return;
     row_ = out::mode().screen ? job.screen.rows : 0;
-    // What the screen holds already goes first: the line is drawn over it by bytes of their own.
-    out::flush();
     {
         out::Held erase;
         {
@@ -126,13 +123,7 @@ Waiting::Waiting(const Listing& job, const platform::Progress& progress) : job_(
         if (out::mode().colors)  // the line's own color may be the last one written
             restore_.append("\x1b[0m");
     }
-    // The keys' mode from the start (no echo meanwhile), on this thread, whose signal handlers give
-    // it back; they are read only once the line is drawn.
-    keys_.emplace(restore_);
-    if (keys_->watching())
-        running_ = watcher_.start([this] { run(); });
-    if (!running_)
-        keys_.reset();
+    running_ = watcher_.start([this] { run(); });
 }
 
 void Waiting::end()
@@ -161,7 +152,18 @@ void Waiting::run()
             std::unique_lock lock(m_);
             return !woken_.wait_until(lock, until, [this] { return ended_.load(std::memory_order_relaxed); });
         },
-        [this] { keys_->take_interrupt_key(); },
+        [this] {
+            const std::lock_guard lock(m_);
+            if (ended_.load(std::memory_order_relaxed))
+                return false;
+            keys_.emplace(restore_);
+            if (!keys_->watching()) {
+                keys_.reset();
+                return false;
+            }
+            keys_->take_interrupt_key();
+            return true;
+        },
         [this](int ms) { return keys_->next(ms); },
         [this, &drawn] {
             const platform::ScreenSize now = platform::screen_size();

@@ -32,10 +32,12 @@ struct WatchIo {
     using Clock = std::chrono::steady_clock;
     std::function<Clock::time_point()> now;
     std::function<bool(Clock::time_point)> sleep_until;  // false, at once, when the watch is ended
-    std::function<void()> take_interrupt_key;            // as platform::KeyWatch::take_interrupt_key
-    std::function<int(int timeout_ms)> next_key;         // as platform::KeyWatch::next
-    std::function<void()> draw;                          // the line with the counts of now, drawn over the last
-    std::function<void()> erase;                         // the line taken away
+    // Starts reading the terminal's keys, Ctrl+C among them; false when there is none to read, or the
+    // watch is ended.
+    std::function<bool()> watch_keys;
+    std::function<int(int timeout_ms)> next_key;  // as platform::KeyWatch::next
+    std::function<void()> draw;                   // the line with the counts of now, drawn over the last
+    std::function<void()> erase;                  // the line taken away
 };
 
 // How a watch ended.
@@ -47,8 +49,8 @@ enum class WatchEnd {
 };
 
 // From waiting_line_after on, draws the line and reads the keys until ended is set (and next_key is
-// woken); the line is taken away on every way out. No key is read before: a listing that comes at
-// once leaves the keys typed ahead to the shell, and Ctrl+C its signal.
+// woken); the line is taken away on every way out. The terminal is not touched before: a listing
+// that comes at once costs nothing more, and leaves the keys typed ahead to the shell.
 WatchEnd watch(const WatchIo& io, const std::atomic<bool>& ended);
 
 // The line's text for a folder with so many names and statuses, as wide as cols - 1 columns at most
@@ -88,11 +90,11 @@ private:
     std::string restore_;  // what a signal that ends the run meanwhile writes: the line away, the colors back
     int row_ = 0;          // the row the line is drawn on; 0: inline, where the cursor is
 
-    // The terminal's keys, from the constructor until end(), which ends them once the watcher has
-    // ended; meanwhile both threads use them (next() and wake() may meet).
-    std::optional<platform::KeyWatch> keys_;
     std::mutex m_;
-    std::condition_variable woken_;   // ended_ was set
+    std::condition_variable woken_;  // ended_ was set
+    // The terminal's keys: made by the watcher with m_ held, unless ended_ is set; ended by end() once
+    // the watcher has ended. Between, both threads use them (next() and wake() may meet).
+    std::optional<platform::KeyWatch> keys_;
     std::atomic<bool> ended_{false};  // set by end() with m_ held; read by the watcher anywhere
     bool running_ = false;            // the watcher runs on a thread of its own; the main thread's
     exec::Tasks watcher_;             // declared last: waited for before the rest goes

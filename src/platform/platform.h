@@ -131,7 +131,8 @@ struct KeyWatchState;
 // Keys typed while the program waits on the system, read on a thread of their own: the user can end
 // a run whose main thread is held in a query that a share does not answer. While one lives the
 // terminal takes keys one at a time without echo, as at a prompt; keys not read stay for whoever
-// reads the terminal next. Made and ended on the main thread; the rest on any. A signal that ends the
+// reads the terminal next. Ended on the main thread, which runs the signal handlers it puts back; the
+// rest on any. A signal that ends the
 // process meanwhile restores the terminal and writes restore first, as read_key does; restore must
 // stay valid while the watch lives.
 class KeyWatch {
