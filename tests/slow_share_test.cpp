@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/installed.h"
@@ -254,5 +255,38 @@ TEST(SlowShare, AWaitSaysWhatItWaitsForAndAKeyEndsItAtOnce)
         write_file(source.path / ".hold", "");
     }
     fs::remove(source.path / ".hold");
+#endif
+}
+
+TEST(SlowShare, AFirstPageOfAThousandRowsTakesAFewThreadsNotOneAnEntry)
+{
+#ifndef KW_SLOWFS
+    GTEST_SKIP() << "slowfs was not built: it needs libfuse3's development files (Debian: libfuse3-dev)";
+#else
+    // Every status waits 5 ms: the first page's are asked for at once, on a ring or a few threads.
+    const TempDir source;
+    const fs::path d = source.path / "share";
+    fs::create_directories(d);
+    for (int i = 0; i < 2000; ++i)
+        write_file(d / std::string("f").append(std::to_string(10000 + i)), "");
+    const SlowShare share(source.path, 5000);
+    if (!share.mounted)
+        GTEST_SKIP() << share.why;
+    const Installed kw;
+    Terminal term(kw.exe, {(share.mount.path / "share").string()}, 1000, 80);
+    ASSERT_TRUE(term.wait_for("Press any key", 1, 60s));
+    // The program's threads, not the kernel's that wait for a ring's queries (iou-wrk).
+    int threads = 0, kernels = 0;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(term.pid()) + "/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        ++(name.starts_with("iou-") ? kernels : threads);
+    }
+    EXPECT_GT(threads, 0);
+    EXPECT_LE(threads, 100) << "threads at the first prompt, besides " << kernels << " of the kernel's";
+    ASSERT_TRUE(term.wait_raw(60s));
+    term.type("q");
+    EXPECT_EQ(term.wait_exit(60s), 0);
 #endif
 }

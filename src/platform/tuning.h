@@ -33,6 +33,8 @@ inline constexpr unsigned waiting_workers_while_asked_first = 4;
 // first answers on. Without io_uring, the workers above wait instead.
 inline constexpr unsigned status_rings = 4;
 inline constexpr unsigned ring_depth = 256;
+// Statuses asked for now (a first page's) that wait and cannot go on a ring go on so many threads.
+inline constexpr unsigned asked_now_threads = 16;
 // Slow queries are handed on by the reading thread this many entries at a time: once for each would
 // have it wait its turn for the queue behind hundreds of workers. They are still taken one at a time.
 inline constexpr std::size_t slow_piece = 16;

@@ -121,6 +121,42 @@ void fill_record(int dir_fd, Record& r, Owner* owner, const char* name, int err,
 // Defined with the rings' thread below.
 std::optional<Ring> system_ring(unsigned depth, int dir_fd, DosSource source, SambaProbe* samba);
 
+// The statuses of asked into their records on one ring, as many in flight at once as it holds, the
+// kernel's threads waiting for them; false when the system gives no ring (nothing was asked then).
+// Precondition: each record holds its name's place.
+bool query_on_ring(int dir_fd, std::span<const Asked> asked, std::span<Record> records, DosSource source,
+                   SambaProbe* samba)
+{
+    std::optional<StatxRing> ring =
+        StatxRing::open(static_cast<unsigned>(std::min<std::size_t>(asked.size(), tuning::ring_depth)));
+    if (!ring)
+        return false;
+    // The kernel writes each answer here; should the ring break, they stay to it.
+    auto answers = std::make_unique<struct statx[]>(asked.size());
+    std::vector<bool> answered(asked.size());
+    std::size_t next = 0, in_flight = 0, done = 0;
+    const auto name = [&asked](std::size_t k) { return asked[k].block->c_name(asked[k].slot); };
+    while (done < asked.size()) {
+        for (; next < asked.size() && in_flight < ring->depth(); ++next, ++in_flight)
+            ring->queue(dir_fd, name(next), wanted_status(), &answers[next], next);
+        if (!ring->enter(1)) {
+            static_cast<void>(answers.release());
+            for (std::size_t k = 0; k < asked.size(); ++k)
+                if (!answered[k])
+                    query_entry(dir_fd, records[k], nullptr, name(k), asked[k].index, source, samba, false);
+            return true;
+        }
+        ring->reap([&](std::uint64_t tag, int result) {
+            fill_record(dir_fd, records[tag], nullptr, name(tag), result < 0 ? -result : 0, answers[tag],
+                        asked[tag].index, source, samba, false);
+            answered[tag] = true;
+            --in_flight;
+            ++done;
+        });
+    }
+    return true;
+}
+
 }  // namespace
 
 void query_entry(int dir_fd, Record& r, Owner* owner, const char* name, std::size_t index, DosSource source,
@@ -267,14 +303,17 @@ std::vector<Record> StatusPass::query_now(std::span<const Asked> asked)
 {
     assert(dir_fd_ >= 0);
     std::vector<Record> records(asked.size());
-    const DosSource source = this->source();
-    const auto ask = [&](std::size_t k) {
+    for (std::size_t k = 0; k < asked.size(); ++k) {
         const Block& block = *asked[k].block;
         const std::size_t slot = asked[k].slot;
         assert(slot < block.count);
         // Only what the reader wrote is copied: a worker may be writing the rest meanwhile.
         records[k] = {block.records[slot].name_at, block.records[slot].name_size, 0, 0, 0, 0, 0, 0, 0};
-        query_entry(dir_fd_, records[k], nullptr, block.c_name(slot), asked[k].index, source, &samba_, false);
+    }
+    const DosSource source = this->source();
+    const auto ask = [&](std::size_t k) {
+        query_entry(dir_fd_, records[k], nullptr, asked[k].block->c_name(asked[k].slot), asked[k].index, source,
+                    &samba_, false);
     };
     if (asked.empty())
         return records;
@@ -283,7 +322,14 @@ std::vector<Record> StatusPass::query_now(std::span<const Asked> asked)
     ask(0);
     const bool waits = slow() || std::chrono::steady_clock::now() - start >= std::chrono::nanoseconds(slow_ns_);
     const std::size_t rest = asked.size() - 1;
-    exec::parallel_for(rest, waits ? static_cast<unsigned>(rest) : 1u, [&](std::size_t k) { ask(k + 1); });
+    // Waiting ones all at once: on a ring where a status says all, or Samba's attribute is asked
+    // beside it as the pass's rings ask it; else on a few threads, never one an entry (a page of a
+    // thousand rows would take a thousand).
+    if (waits && rest > 0 && (source == DosSource::none || source == DosSource::samba) &&
+        query_on_ring(dir_fd_, asked.subspan(1), std::span(records).subspan(1), source, &samba_))
+        return records;
+    exec::parallel_for(rest, waits ? static_cast<unsigned>(std::min<std::size_t>(rest, tuning::asked_now_threads)) : 1u,
+                       [&](std::size_t k) { ask(k + 1); });
     return records;
 }
 
