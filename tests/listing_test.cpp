@@ -367,7 +367,10 @@ struct Queries {
 
 // The same folder with its statuses still to come: asked for one by one, they are answered at once;
 // all of them come when finish() fills them in, which, with wait_for_prompt, waits for a key read.
-void give_later(const std::vector<Later>& entries, const std::shared_ptr<Queries>& q, bool wait_for_prompt)
+// With changed, the statuses that finish() fills are those: the entries changed since the first ones
+// were asked for.
+void give_later(const std::vector<Later>& entries, const std::shared_ptr<Queries>& q, bool wait_for_prompt,
+                const std::vector<Later>* changed = nullptr)
 {
     std::vector<detail::Block*> blocks;
     for (const Later& e : entries) {
@@ -382,13 +385,17 @@ void give_later(const std::vector<Later>& entries, const std::shared_ptr<Queries
     };
     // Only a status's own fields are written, as the system's queries do: the name's place in the
     // record is read meanwhile.
-    const auto status = [entries](detail::Record& r, std::uint32_t index) {
-        const Later& e = entries[index];
-        r.attrs = e.attrs;
-        r.error = static_cast<std::uint8_t>(e.error);
-        r.size = e.size;
-        r.mtime = 0;
+    const auto status_of = [](const std::vector<Later>& of) {
+        return [of](detail::Record& r, std::uint32_t index) {
+            const Later& e = of[index];
+            r.attrs = e.attrs;
+            r.error = static_cast<std::uint8_t>(e.error);
+            r.size = e.size;
+            r.mtime = 0;
+        };
     };
+    const auto status = status_of(entries);
+    const auto later_status = status_of(changed != nullptr ? *changed : entries);
     detail::set_pending(snap(), {[status](std::span<const detail::Asked> asked) {
                                      std::vector<detail::Record> records;
                                      for (const detail::Asked& a : asked) {
@@ -398,7 +405,7 @@ void give_later(const std::vector<Later>& entries, const std::shared_ptr<Queries
                                      }
                                      return records;
                                  },
-                                 [blocks, status, q, wait_for_prompt] {
+                                 [blocks, status = later_status, q, wait_for_prompt] {
                                      if (wait_for_prompt) {
                                          std::unique_lock lock(q->m);
                                          // Bounded only so that a listing that waits for every status first fails, not
@@ -455,6 +462,38 @@ TEST_F(Listing, TheFirstPageComesBeforeTheLastStatusesAndEveryPageIsTheSame)
         EXPECT_EQ(fake::state().err, whole_err);
         EXPECT_EQ(q->given_up, keys.size() == 1) << "given up when the first page is quit";
         EXPECT_TRUE(q->all_wanted);
+    }
+}
+
+TEST_F(Listing, AnEntryThatChangesKindAfterTheFirstPageIsListedOnce)
+{
+    // Page one shows the folders and f0000 to f0020; by the time the rest's statuses are in, f0100 is
+    // a folder (the order puts it among the folders, before what page one showed), or link-to-dir
+    // is a file (the order puts it last). Every entry is listed once.
+    const std::vector<Later> entries = large_folder();
+    const auto at = [&entries](const std::string& name) {
+        return static_cast<std::size_t>(
+            std::find_if(entries.begin(), entries.end(), [&](const Later& e) { return e.name == name; }) -
+            entries.begin());
+    };
+    const struct {
+        std::string name;
+        std::uint8_t now;
+    } rows[] = {{"f0100", dir}, {"link-to-dir", file}};
+    for (const auto& r : rows) {
+        std::vector<Later> changed = entries;
+        changed[at(r.name)].attrs = r.now;
+        fake::reset();
+        fake::state().keys = {' ', ' ', ' '};  // then no key: the rest unpaged
+        give_later(entries, std::make_shared<Queries>(), false, &changed);
+        EXPECT_EQ(list(false, 25), 1);  // f0005 has no status
+        const std::string& out = fake::state().out;
+        for (const Later& e : entries) {
+            std::size_t seen = 0;
+            for (std::size_t p = out.find(e.name); p != std::string::npos; p = out.find(e.name, p + 1))
+                ++seen;
+            ASSERT_EQ(seen, 1u) << e.name << " listed " << seen << " times; " << r.name << " changed";
+        }
     }
 }
 

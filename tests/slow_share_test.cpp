@@ -284,7 +284,9 @@ TEST(SlowShare, AFirstPageOfAThousandRowsTakesAFewThreadsNotOneAnEntry)
         ++(name.starts_with("iou-") ? kernels : threads);
     }
     EXPECT_GT(threads, 0);
-    EXPECT_LE(threads, 100) << "threads at the first prompt, besides " << kernels << " of the kernel's";
+    // A thread an entry would be a thousand; the pass's own workers for the rest, where the system
+    // gives no ring, are some hundred more than the page's few.
+    EXPECT_LE(threads, 500) << "threads at the first prompt, besides " << kernels << " of the kernel's";
     ASSERT_TRUE(term.wait_raw(60s));
     term.type("q");
     EXPECT_EQ(term.wait_exit(60s), 0);

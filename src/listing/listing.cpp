@@ -414,14 +414,14 @@ constexpr std::size_t stopped = static_cast<std::size_t>(-1);
 // What lines_of returns when the user asked at a prompt to go elsewhere (Page::jump).
 constexpr std::size_t moved = static_cast<std::size_t>(-3);
 
-// Writes the lines of entries [from, to) in listing order, entry_at(k) giving the k-th, the first
-// dirs of which are directories, through the pager when there is one; a line goes through it as the
+// Writes the lines of entries [from, to) in listing order, entry_at(k) giving the k-th, each a folder's
+// line or a file's as its status says, through the pager when there is one; a line goes through it as the
 // rows it takes, worked out only where there is a screen to page. Returns to; or the first entry
 // whose status is unknown, whose report is the caller's; or stopped when the pager ends the listing.
 // With one_page, it returns as well at the first line of the next page, before writing it.
 template <class EntryAt>
-std::size_t lines_of(const Layout& layout, EntryAt&& entry_at, std::size_t dirs, std::size_t from, std::size_t to,
-                     Page* page, bool one_page = false)
+std::size_t lines_of(const Layout& layout, EntryAt&& entry_at, std::size_t from, std::size_t to, Page* page,
+                     bool one_page = false)
 {
     const Listing& job = layout.job;
     if (job.choice.json) {
@@ -434,10 +434,13 @@ std::size_t lines_of(const Layout& layout, EntryAt&& entry_at, std::size_t dirs,
     const Writer marked{composed, line_end(job), true};  // the line a search found
     for (std::size_t k = from; k < to; ++k) {
         const platform::Entry e = entry_at(k);
-        if (k >= dirs && e.error != 0)
+        if (e.error != 0)
             return k;
+        // By its status, not its place: an entry that became a directory after a first page was
+        // shown comes among the rest (see shown_first).
+        const bool directory = e.error == 0 && (e.attrs & platform::attr_directory) != 0;
         const auto line = [&](auto& columns) {
-            k < dirs ? dir_line(columns, layout, e) : file_line(columns, layout, e);
+            directory ? dir_line(columns, layout, e) : file_line(columns, layout, e);
         };
         if (page == nullptr) {
             line(writer);
@@ -471,8 +474,7 @@ std::size_t lines_of(const Layout& layout, EntryAt&& entry_at, std::size_t dirs,
 // from the last page shown on, as the pager would turn them; the places found are noted with the
 // others', and the page is the pager's.
 template <class EntryAt>
-std::size_t start_of_page_holding(const Layout& layout, EntryAt&& entry_at, std::size_t dirs, std::size_t n, Page& page,
-                                  std::size_t line)
+std::size_t start_of_page_holding(const Layout& layout, EntryAt&& entry_at, std::size_t n, Page& page, std::size_t line)
 {
     const auto holding = [&page, line] {
         const auto after = std::upper_bound(page.starts.begin(), page.starts.end(), line);
@@ -488,9 +490,10 @@ std::size_t start_of_page_holding(const Layout& layout, EntryAt&& entry_at, std:
     int entries = 0;
     for (std::size_t k = page.starts.back(); k < n && k <= line; ++k) {
         const platform::Entry e = entry_at(k);
-        if (k >= dirs && e.error != 0)
+        if (e.error != 0)
             continue;  // its report is no line of the pager's
-        const auto columns = [&](auto& to) { k < dirs ? dir_line(to, layout, e) : file_line(to, layout, e); };
+        const bool directory = (e.attrs & platform::attr_directory) != 0;
+        const auto columns = [&](auto& to) { directory ? dir_line(to, layout, e) : file_line(to, layout, e); };
         const int rows = rows_of_line(columns, page.screen.cols);
         if (entries > 0 && used + rows > height) {
             page.starts.push_back(k);
@@ -545,13 +548,13 @@ bool paged_lines(const Layout& layout, const platform::Snapshot& snap, std::size
                                      : *page.jump == found_page ? *page.found
                                                                 : *page.jump;
             k = *page.jump == last_page || *page.jump == found_page
-                    ? start_of_page_holding(layout, listed, snap.directories(), n, page, line)
+                    ? start_of_page_holding(layout, listed, n, page, line)
                     : *page.jump;
             page.jump.reset();
         }
         if (k >= n)
             return true;
-        k = lines_of(layout, listed, snap.directories(), k, n, &page);
+        k = lines_of(layout, listed, k, n, &page);
         if (k == stopped)
             return false;
         if (k == moved)
@@ -667,6 +670,31 @@ std::optional<FirstEntries> first_entries(const platform::Snapshot& snap, std::s
     return first;
 }
 
+// The listing order once a first page has shown the entries of page [0, written): those first, as
+// they were shown, then every other entry in order's order. The two differ where an entry changed
+// its kind between the page's statuses and the rest's (a file that became a folder): it is listed
+// once, where the order now puts it among the rest, and no entry twice or never.
+Order shown_first(Order order, const Order& page, std::size_t written, std::size_t entries)
+{
+    if (std::equal(page.indexes.begin(), page.indexes.begin() + static_cast<std::ptrdiff_t>(written),
+                   order.indexes.begin(), order.indexes.end()))
+        return order;
+    std::vector<bool> shown(entries);
+    Order combined{platform::Indexes(page.indexes.begin(), page.indexes.begin() + static_cast<std::ptrdiff_t>(written)),
+                   std::min(written, page.directories)};
+    for (const std::uint32_t i : combined.indexes)
+        shown[i] = true;
+    combined.indexes.reserve(order.indexes.size());
+    for (std::size_t k = 0; k < order.indexes.size(); ++k)
+        if (const std::uint32_t i = order.indexes[k]; !shown[i]) {
+            // The folders that follow those shown, while no file has been shown, still count as folders.
+            if (combined.directories == combined.indexes.size() && k < order.directories)
+                ++combined.directories;
+            combined.indexes.push_back(i);
+        }
+    return combined;
+}
+
 // Writes the first page of those entries. Returns the page and how far it came: the entries of the
 // listing order written, or stopped.
 std::pair<Page, std::size_t> first_page(const Listing& job, const FirstEntries& first)
@@ -684,7 +712,7 @@ std::pair<Page, std::size_t> first_page(const Listing& job, const FirstEntries& 
     std::size_t& k = written.second;
     const auto entry_at = [&entries](std::size_t at) { return entries[at]; };
     while (k < entries.size()) {
-        k = lines_of(layout, entry_at, first.order.directories, k, entries.size(), &page, true);
+        k = lines_of(layout, entry_at, k, entries.size(), &page, true);
         if (k == stopped || page.turned > 0)
             break;
         if (k < entries.size())
@@ -742,11 +770,14 @@ private:
 // where it lies. False when the user quits at the page before it.
 bool total_line(const Listing& job, const platform::Snapshot& snap, Page& page)
 {
-    const std::size_t folders = snap.directories();
-    std::size_t files = 0;
+    // By each entry's status: after a first page, a folder may be listed among the files.
+    std::size_t folders = 0, files = 0;
     std::uint64_t bytes = 0;
-    for (std::size_t k = folders; k < snap.listed_size(); ++k)
-        if (const platform::Entry e = snap.listed(k); e.error == 0) {
+    for (std::size_t k = 0; k < snap.listed_size(); ++k)
+        if (const platform::Entry e = snap.listed(k); e.error != 0) {
+        } else if ((e.attrs & platform::attr_directory) != 0) {
+            ++folders;
+        } else {
             ++files;
             bytes += e.size;
         }
@@ -874,9 +905,10 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
         }
         Order order = rest.take();
         snap.statuses_done();
+        if (first && written > 0)
+            order = shown_first(std::move(order), first->order, written, snap.size());
         snap.set_order(std::move(order.indexes), order.directories);
     }
-    const std::size_t dirs = snap.directories();
     n = snap.listed_size();  // a filter may have left some out
     Owners owners;
     if (job.choice.long_form) {
@@ -926,7 +958,7 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
                 piece.held.bytes.clear();  // its room is kept for the next piece
                 piece.held.colored = false;
                 const out::Holding holding(piece.held);
-                piece.stopped_at = lines_of(layout, InBatches{snap, from, to}, dirs, from, to, nullptr);
+                piece.stopped_at = lines_of(layout, InBatches{snap, from, to}, from, to, nullptr);
             },
             [&](std::size_t i, const Piece& piece) {
                 out::put_held(piece.held);
@@ -934,7 +966,7 @@ bool list_snapshot(const Listing& job, platform::Snapshot& snap, Page& page, boo
                 const std::size_t to = range(i).second;
                 while (k < to) {  // an entry whose status is unknown: its report goes between the lines
                     cannot_stat(snap.listed(k));
-                    k = lines_of(layout, listed, dirs, k + 1, to, nullptr);
+                    k = lines_of(layout, listed, k + 1, to, nullptr);
                 }
             });
     }
@@ -967,7 +999,7 @@ void list_directory(const Listing& job)
                             {},
                             link_base_of(job, "")};
         const auto entry_at = [&file](std::size_t) { return *file; };
-        lines_of(layout, entry_at, 0, 0, 1, nullptr);
+        lines_of(layout, entry_at, 0, 1, nullptr);
         out::quit(0);
     }
     Page page{job.screen};
@@ -1028,7 +1060,7 @@ int list_names(const Names& run)
             e.name = files[k].name;
             return e;
         };
-        if (lines_of(layout, entry_at, 0, 0, files.size(), run.screen.rows > 0 ? &page : nullptr) == stopped)
+        if (lines_of(layout, entry_at, 0, files.size(), run.screen.rows > 0 ? &page : nullptr) == stopped)
             return status;
         any = true;
     }
