@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <random>
@@ -365,6 +368,111 @@ TEST(RangeRead, EveryNameOnceHoweverManyRanges)
             std::sort(got->begin(), got->end());
             EXPECT_EQ(*got, expected) << n << " entries, " << readers << " readers";
         }
+    }
+}
+
+namespace {
+
+// A hash-indexed directory of the test's own making, read through the seams as the kernel reads
+// ext4's: names at positions, in position order, each record giving the position of the one after.
+// Several names may share a position, as names of one hash do. Every descriptor has its own place.
+struct ScriptedIndex {
+    static inline std::vector<std::pair<std::uint64_t, std::string>> entries;  // in position order
+    static inline std::map<int, std::size_t> next;                             // by descriptor
+    static inline std::mutex m;
+
+    static ssize_t read(int fd, void* buffer, std::size_t size)
+    {
+        const std::lock_guard lock(m);
+        std::size_t& k = next[fd];
+        std::size_t used = 0;
+        for (; k < entries.size(); ++k) {
+            const std::string& name = entries[k].second;
+            const std::size_t reclen = (offsetof(struct dirent64, d_name) + name.size() + 1 + 7) / 8 * 8;
+            if (used + reclen > size)
+                break;
+            auto* e = reinterpret_cast<struct dirent64*>(static_cast<char*>(buffer) + used);
+            e->d_ino = k + 1;
+            e->d_off = static_cast<off64_t>(k + 1 < entries.size() ? entries[k + 1].first : INT64_MAX);
+            e->d_reclen = static_cast<unsigned short>(reclen);
+            e->d_type = DT_REG;
+            std::memcpy(e->d_name, name.c_str(), name.size() + 1);
+            used += reclen;
+        }
+        return static_cast<ssize_t>(used);
+    }
+    static off_t seek(int fd, off_t position)
+    {
+        const std::lock_guard lock(m);
+        next[fd] =
+            static_cast<std::size_t>(std::lower_bound(entries.begin(), entries.end(),
+                                                      std::pair{static_cast<std::uint64_t>(position), std::string{}}) -
+                                     entries.begin());
+        return position;
+    }
+
+    explicit ScriptedIndex(std::vector<std::pair<std::uint64_t, std::string>> given)
+    {
+        entries = std::move(given);
+        std::sort(entries.begin(), entries.end());
+        next.clear();
+        hash_indexed = [](int) { return true; };
+        seek_records = seek;
+        read_records = read;
+    }
+    ~ScriptedIndex()
+    {
+        hash_indexed = indexed_before;
+        seek_records = seek_before;
+        read_records = read_before;
+    }
+    ScriptedIndex(const ScriptedIndex&) = delete;
+    ScriptedIndex& operator=(const ScriptedIndex&) = delete;
+    bool (*indexed_before)(int) = hash_indexed;
+    off_t (*seek_before)(int, off_t) = seek_records;
+    ssize_t (*read_before)(int, void*, std::size_t) = read_records;
+};
+
+}  // namespace
+
+TEST(RangeRead, NamesOfOneHashAreEachListedOnce)
+{
+    // Two or three names of one position as the first a reader meets after its seek, at each range's
+    // start, in its middle, and as the last of the directory: one such name used to be left to the
+    // reader before, which stopped at that position, and was lost.
+    constexpr unsigned readers = 4;
+    const auto start = [](unsigned r) { return ((std::uint64_t{1} << 31) * r / readers) << 32; };
+    std::vector<std::pair<std::uint64_t, std::string>> names{{0, "."}, {1, ".."}};
+    for (unsigned r = 0; r < readers; ++r) {
+        const std::uint64_t at = start(r) + (r == 0 ? 100 : 0);
+        for (int i = 0; i < 1 + static_cast<int>(r % 3) + 1; ++i)
+            names.push_back({at, std::string("same").append(std::to_string(r)).append("-").append(std::to_string(i))});
+        for (int i = 0; i < 300; ++i)
+            names.push_back({at + 1000 + static_cast<std::uint64_t>(i) * 7919,
+                             std::string("n").append(std::to_string(r * 1000 + i))});
+        names.push_back({start(r) + (start(1) / 2), std::string("middle").append(std::to_string(r)).append("a")});
+        names.push_back({start(r) + (start(1) / 2), std::string("middle").append(std::to_string(r)).append("b")});
+    }
+    names.push_back({start(readers - 1) + start(1) - 5, "last-a"});
+    names.push_back({start(readers - 1) + start(1) - 5, "last-b"});
+    const ScriptedIndex index(names);
+    TempDir d;
+    const Fd fd{::open(d.path.c_str(), O_RDONLY | O_DIRECTORY)};
+    for (const unsigned n : {2u, readers, 7u}) {
+        ScriptedIndex::next.clear();  // the descriptors of the run before are closed, their numbers taken anew
+        std::optional<std::vector<std::string>> got = names_by_ranges(fd.get(), n);
+        ASSERT_TRUE(got);
+        std::vector<std::string> expected;
+        for (const auto& [position, name] : names)
+            expected.push_back(name);
+        std::sort(expected.begin(), expected.end());
+        std::sort(got->begin(), got->end());
+        std::vector<std::string> lost, extra;
+        std::set_difference(expected.begin(), expected.end(), got->begin(), got->end(), std::back_inserter(lost));
+        std::set_difference(got->begin(), got->end(), expected.begin(), expected.end(), std::back_inserter(extra));
+        EXPECT_TRUE(lost.empty() && extra.empty())
+            << n << " readers: " << lost.size() << " lost (" << (lost.empty() ? "" : lost[0]) << "), " << extra.size()
+            << " twice (" << (extra.empty() ? "" : extra[0]) << ")";
     }
 }
 

@@ -24,7 +24,7 @@ constexpr std::size_t buffer_words = tuning::range_buffer_bytes / sizeof(std::ui
 // 32 bits, its minor hash in the lower. Ranges are cut on the major hash.
 constexpr std::uint64_t major_hashes = std::uint64_t{1} << 31;
 
-bool hash_indexed(int dir_fd)
+bool system_hash_indexed(int dir_fd)
 {
     struct statfs fs {};
     if (::fstatfs(dir_fd, &fs) != 0 || static_cast<unsigned long>(fs.f_type) != EXT4_SUPER_MAGIC)
@@ -33,12 +33,17 @@ bool hash_indexed(int dir_fd)
     return ::ioctl(dir_fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_INDEX_FL) != 0;
 }
 
+off_t system_seek(int fd, off_t position) { return ::lseek(fd, position, SEEK_SET); }
+
 const struct dirent64* record_at(const std::uint64_t* words, std::size_t at)
 {
     return reinterpret_cast<const struct dirent64*>(reinterpret_cast<const char*>(words) + at);
 }
 
 }  // namespace
+
+bool (*hash_indexed)(int dir_fd) = system_hash_indexed;
+off_t (*seek_records)(int fd, off_t position) = system_seek;
 
 unsigned range_readers(int dir_fd, unsigned processors)
 {
@@ -159,14 +164,16 @@ void RangeRead::read_range(std::size_t r, int fd)
     Filler& filler = fillers_[r];
     // A position that cannot be sought (positions that are no hashes) has no entries to read: the
     // readers of the ranges before then read them all.
-    if (r > 0 && ::lseek(fd, static_cast<off_t>(range.start), SEEK_SET) < 0)
+    if (r > 0 && seek_records(fd, static_cast<off_t>(range.start)) < 0)
         return;
     const auto words = std::make_unique_for_overwrite<std::uint64_t[]>(buffer_words);
     // The position of the next record: the one before gives it. The first reader starts where "."
     // lies, at position 0; the first record after a seek is the first at or past the start, its
-    // position unknown, and is left out: the reader before reads it.
+    // position unknown, and is left out: the reader before reads it, and every record after it at
+    // the position it gives (left_at), which may be its own.
     std::uint64_t position = 0;
     bool first = r > 0;
+    std::optional<std::uint64_t> left_at;
     // Past the end of the range: the records up to the next range's known_from are kept back.
     std::optional<std::uint64_t> beyond_to;
     for (bool more = true; more && !stopped();) {
@@ -181,10 +188,25 @@ void RangeRead::read_range(std::size_t r, int fd)
         }
         for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
             const struct dirent64* e = record_at(words.get(), at);
+            const auto next = [&] {
+                position = static_cast<std::uint64_t>(e->d_off);
+                at += e->d_reclen;
+            };
             if (first) {
                 first = false;
-                announce(r, static_cast<std::uint64_t>(e->d_off));
-            } else if (r + 1 < ranges_.size() && position >= range.end) {
+                left_at = static_cast<std::uint64_t>(e->d_off);
+                next();
+                continue;
+            }
+            if (left_at) {
+                if (position == *left_at) {  // left to the reader before, as the first is
+                    next();
+                    continue;
+                }
+                announce(r, position);
+                left_at.reset();
+            }
+            if (r + 1 < ranges_.size() && position >= range.end) {
                 if (!beyond_to) {
                     beyond_to = next_known_from(r);
                     if (!beyond_to)
@@ -198,8 +220,7 @@ void RangeRead::read_range(std::size_t r, int fd)
             } else if (std::unique_ptr<Block> full = filler.add(e->d_name, kind_of_type(e->d_type))) {
                 hand(std::move(full));
             }
-            position = static_cast<std::uint64_t>(e->d_off);
-            at += e->d_reclen;
+            next();
         }
     }
 }

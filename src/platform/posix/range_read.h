@@ -28,6 +28,12 @@ namespace platform::detail {
 // so: 0 when it is too small for that to pay, or there is one processor.
 unsigned range_readers(int dir_fd, unsigned processors);
 
+// Whether an open directory is hash-indexed, and the seek of a reader's descriptor to a position (the
+// new position, or -1 with errno): the system's. The tests put a directory of their own in place of
+// the system's, beside read_records; they are set only while no directory is being read.
+extern bool (*hash_indexed)(int dir_fd);
+extern off_t (*seek_records)(int fd, off_t position);
+
 class RangeRead {
 public:
     // Starts `readers` threads (at least 2) on the directory, each on a descriptor of its own, each
@@ -58,10 +64,12 @@ private:
     };
     // The kernel gives each record the position of the one after it, so a reader knows the position
     // of every record it reads but the first after its seek. It leaves that one to the range before,
-    // which reads on past its own end up to this range's known_from.
+    // which reads on past its own end up to this range's known_from; and with it every record at the
+    // position that one gives, for names of one hash share a position: the first may be one of them.
     struct Range {
         std::uint64_t start = 0, end = 0;  // its positions: [start, end)
-        // The position of its second record (UINT64_MAX: none), once the reader has read so far.
+        // The position of the first record it keeps, past those left to the range before (UINT64_MAX:
+        // none), once the reader has read so far.
         std::optional<std::uint64_t> known_from;
         std::vector<Beyond> beyond;  // records read past end, up to the next range's known_from
     };
