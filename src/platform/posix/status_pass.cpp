@@ -11,10 +11,12 @@
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "attrs.h"
 #include "exec/team.h"
@@ -121,6 +123,11 @@ void fill_record(int dir_fd, Record& r, Owner* owner, const char* name, int err,
 // Defined with the rings' thread below.
 std::optional<Ring> system_ring(unsigned depth, int dir_fd, DosSource source, SambaProbe* samba);
 
+// The answers' buffers of rings that broke with queries in flight: the kernel may still write into
+// them, so they stay until the process ends. Guarded by broken_rings_m.
+std::mutex broken_rings_m;
+std::vector<std::unique_ptr<struct statx[]>> broken_rings_answers;
+
 // The statuses of asked into their records on one ring, as many in flight at once as it holds, the
 // kernel's threads waiting for them; false when the system gives no ring (nothing was asked then).
 // Precondition: each record holds its name's place.
@@ -140,7 +147,10 @@ bool query_on_ring(int dir_fd, std::span<const Asked> asked, std::span<Record> r
         for (; next < asked.size() && in_flight < ring->depth(); ++next, ++in_flight)
             ring->queue(dir_fd, name(next), wanted_status(), &answers[next], next);
         if (!ring->enter(1)) {
-            static_cast<void>(answers.release());
+            {
+                const std::lock_guard lock(broken_rings_m);
+                broken_rings_answers.push_back(std::move(answers));
+            }
             for (std::size_t k = 0; k < asked.size(); ++k)
                 if (!answered[k])
                     query_entry(dir_fd, records[k], nullptr, name(k), asked[k].index, source, samba, false);
