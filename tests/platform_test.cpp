@@ -1007,7 +1007,7 @@ std::vector<unsigned char> samba_value(int version, std::uint32_t attrib, const 
     return v;
 }
 
-// Version 3 with the valid flags clear, which Samba's own readers ignore.
+// Version 3 with the valid flags clear: Samba's own parser takes the attribute all the same.
 std::vector<unsigned char> samba_without_valid_flags()
 {
     std::vector<unsigned char> v = samba_value(3, 0x07, "0x7");
@@ -1063,7 +1063,7 @@ TEST(DosAttrs, EachSourcesFormat)
         {DosSource::samba, samba_value(6, 0x01, "0x1"), std::nullopt},  // no such version
         {DosSource::samba, {'0', 'x', '1'}, 0x1},                       // Samba 3.0: no NUL
         {DosSource::samba, {'0', 'x'}, std::nullopt},
-        {DosSource::samba, samba_without_valid_flags(), std::nullopt},                // the attribute not valid
+        {DosSource::samba, samba_without_valid_flags(), 0x07},  // the flags qualify the times: Samba takes it
         {DosSource::samba, first_bytes(samba_value(3, 1, "0x1"), 14), std::nullopt},  // cut before the attribute
     };
     for (std::size_t i = 0; i < std::size(rows); ++i)
@@ -1093,6 +1093,7 @@ TEST(DosAttrs, SambasAttributeOnALocalDisk)
         {"wrong-version", samba_value(9, 0x07, "0x7"), attr_archive},
         {"cut", {'0', 'x', '7', 0, 3, 0}, attr_archive},
         {"none", {}, attr_archive},
+        {".dotted", samba_value(3, 0x20, "0x20"), attr_hidden | attr_archive},  // hide dot files
     };
     for (const auto& r : rows) {
         write(d.path / r.name, 1);

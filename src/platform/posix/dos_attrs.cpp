@@ -116,8 +116,8 @@ std::optional<std::uint32_t> decode_samba(std::span<const unsigned char> v)
     const std::size_t field = version == 1 ? 0 : 1;
     if (at + 4 * (field + 1) > v.size())
         return std::nullopt;
-    if (version >= 3 && (little_u32(v.data() + at) & 1) == 0)
-        return std::nullopt;  // the attribute is not valid
+    // From version 3 on a field of valid flags comes first; Samba takes the attribute whatever they
+    // say (they qualify the times), and so does the listing.
     return little_u32(v.data() + at + 4 * field);
 }
 
@@ -164,11 +164,18 @@ std::optional<DosSource> source_of_magic(unsigned long magic)
         return DosSource::cifs;
     case FUSE_SUPER_MAGIC:
         return std::nullopt;
+    // The disks Samba keeps its attribute on: those with user attributes.
     case EXT4_SUPER_MAGIC:
     case BTRFS_SUPER_MAGIC:
     case 0x58465342:  // XFS
     case TMPFS_MAGIC:
     case OVERLAYFS_SUPER_MAGIC:
+    case 0x3153464a:  // JFS
+    case F2FS_SUPER_MAGIC:
+    case REISERFS_SUPER_MAGIC:
+    case 0x2fc12fc1:  // ZFS
+    case 0xca451a4e:  // bcachefs
+    case NILFS_SUPER_MAGIC:
         return DosSource::samba;
     default:
         return DosSource::none;
@@ -176,7 +183,7 @@ std::optional<DosSource> source_of_magic(unsigned long magic)
 }
 
 // The same by the names the mount table gives the file systems.
-constexpr std::array<std::pair<std::string_view, DosSource>, 12> type_sources{{
+constexpr std::array<std::pair<std::string_view, DosSource>, 18> type_sources{{
     {"vfat", DosSource::fat_ioctl},
     {"msdos", DosSource::fat_ioctl},
     {"exfat", DosSource::fat_ioctl},
@@ -189,6 +196,12 @@ constexpr std::array<std::pair<std::string_view, DosSource>, 12> type_sources{{
     {"xfs", DosSource::samba},
     {"tmpfs", DosSource::samba},
     {"overlay", DosSource::samba},
+    {"jfs", DosSource::samba},
+    {"f2fs", DosSource::samba},
+    {"reiserfs", DosSource::samba},
+    {"zfs", DosSource::samba},
+    {"bcachefs", DosSource::samba},
+    {"nilfs2", DosSource::samba},
 }};
 
 // The whole of a file of the proc file system, which tells no size ahead; nullopt when unreadable.

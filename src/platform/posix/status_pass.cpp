@@ -108,8 +108,12 @@ void fill_record(int dir_fd, Record& r, Owner* owner, const char* name, int err,
     } else if (source != DosSource::none) {
         dos = query_dos(source, dir_fd, name, st.stx_mode);
     }
-    if (dos)
+    if (dos) {
         r.attrs = with_dos_bits(r.attrs, *dos);
+        // Samba serves a dot name hidden whatever its attribute says ("hide dot files", its default).
+        if (source == DosSource::samba && name[0] == '.')
+            r.attrs |= attr_hidden;
+    }
     r.dos = dos ? 1 : 0;
     if (st.stx_attributes & STATX_ATTR_IMMUTABLE)  // nobody may write it
         r.attrs |= attr_readonly;
