@@ -839,6 +839,24 @@ TEST(Process, OnlyTheMainThreadTakesSignals)
     }
 }
 
+TEST(Time, ASummerTimeOfOneDayIsSeenWhenAYearIsLearntAtATime)
+{
+    // Enough other days first that the year of the day is learnt whole.
+    const char* old = std::getenv("TZ");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("TZ", "CCC0DDD,J100/1,J100/23", 1);
+    ::tzset();
+    for (std::int64_t day = 0; day < static_cast<std::int64_t>(tuning::days_learnt_alone) + 10; ++day)
+        static_cast<void>(local_time(1735689600 + day * 86400));  // from 2025-01-01 on
+    EXPECT_EQ(text_of(local_time(1807358400)), "2027-04-10 13:00:00");
+    EXPECT_EQ(text_of(local_time(1807444800)), "2027-04-11 12:00:00");
+    if (old != nullptr)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
 TEST(Time, LocalTimeFollowsTz)
 {
     const char* old = std::getenv("TZ");
@@ -850,6 +868,10 @@ TEST(Time, LocalTimeFollowsTz)
     } rows[] = {
         {"UTC0", 1704067200, "2024-01-01 00:00:00"},
         {"CET-1", 1704067200, "2024-01-01 01:00:00"},
+        // A summer time that begins and ends on one day: both midnights say standard time.
+        {"AAA0BBB,J100/1,J100/23", 1807317000, "2027-04-10 00:30:00"},
+        {"AAA0BBB,J100/1,J100/23", 1807358400, "2027-04-10 13:00:00"},
+        {"AAA0BBB,J100/1,J100/23", 1807396200, "2027-04-10 22:30:00"},
         {"UTC0", 0, "1970-01-01 00:00:00"},
         {"UTC0", 1696932610, "2023-10-10 10:10:10"},
         {"UTC0", 253402300799, "9999-12-31 23:59:59"},

@@ -140,14 +140,17 @@ struct Midnight {
     bool known;
 };
 
-Midnight midnight(std::int64_t day)
+// The same at any time.
+Midnight at_time(std::int64_t seconds)
 {
-    const auto t = static_cast<std::time_t>(day * seconds_per_day);
+    const auto t = static_cast<std::time_t>(seconds);
     struct tm tm {};
     if (::localtime_r(&t, &tm) == nullptr)
         return Midnight{0, false, false};
     return Midnight{tm.tm_gmtoff, civil_of(t + tm.tm_gmtoff) == civil_of(tm), true};
 }
+
+Midnight midnight(std::int64_t day) { return at_time(day * seconds_per_day); }
 
 // The word of the day between two midnights: whole when both agree (a change at midnight itself leaves
 // the day before to the C library).
@@ -161,6 +164,9 @@ std::uint64_t word_of(const Midnight& start, const Midnight& end)
 struct Zone {
     bool tz_set = false;
     std::string tz;
+    // Its rules have a summer time now (tzset's daylight): a day whose midnights agree may still hold
+    // both its changes (a zone may begin and end it on one day), which its noon then tells.
+    bool summer = false;
     // Each day's word (see packed), read and written by every thread through std::atomic_ref.
     std::unique_ptr<std::uint64_t[], FreeMemory> days = zeroed_days();
     // Days learnt alone so far, and whether a thread is learning one now.
@@ -189,7 +195,10 @@ std::uint64_t Zone::learn(std::int64_t d) const
         !learning_alone.exchange(true, std::memory_order_acquire)) {
         alone.fetch_add(1, std::memory_order_relaxed);
         // A thread learning the day's year meanwhile writes the same word.
-        const std::uint64_t word = word_of(midnight(d), midnight(d + 1));
+        std::uint64_t word = word_of(midnight(d), midnight(d + 1));
+        if (summer && unpacked(word).whole &&
+            at_time(d * seconds_per_day + seconds_per_day / 2).offset != unpacked(word).offset)
+            word = packed({unpacked(word).offset, false});
         day(d).store(word, std::memory_order_relaxed);
         learning_alone.store(false, std::memory_order_release);
         return word;
@@ -210,11 +219,19 @@ void Zone::learn_year(std::int64_t year) const
     }
     const std::int64_t from = first_of_january(year), to = first_of_january(year + 1);
     Midnight start = midnight(from);
+    bool changed = false;  // a midnight of the year has another offset than the one before
     for (std::int64_t d = from; d < to; ++d) {
         const Midnight end = midnight(d + 1);
+        changed = changed || end.offset != start.offset;
         day(d).store(word_of(start, end), std::memory_order_relaxed);
         start = end;
     }
+    // A zone with a summer time whose midnights never change it this year changes within days: each
+    // of them is the C library's to convert.
+    if (summer && !changed)
+        for (std::int64_t d = from; d < to; ++d)
+            day(d).store(packed({unpacked(day(d).load(std::memory_order_relaxed)).offset, false}),
+                         std::memory_order_relaxed);
     state.store(2, std::memory_order_release);
     state.notify_all();
 }
@@ -235,6 +252,8 @@ const Zone& zone_of_now()
     auto zone = std::make_unique<Zone>();
     zone->tz_set = tz != nullptr;
     zone->tz = tz != nullptr ? tz : "";
+    ::tzset();
+    zone->summer = ::daylight != 0;
     zones.push_back(std::move(zone));
     current_zone.store(zones.back().get(), std::memory_order_release);
     return *zones.back();
