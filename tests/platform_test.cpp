@@ -5,9 +5,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/msdos_fs.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -1139,6 +1141,62 @@ TEST(DosAttrs, SambasAttributeOnALocalDisk)
     EXPECT_TRUE(from_disk["bare"]);
     EXPECT_FALSE(from_disk["garbage"]);
     EXPECT_FALSE(from_disk["none"]);
+}
+
+TEST(DosAttrs, AFatDiskThatNamesItselfNowhereIsStillAskedForItsBits)
+{
+    // vfat fails fstatfs on a bad sector of its allocation table (it counts the free clusters), and
+    // the mount table may not be readable: FAT's own question of the folder still names the disk.
+    if (::access("/sbin/mkfs.vfat", X_OK) != 0)
+        GTEST_SKIP() << "dosfstools is not installed (Debian: dosfstools)";
+    TempDir d;
+    const fs::path image = d.path / "fat.img", mnt = d.path / "mnt";
+    fs::create_directory(mnt);
+    ASSERT_EQ(
+        std::system(
+            ("truncate -s 16M " + image.string() + " && mkfs.vfat " + image.string() + " > /dev/null 2>&1").c_str()),
+        0);
+    if (std::system(("mount -o loop " + image.string() + " " + mnt.string() + " > /dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no FAT disk can be mounted here (it needs root, a loop device and the kernel's vfat)";
+    write(mnt / "hs", 1);
+    {
+        const Fd f{::open((mnt / "hs").c_str(), O_RDONLY)};
+        std::uint32_t bits = 0x06;  // hidden and system
+        EXPECT_EQ(::ioctl(f.get(), FAT_IOCTL_SET_ATTRIBUTES, &bits), 0);
+    }
+    {
+        const struct Failing {
+            Failing()
+            {
+                disk_stat = [](int, struct statfs*) {
+                    errno = EIO;
+                    return -1;
+                };
+                mount_type_of = [](int) { return std::optional<std::string>{}; };
+            }
+            ~Failing()
+            {
+                disk_stat = stat_before;
+                mount_type_of = type_before;
+            }
+            int (*stat_before)(int, struct statfs*) = disk_stat;
+            std::optional<std::string> (*type_before)(int) = mount_type_of;
+        } failing;
+        const Fd dir{::open(mnt.c_str(), O_RDONLY | O_DIRECTORY)};
+        EXPECT_EQ(dos_source(dir.get()), DosSource::fat_ioctl);
+        const std::optional<Snapshot> snap = open_dir(mnt.string());
+        ASSERT_TRUE(snap);
+        bool seen = false;
+        for (std::size_t k = 0; k < snap->size(); ++k)
+            if (snap->listed(k).name == "hs") {
+                seen = true;
+                EXPECT_EQ(snap->listed(k).attrs & (attr_hidden | attr_system | attr_readonly),
+                          attr_hidden | attr_system);
+                EXPECT_TRUE(snap->listed(k).dos);
+            }
+        EXPECT_TRUE(seen);
+    }
+    EXPECT_EQ(std::system(("umount " + mnt.string()).c_str()), 0);
 }
 
 TEST(DosAttrs, NtfsThroughNtfs3g)

@@ -76,12 +76,19 @@ ssize_t getxattr_at(int dir_fd, const char* name, const char* attr, unsigned cha
     return ::getxattr(entry_path(dir_fd, name).c_str(), attr, value, size);
 }
 
-std::optional<std::uint32_t> read_xattr(DosSource source, int dir_fd, const char* name)
+// Whether a failed question for an entry's bits was the disk failing (a bad sector, a share gone),
+// not an entry that has none or cannot be asked.
+bool disk_failed(int error) { return error == EIO || error == ENOTCONN || error == ESTALE || error == EHOSTDOWN; }
+
+std::optional<std::uint32_t> read_xattr(DosSource source, int dir_fd, const char* name, int* failed)
 {
     std::array<unsigned char, 256> value{};
     const ssize_t n = getxattr_at(dir_fd, name, xattr_name(source), value.data(), value.size());
-    if (n < 0)
+    if (n < 0) {
+        if (failed != nullptr && disk_failed(errno))
+            *failed = errno;
         return std::nullopt;
+    }
     return decode_dos(source, {value.data(), static_cast<std::size_t>(n)});
 }
 
@@ -91,8 +98,7 @@ std::uint16_t little_u16(const unsigned char* p) { return static_cast<std::uint1
 // Samba's user.DOSATTRIB: a NUL-terminated "0x%x" text (all of it in the oldest form, which Samba
 // 3.0 wrote without the NUL), then a u16 version and a u16 level, then, from a four-byte boundary,
 // the version's fields. The attribute is the first u32 of version 1 and the second of versions 2 to
-// 5; from version 3 on the first holds the valid flags, and Samba reads the attribute only where its
-// flag (XATTR_DOSINFO_ATTRIB, 1) is set.
+// 5; from version 3 on the first holds the valid flags.
 std::optional<std::uint32_t> decode_samba(std::span<const unsigned char> v)
 {
     const auto* nul = static_cast<const unsigned char*>(std::memchr(v.data(), 0, v.size()));
@@ -287,6 +293,9 @@ std::optional<std::string> mount_type(int fd)
     return type_in_mount_table(*table, std::string_view{*info}.substr(from, to - from));
 }
 
+int (*disk_stat)(int fd, struct statfs* fs) = ::fstatfs;
+std::optional<std::string> (*mount_type_of)(int fd) = mount_type;
+
 DosSource dos_source(int dir_fd, bool far)
 {
     // A far disk is named by the mount table, which costs it no question; a near one by fstatfs, which
@@ -294,7 +303,7 @@ DosSource dos_source(int dir_fd, bool far)
     // whole allocation table, and fails on a bad sector in it) the table still names the disk.
     const auto by_magic = [dir_fd]() -> std::optional<std::optional<DosSource>> {
         struct statfs fs {};
-        if (::fstatfs(dir_fd, &fs) != 0)
+        if (disk_stat(dir_fd, &fs) != 0)
             return std::nullopt;
         return std::optional<std::optional<DosSource>>{std::in_place,
                                                        source_of_magic(static_cast<unsigned long>(fs.f_type))};
@@ -303,12 +312,15 @@ DosSource dos_source(int dir_fd, bool far)
     if (!far)
         known = by_magic();
     if (!known)
-        if (const std::optional<std::string> type = mount_type(dir_fd))
+        if (const std::optional<std::string> type = mount_type_of(dir_fd))
             known = source_of_type(*type);
     if (!known && far)
         known = by_magic();
-    if (!known)
-        return DosSource::none;
+    if (!known) {
+        // Neither names the disk: a FAT disk still answers FAT's own question of the folder itself.
+        std::uint32_t bits = 0;
+        return ::ioctl(dir_fd, FAT_IOCTL_GET_ATTRIBUTES, &bits) == 0 ? DosSource::fat_ioctl : DosSource::none;
+    }
     return known->has_value() ? **known : ask_ntfs3g(dir_fd);
 }
 
@@ -341,7 +353,7 @@ std::optional<std::uint32_t> decode_dos(DosSource source, std::span<const unsign
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> query_dos(DosSource source, int dir_fd, const char* name, unsigned mode)
+std::optional<std::uint32_t> query_dos(DosSource source, int dir_fd, const char* name, unsigned mode, int* failed)
 {
     if (source == DosSource::none || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return std::nullopt;  // ".." may be another file system; a root is hidden and system
@@ -350,11 +362,14 @@ std::optional<std::uint32_t> query_dos(DosSource source, int dir_fd, const char*
             return std::nullopt;
         const Fd fd{::openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
         std::uint32_t value = 0;
-        if (!fd || ::ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &value) != 0)
+        if (!fd || ::ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &value) != 0) {
+            if (failed != nullptr && disk_failed(errno))
+                *failed = errno;
             return std::nullopt;
+        }
         return value;
     }
-    return read_xattr(source, dir_fd, name);
+    return read_xattr(source, dir_fd, name, failed);
 }
 
 std::uint8_t with_dos_bits(std::uint8_t attrs, std::uint32_t dos)

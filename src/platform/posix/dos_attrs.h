@@ -4,6 +4,8 @@
 
 #include "internal.h"
 
+#include <sys/vfs.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -42,11 +44,20 @@ std::optional<std::string> type_in_mount_table(std::string_view table, std::stri
 // The type of the mount an open descriptor is on, from the kernel's tables; nullopt when unknown.
 std::optional<std::string> mount_type(int fd);
 
+// What dos_source asks of a disk: fstatfs and mount_type, the system's. The tests put failing ones
+// in their place, as a FAT disk with a bad sector in its table fails fstatfs; they are set only
+// while no directory is being read.
+extern int (*disk_stat)(int fd, struct statfs* fs);
+extern std::optional<std::string> (*mount_type_of)(int fd);
+
 // The bits in each source's format; nullopt for a value that does not decode.
 std::optional<std::uint32_t> decode_dos(DosSource source, std::span<const unsigned char> value);
 
 // The bits of one entry, nullopt when it has none to give. mode is the entry's type and permissions.
-std::optional<std::uint32_t> query_dos(DosSource source, int dir_fd, const char* name, unsigned mode);
+// failed, when given, receives the errno where the disk keeps them but failed to give them (EIO):
+// the mode would show other flags than the disk's.
+std::optional<std::uint32_t> query_dos(DosSource source, int dir_fd, const char* name, unsigned mode,
+                                       int* failed = nullptr);
 
 // R, H, S and A from the DOS bits; D, which the disk's bits may not say, stays what attrs has.
 std::uint8_t with_dos_bits(std::uint8_t attrs, std::uint32_t dos);

@@ -101,12 +101,17 @@ void fill_record(int dir_fd, Record& r, Owner* owner, const char* name, int err,
     }
     r.attrs = attrs_of(st.stx_mode, std::string_view{name, r.name_size});
     std::optional<std::uint32_t> dos;
+    int failed = 0;  // the disk keeps the entry's bits but failed to give them
     if (source == DosSource::samba) {
         if (samba != nullptr && samba->worth_asking(index))
-            dos = query_dos(source, dir_fd, name, st.stx_mode);
+            dos = query_dos(source, dir_fd, name, st.stx_mode, &failed);
         tell_probe(dos.has_value());
     } else if (source != DosSource::none) {
-        dos = query_dos(source, dir_fd, name, st.stx_mode);
+        dos = query_dos(source, dir_fd, name, st.stx_mode, &failed);
+    }
+    if (failed != 0) {  // flags made from the mode would pass for the disk's
+        r.error = static_cast<std::uint8_t>(failed);
+        return;
     }
     if (dos) {
         r.attrs = with_dos_bits(r.attrs, *dos);
