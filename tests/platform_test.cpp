@@ -478,6 +478,68 @@ TEST(RangeRead, NamesOfOneHashAreEachListedOnce)
     }
 }
 
+namespace {
+
+// ext4's legacy directory hash of a name (the kernel's dx_hack_hash, signed characters), the lowest
+// bit dropped: its position in an indexed folder is this shifted right by one, in the upper 32 bits.
+std::uint32_t legacy_hash(std::string_view name)
+{
+    std::uint32_t hash0 = 0x12a3fe2d, hash1 = 0x37abe8f9;
+    for (const char c : name) {
+        std::uint32_t hash = hash1 + (hash0 ^ static_cast<std::uint32_t>(static_cast<signed char>(c) * 7152373));
+        if (hash & 0x80000000u)
+            hash -= 0x7fffffff;
+        hash1 = hash0;
+        hash0 = hash;
+    }
+    return (hash0 << 1) & ~1u;
+}
+
+}  // namespace
+
+TEST(RangeRead, NamesOfOneHashOnADiskOfTheLegacyHash)
+{
+    // Two names of one legacy hash, the first after the start of the second of two ranges: no name
+    // of the folder lies between. The hash has no seed, so anyone who may make files can make such.
+    const std::string a = "p0194523", b = "p0393786";
+    ASSERT_EQ(legacy_hash(a), legacy_hash(b));
+    const std::uint32_t from = std::uint32_t{1} << 30, to = legacy_hash(a) >> 1;
+    ASSERT_GE(to, from);
+    if (::access("/sbin/mkfs.ext4", X_OK) != 0 || ::access("/sbin/tune2fs", X_OK) != 0)
+        GTEST_SKIP() << "e2fsprogs is not installed (Debian: e2fsprogs)";
+    TempDir d;
+    const fs::path image = d.path / "ext4.img", mnt = d.path / "mnt";
+    fs::create_directory(mnt);
+    ASSERT_EQ(std::system(("truncate -s 64M " + image.string() + " && mkfs.ext4 -q -F " + image.string() +
+                           " && tune2fs -E hash_alg=legacy " + image.string() + " > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    if (std::system(("mount -o loop " + image.string() + " " + mnt.string() + " > /dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no ext4 disk can be mounted here (it needs root and a loop device)";
+    const fs::path dir = mnt / "folder";
+    fs::create_directory(dir);
+    std::vector<std::string> expected{".", "..", a, b};
+    for (int i = 0; expected.size() < 600; ++i) {  // enough for an index of several blocks
+        const std::string name = std::string("filler-name-").append(std::to_string(i));
+        if (const std::uint32_t at = legacy_hash(name) >> 1; at >= from && at <= to)
+            continue;
+        expected.push_back(name);
+    }
+    for (std::size_t k = 2; k < expected.size(); ++k)
+        write(dir / expected[k], 0);
+    std::sort(expected.begin(), expected.end());
+    {
+        const Fd fd{::open(dir.c_str(), O_RDONLY | O_DIRECTORY)};
+        std::optional<std::vector<std::string>> got = names_by_ranges(fd.get(), 2);
+        EXPECT_TRUE(got) << "the folder is read in ranges";
+        if (got) {
+            std::sort(got->begin(), got->end());
+            EXPECT_EQ(*got, expected);
+        }
+    }
+    EXPECT_EQ(std::system(("umount " + mnt.string()).c_str()), 0);
+}
+
 TEST(RangeRead, EveryLastingNameOnceWhileOthersComeAndGo)
 {
     // A sparse indexed directory: the blocks and the index of 20,000 names stay when the names go.
