@@ -1365,3 +1365,29 @@ TEST(Console, InterruptGivesTheColorsBackWhileTheProgramWrites)
     EXPECT_EQ(console_text().find(L"[1;33"), std::wstring::npos) << "a sequence shown as text";
     write_on_interrupt({});
 }
+
+TEST(Console, AKeyWatchTakesTheKeysPressedAndIsWokenAtOnce)
+{
+    // The keys a listing that waits on a share reads on a thread of its own: each press, and a wake
+    // from another thread ends its wait however long it was to be.
+    if (!console_test())
+        GTEST_SKIP() << "needs a console (KW_CONSOLE_TEST)";
+    const Handle in{::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr)};
+    ASSERT_EQ(key_presses_waiting(in.get()), "");
+    // Wine's console may drop the first input written after another test gave it back: pressed
+    // until it is there.
+    for (int tries = 0; tries < 5 && key_presses_waiting(in.get()).empty(); ++tries)
+        press('X', L'x');
+    ASSERT_EQ(key_presses_waiting(in.get()), " key 88 char 120");
+    KeyWatch watch("");
+    ASSERT_TRUE(watch.watching());
+    press('Q', L'q');
+    EXPECT_EQ(watch.next(10000), 'x');
+    EXPECT_EQ(watch.next(10000), 'q');
+    EXPECT_EQ(watch.next(0), no_key_yet);
+    std::thread waker([&watch] { watch.wake(); });
+    EXPECT_EQ(watch.next(600000), no_key_yet);
+    waker.join();
+    EXPECT_EQ(watch.next(600000), no_key_yet) << "woken for good";
+}
