@@ -43,17 +43,21 @@ TEST_F(Driver, CommandLine)
     } rows[] = {
         {{}, "C:", "C:", false, true, {}},
         {{}, "C:\\home\\me", "C:\\home\\me", false, true, {}},
-        {{}, "D:", "d:\\", false, true, {}},
+        {{}, "D:", "D:\\", false, true, {}},
         {{"-d"}, "C:\\home", "C:\\home", true, true, {}},
         {{"C:\\"}, "C:\\home", "C:\\", false, false, {}},  // a drive's root is its root
         {{"c:/"}, "C:\\home", "c:\\", false, false, {}},
         {{"C:\\OS2\\"}, "C:", "C:\\OS2", false, false, {}},
         {{"D:\\"}, "C:", "D:\\", false, false, {}},
-        {{"D:"}, "C:", "d:\\", false, false, {}},
+        {{"D:"}, "C:", "D:\\", false, false, {}},  // the letter as typed
         {{"d:"}, "C:", "d:\\", false, false, {}},
-        {{"D:", "-d"}, "C:", "d:\\", true, false, {}},
+        {{"D:", "-d"}, "C:", "D:\\", true, false, {}},
         {{"D:\\", "-d"}, "C:", "D:\\", true, false, {}},
         {{"E:"}, "C:", "E:", false, false, {}},
+        // A root in the forms of Windows' own tools keeps its backslash.
+        {{"\\\\?\\C:\\"}, "C:", "\\\\?\\C:\\", false, false, {}},
+        {{"\\\\.\\d:\\"}, "C:", "\\\\.\\d:\\", false, false, {}},
+        {{"\\\\?\\C:\\os2\\"}, "C:", "\\\\?\\C:\\os2", false, false, {}},
         {{"c:/os2/"}, "C:", "c:\\os2", false, false, {}},
         {{"c:/os2/", "-d"}, "C:", "c:/os2/", true, false, {}},
         {{"-H"}, "C:", "-H", false, false, {}},
@@ -62,7 +66,7 @@ TEST_F(Driver, CommandLine)
         // Several names: each as it would be alone; "-d" anywhere dates them all.
         {{"a", "b"}, "C:", "a", false, false, {"a", "b"}},
         {{"a", "b", "-d"}, "C:", "a", true, false, {"a", "b"}},
-        {{"D:", "-d", "c:/x/", ""}, "C:\\home", "d:\\", true, false, {"d:\\", "c:\\x", "C:\\home"}},
+        {{"D:", "-d", "c:/x/", ""}, "C:\\home", "D:\\", true, false, {"D:\\", "c:\\x", "C:\\home"}},
         {{"a/", "-d", "-d"}, "C:", "a", true, false, {}},
         {{""}, "C:\\home", "C:\\home", false, true, {}},
         {{"", "-d"}, "C:\\home", "C:\\home", true, true, {}},

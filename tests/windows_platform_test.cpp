@@ -345,8 +345,16 @@ TEST(Paths, SearchPatterns)
         const wchar_t* dir;
         const wchar_t* pattern;
     } rows[] = {
-        {L"C:\\os2", L"C:\\os2\\*"}, {L"d:\\", L"d:\\*"}, {L"C:", L"C:*"}, {L"c:/os2/", L"c:/os2/*"}, {L".", L".\\*"},
-        {L"sub", L"sub\\*"},         {L"\\", L"\\*"},
+        {L"C:\\os2", L"C:\\os2\\*"},
+        {L"d:\\", L"d:\\*"},
+        {L"C:", L"C:*"},
+        {L"c:/os2/", L"c:/os2/*"},
+        {L".", L".\\*"},
+        {L"sub", L"sub\\*"},
+        {L"\\", L"\\*"},
+        {L"\\\\?\\C:", L"\\\\?\\C:\\*"},
+        {L"\\\\.\\C:", L"\\\\.\\C:\\*"},
+        {L"\\\\?\\C:\\", L"\\\\?\\C:\\*"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(search_pattern(row.dir), row.pattern);
@@ -906,6 +914,19 @@ TEST(Program, ListsAFolderWithItsAttributes)
 
     const Ran missing = run_program(L"kv.exe", L"\"" + dir.wide + L"\\nowhere\"", true);
     EXPECT_EQ(missing.status, 1u);
+}
+
+TEST(Program, RootsInTheFormsOfWindowsOwnToolsAreRoots)
+{
+    // "\\?\C:\" and "\\.\C:\", with and without -d, list what "C:\" lists.
+    const Ran plain = run_program(L"kw.exe", L"C:\\", true);
+    ASSERT_EQ(plain.status, 0u) << plain.out;
+    ASSERT_NE(plain.out.find("windows"), std::string::npos) << plain.out;
+    for (const wchar_t* word : {L"\\\\?\\C:\\", L"\\\\.\\C:\\", L"\\\\?\\C:\\ -d"}) {
+        const Ran ran = run_program(L"kw.exe", word, true);
+        EXPECT_EQ(ran.status, 0u) << to_utf8(word) << ": " << ran.out;
+        EXPECT_NE(ran.out.find("windows"), std::string::npos) << to_utf8(word) << ": " << ran.out;
+    }
 }
 
 TEST(Program, FoldersOfAnyNameAsProgramWordCurrentAndConfiguration)

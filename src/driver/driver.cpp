@@ -330,14 +330,18 @@ Request decide(const Words& words, std::string_view current)
     const bool drives = platform::drive_letters();
     const char separator = drives ? '\\' : '/';
     const auto trimmed = [separator, drives](std::string dir) {
-        const bool drive_root = drives && dir.size() == 3 && dir[1] == ':';
+        // "C:\", and "\\?\C:\" or "\\.\C:\" as Windows' own tools write a root.
+        const bool device_form = dir.starts_with("\\\\?\\") || dir.starts_with("\\\\.\\");
+        const bool drive_root =
+            drives && ((dir.size() == 3 && dir[1] == ':') || (device_form && dir.size() == 7 && dir[5] == ':'));
         if (dir.size() > 1 && dir.back() == separator && !drive_root)
             dir.pop_back();
         return dir;
     };
-    // Meant: only drive D gets its root back; "C:" stays the current directory of drive C.
+    // Meant: only drive D gets its root back; "C:" stays the current directory of drive C. The letter
+    // stays as typed.
     const auto drive_d = [drives](const std::string& dir) -> std::string {
-        return drives && (dir == "D:" || dir == "d:") ? "d:\\" : dir;
+        return drives && (dir == "D:" || dir == "d:") ? dir + "\\" : dir;
     };
     Request r;
     std::vector<std::size_t> named;  // the words that are names

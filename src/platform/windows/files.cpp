@@ -311,7 +311,10 @@ namespace detail {
 
 std::wstring search_pattern(std::wstring dir)
 {
-    if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/' && dir.back() != L':')
+    // "C:" is the drive's current directory, searched as "C:*"; "\\?\C:" and "\\.\C:" name no such
+    // thing: the drive's root.
+    const bool device_form = dir.starts_with(L"\\\\?\\") || dir.starts_with(L"\\\\.\\");
+    if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/' && (dir.back() != L':' || device_form))
         dir += L'\\';
     dir += L'*';
     return dir;

@@ -22,7 +22,8 @@ int errno_of(DWORD error)
 {
     switch (error) {
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:  // the pipe is being closed
+    case ERROR_NO_DATA:             // the pipe is being closed
+    case ERROR_PIPE_NOT_CONNECTED:  // a named pipe whose reader has gone
         return EPIPE;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
