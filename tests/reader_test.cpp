@@ -176,6 +176,30 @@ TEST_F(Reader, SampleFilesColorEverything)
     EXPECT_EQ(config::read(sample("kw.ini"), lang::english).added, config::read(sample("kv.ini"), lang::german).added);
 }
 
+// As Notepad saves "Unicode": UTF-16 with its byte-order mark, in either order, CR LF, letters beyond
+// ASCII and beyond the first plane in the descriptions.
+TEST_F(Reader, UnicodeFilesAreReadAsTheirText)
+{
+    const auto utf16 = [](std::u16string_view text, bool little) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (const char16_t c : text) {
+            const auto low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+            bytes += little ? low : high;
+            bytes += little ? high : low;
+        }
+        return bytes;
+    };
+    for (const bool little : {true, false}) {
+        const Colors english = config::read(
+            utf16(u"VzFar\r\n'bright yellow on blue'\r\n*.EXE#\r\nbright green\r\n", little), lang::english);
+        EXPECT_EQ(english.dir, "\x1b[1;33;93;44m") << little;
+        EXPECT_EQ(english.type(".EXE"), "\x1b[1;32;92;40m") << little;
+        const Colors german =
+            config::read(utf16(u"*.EXE# f\u00fcr Programme \U0001F600\r\nhellgruen\r\n", little), lang::german);
+        EXPECT_EQ(german.type(".EXE"), "\x1b[1;32;92;40m") << little;
+    }
+}
+
 TEST_F(Reader, NoFileIsNoColors)
 {
     // The failure is the caller's to report: the reader writes nothing and sounds nothing.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "charset/cp850.h"
 #include "palette/palette.h"
 #include "platform/platform.h"
 
@@ -106,9 +107,34 @@ bool has_lower_case_key(std::string_view line)
 
 bool blank(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
-// A CR in front of a LF is dropped, as a text-mode stream does.
-std::string text_mode(std::string_view raw)
+// A file saved as "Unicode" (UTF-16 with its byte-order mark, in either order), as the same text in
+// code page 850, the set the file's words are in; a character it lacks becomes "?". Other files as
+// they are.
+std::string from_utf16(std::string_view raw)
 {
+    const bool little = raw.starts_with("\xFF\xFE"), big = raw.starts_with("\xFE\xFF");
+    if (!little && !big)
+        return std::string{raw};
+    const auto unit = [&raw, little](std::size_t at) {
+        const auto first = static_cast<unsigned char>(raw[at]), second = static_cast<unsigned char>(raw[at + 1]);
+        return static_cast<char32_t>(little ? first | second << 8 : first << 8 | second);
+    };
+    std::string text;
+    for (std::size_t at = 2; at + 1 < raw.size(); at += 2) {
+        char32_t c = unit(at);
+        if (c >= 0xD800 && c < 0xDC00 && at + 3 < raw.size() && unit(at + 2) >= 0xDC00 && unit(at + 2) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
+            at += 2;
+        }
+        text += charset::cp850_of(c);
+    }
+    return text;
+}
+
+// A CR in front of a LF is dropped, as a text-mode stream does.
+std::string text_mode(std::string_view file)
+{
+    const std::string raw = from_utf16(file);
     std::string text;
     text.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i)
