@@ -870,6 +870,22 @@ TEST(Output, PipeReceivesTheBytes)
     EXPECT_EQ(broken, EPIPE);
 }
 
+TEST(Output, StandardErrorLinesEndInCrLf)
+{
+    HANDLE r, w;
+    ASSERT_TRUE(::CreatePipe(&r, &w, nullptr, 1 << 16));
+    Handle read_end{r}, write_end{w};
+    const HANDLE saved = ::GetStdHandle(STD_ERROR_HANDLE);
+    ::SetStdHandle(STD_ERROR_HANDLE, w);
+    write_err("kw: J\x81rgen\nnext\r\n");
+    ::SetStdHandle(STD_ERROR_HANDLE, saved);
+    std::string got(64, '\0');
+    DWORD n = 0;
+    ASSERT_TRUE(::ReadFile(read_end.get(), got.data(), static_cast<DWORD>(got.size()), &n, nullptr));
+    got.resize(n);
+    EXPECT_EQ(got, "kw: J\x81rgen\r\nnext\r\n") << "the bytes as they are, CR LF";
+}
+
 // The real kw.exe on a small folder, its output caught: the attribute flags set with
 // SetFileAttributesW, a name in code page 850, sizes, and the dates in local time.
 TEST(Program, ListsAFolderWithItsAttributes)
@@ -1411,4 +1427,31 @@ TEST(Console, AKeyWatchTakesTheKeysPressedAndIsWokenAtOnce)
     EXPECT_EQ(watch.next(600000), no_key_yet);
     waker.join();
     EXPECT_EQ(watch.next(600000), no_key_yet) << "woken for good";
+}
+
+TEST(Console, StandardErrorOnTheConsoleIsItsLettersWhateverTheCodePage)
+{
+    // Under chcp 65001 a report's code page 850 bytes would show as other letters: the console gets
+    // UTF-16.
+    if (!console_test())
+        GTEST_SKIP() << "needs a console (KW_CONSOLE_TEST)";
+    const UINT page = ::GetConsoleOutputCP();
+    ::SetConsoleOutputCP(65001);
+    const Handle out{::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr)};
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ASSERT_TRUE(::GetConsoleScreenBufferInfo(out.get(), &info));
+    const auto cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    DWORD n = 0;
+    ::FillConsoleOutputCharacterW(out.get(), L' ', cells, {0, 0}, &n);
+    const HANDLE saved = ::GetStdHandle(STD_ERROR_HANDLE);
+    ::SetStdHandle(STD_ERROR_HANDLE, out.get());
+    write_err(
+        "kv: J\x81rgen ge\x94"
+        "ffnet\n");
+    ::SetStdHandle(STD_ERROR_HANDLE, saved);
+    ::SetConsoleOutputCP(page);
+    std::wstring text(cells, L' ');
+    ::ReadConsoleOutputCharacterW(out.get(), text.data(), cells, {0, 0}, &n);
+    EXPECT_NE(text.find(L"kv: J\u00fcrgen ge\u00f6ffnet"), std::wstring::npos);
 }

@@ -101,12 +101,29 @@ int write_out(std::string_view bytes)
 
 void write_err(std::string_view text)
 {
+    // Lines end in CR LF, as the system's own tools end them, and a console set up for escape
+    // sequences returns to the first column only so.
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            lines += '\r';
+        lines += text[i];
+    }
     const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
-    while (!text.empty()) {
+    // On a console the text's letters go as UTF-16, whatever its code page (chcp 65001 would show
+    // code page 850's bytes as wrong letters); a pipe or a file gets the bytes.
+    if (DWORD mode = 0; ::GetConsoleMode(err, &mode)) {
+        const std::wstring wide = detail::from_cp850(lines);
         DWORD n = 0;
-        if (!::WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) || n == 0)
+        ::WriteConsoleW(err, wide.data(), static_cast<DWORD>(wide.size()), &n, nullptr);
+        return;
+    }
+    std::string_view rest = lines;
+    while (!rest.empty()) {
+        DWORD n = 0;
+        if (!::WriteFile(err, rest.data(), static_cast<DWORD>(rest.size()), &n, nullptr) || n == 0)
             return;
-        text.remove_prefix(n);
+        rest.remove_prefix(n);
     }
 }
 
