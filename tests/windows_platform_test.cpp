@@ -759,6 +759,9 @@ TEST(LocalTime, EachYearKeepsItsOwnRules)
         {"America/New_York", 1112511599, {2005, 4, 3, 1, 59, 59}},
         {"America/New_York", 1112511600, {2005, 4, 3, 3, 0, 0}},
         {"America/New_York", 1111320000, {2005, 3, 20, 7, 0, 0}},  // EST, though in EDT by today's rules
+        // Before the zone's first year of its own: that year's rules (the 1990s' end of October), not
+        // today's (November).
+        {"America/New_York", 814968000, {1995, 10, 29, 7, 0, 0}},
         {"America/New_York", 1130651999, {2005, 10, 30, 1, 59, 59}},
         {"America/New_York", 1130652000, {2005, 10, 30, 1, 0, 0}},
         {"America/Havana", 1072929600, {2003, 12, 31, 23, 0, 0}},  // 04:00 UTC; 2004's rules give 00:00

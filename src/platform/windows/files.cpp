@@ -113,6 +113,12 @@ Rules fetch_rules(int year)
     if (zone->DynamicDaylightTimeDisabled)
         return ::GetTimeZoneInformation(&rules) == TIME_ZONE_ID_INVALID ? std::nullopt : Rules{rules};
     DYNAMIC_TIME_ZONE_INFORMATION asked = *zone;  // mingw's declaration takes it as one to write
+    // Before the first year the system keeps, that year's rules, as Windows documents them (Wine would
+    // answer with today's).
+    if (DWORD first = 0, last = 0;
+        ::GetDynamicTimeZoneInformationEffectiveYears(&asked, &first, &last) == ERROR_SUCCESS && first > 0 &&
+        static_cast<DWORD>(year) < first)
+        year = static_cast<int>(first);
     return ::GetTimeZoneInformationForYear(static_cast<USHORT>(year), &asked, &rules) ? Rules{rules} : std::nullopt;
 }
 
