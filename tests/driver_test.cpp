@@ -774,6 +774,7 @@ TEST_F(Driver, UnknownOptionsAreRefusedOnStandardError)
         int status;
         std::string err;
         std::vector<std::string> opened;
+        bool drives = false;  // paths with drive letters
     } rows[] = {
         {{"-k"}, {}, 1, "kw: unknown option -k\nTry 'kw -h' for the help screen.\n", {}},
         {{"-la"}, {}, 1, "kw: unknown option -la\nTry 'kw -h' for the help screen.\n", {}},
@@ -786,11 +787,18 @@ TEST_F(Driver, UnknownOptionsAreRefusedOnStandardError)
         {{"--", "-l"}, {}, 0, "", {"-l"}},
         {{"-"}, {}, 0, "", {"-"}},
         {{"-d", "src"}, {}, 0, "", {"src"}},
+        // With drive letters, "/X" as the system's own tools write options: refused unless such a
+        // folder exists; a path with more to it is a path.
+        {{"/h"}, {}, 1, "kw: unknown option /h\nTry 'kw -h' for the help screen.\n", {}, true},
+        {{"/L"}, {}, 1, "kw: unknown option /L\nTry 'kw -h' for the help screen.\n", {}, true},
+        {{"/h"}, {"/h"}, 0, "", {"\\h"}, true},
+        {{"/h"}, {}, 0, "", {"/h"}},  // a Linux path
     };
     for (const auto& r : rows) {
         fake::reset();
         fake::state().files["/tools/kw.ini"] = "";
         fake::state().directories = r.directories;
+        fake::state().drive_letters = r.drives;
         const std::string line = std::string{r.args[0]} + (r.args.size() > 1 ? " " + std::string{r.args[1]} : "");
         EXPECT_EQ(run(lang::english, r.args), r.status) << line;
         EXPECT_EQ(fake::state().err, r.err) << line;

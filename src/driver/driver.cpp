@@ -311,9 +311,16 @@ std::optional<std::string_view> unknown_option(const Words& words)
 {
     if (words.bad)
         return words.bad;
+    // Where drive letters are, "/X" is how the system's own tools write an option (DIR /A, /S): a word
+    // of that form names no folder of the root unless there is one; "/?" asks for help.
+    const auto system_option = [](std::string_view a) {
+        return platform::drive_letters() && a.size() > 1 && a[0] == '/' && a != slash_help &&
+               a.find_first_of("/\\", 1) == std::string_view::npos;
+    };
     for (std::size_t i = 0; i < words.literal_from; ++i) {
         const std::string_view a = words.list[i];
-        if (a.size() > 1 && a[0] == '-' && option_named(a) == nullptr && !platform::is_directory(a))
+        if (((a.size() > 1 && a[0] == '-' && option_named(a) == nullptr) || system_option(a)) &&
+            !platform::is_directory(a))
             return a;
     }
     return std::nullopt;
