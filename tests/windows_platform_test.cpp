@@ -502,20 +502,28 @@ TEST(Snapshot, FolderThatFailsPartWay)
     for (const wchar_t* name : {L"a.txt", L"b.txt", L"c.txt", L"d.txt"})
         make_file(dir.file(name));
     static int calls;
-    calls = 0;
-    find_next = [](HANDLE find, WIN32_FIND_DATAW* data) -> BOOL {
-        if (++calls < 3)
-            return ::FindNextFileW(find, data);
-        ::SetLastError(ERROR_NETNAME_DELETED);
-        return FALSE;
-    };
-    const std::optional<Snapshot> snap = open_dir(dir.path);
-    find_next = ::FindNextFileW;
-    ASSERT_TRUE(snap);
-    EXPECT_EQ(snap->size(), 3u);
-    EXPECT_EQ(snap->read_error(), error_text(ERROR_NETNAME_DELETED));
-    EXPECT_FALSE(snap->read_error().empty());
-    EXPECT_NE(snap->read_error().back(), '\n');
+    static DWORD ending;
+    for (const DWORD end : {DWORD{ERROR_NETNAME_DELETED}, DWORD{ERROR_FILE_NOT_FOUND}}) {
+        calls = 0;
+        ending = end;
+        find_next = [](HANDLE find, WIN32_FIND_DATAW* data) -> BOOL {
+            if (++calls < 3)
+                return ::FindNextFileW(find, data);
+            ::SetLastError(ending);
+            return FALSE;
+        };
+        const std::optional<Snapshot> snap = open_dir(dir.path);
+        find_next = ::FindNextFileW;
+        ASSERT_TRUE(snap);
+        EXPECT_EQ(snap->size(), 3u);
+        if (end == ERROR_FILE_NOT_FOUND) {  // how some servers say "no more files"
+            EXPECT_EQ(snap->read_error(), "");
+            continue;
+        }
+        EXPECT_EQ(snap->read_error(), error_text(ERROR_NETNAME_DELETED));
+        EXPECT_FALSE(snap->read_error().empty());
+        EXPECT_NE(snap->read_error().back(), '\n');
+    }
     const std::optional<Snapshot> whole = open_dir(dir.path);
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->size(), 6u);

@@ -286,7 +286,8 @@ std::optional<Snapshot> open_dir(std::string_view dir, Statuses, Progress* progr
     } while (detail::find_next(find.get(), &data));
     // The end of the folder, or a failure part-way (a share gone): what was read is listed, and why it
     // ended is said.
-    if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES)
+    // Some servers end a folder with "file not found" where Windows' own say "no more files".
+    if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES && error != ERROR_FILE_NOT_FOUND)
         detail::set_read_error(snap, detail::error_text(error));
     return snap;
 }
