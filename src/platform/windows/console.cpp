@@ -25,7 +25,8 @@ constexpr int esc = 27;
 // saved values only after console_out, which is set after them.
 DWORD saved_mode = 0;
 UINT saved_code_page = 0;
-std::atomic<HANDLE> console_out{INVALID_HANDLE_VALUE};  // standard output, when it is a console
+WORD saved_attributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;  // the cells' colors
+std::atomic<HANDLE> console_out{INVALID_HANDLE_VALUE};                        // standard output, when it is a console
 std::atomic<bool> handlers_set{false};
 std::atomic<bool> prepared{false};
 std::atomic<bool> restored{false};
@@ -38,7 +39,7 @@ std::optional<detail::AttributeConsole> attribute_console;
 std::recursive_timed_mutex console_writing;
 // A write the console keeps waiting (its output held) is not waited for longer: the console is given
 // back all the same.
-constexpr std::chrono::milliseconds handler_wait{500};
+constexpr std::chrono::milliseconds handler_wait{100};
 
 // What a Ctrl+C at the prompt writes before the process goes: the colors given back. Set only while
 // read_key waits.
@@ -104,23 +105,25 @@ BOOL WINAPI on_control(DWORD)
     // Once only, the prompt's bytes before the others: a second event finds nothing left to write.
     const std::string_view* at_key = restore_at_key.exchange(nullptr);
     const std::string_view* at_interrupt = restore_at_interrupt.exchange(nullptr);
-    // The program's write under way ends first, wherever the program is.
+    // Only with the console free within handler_wait: the program's write under way ends first, but
+    // it may be one the console holds (its output paused, QuickEdit selecting), and a write here
+    // would wait behind it for ever. Then nothing is written, and the colors go back as the console's
+    // attributes.
     std::unique_lock lock{console_writing, std::defer_lock};
     const bool alone = lock.try_lock_for(handler_wait);
     if (const std::string_view* bytes = at_key != nullptr ? at_key : at_interrupt;
-        bytes != nullptr && !bytes->empty()) {
+        alone && bytes != nullptr && !bytes->empty()) {
         const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
         if (out != console_out.load()) {
             write_file(out, *bytes);
-        } else if (!attribute_console) {
-            write_console(out, *bytes);
-        } else if (alone) {
-            // The program's own bytes, from a sequence of their own: not the end of one it began.
-            attribute_console->unfinished.clear();
+        } else {
+            if (attribute_console)  // the program's own bytes, from a sequence of their own
+                attribute_console->unfinished.clear();
             write_console(out, *bytes);
         }
-        // else the program's write still holds the console's state: give_back sets the colors all the same
     }
+    if (const HANDLE out = console_out.load(); !alone && out != INVALID_HANDLE_VALUE && !attribute_console)
+        ::SetConsoleTextAttribute(out, saved_attributes);
     give_back();
     return FALSE;  // the next handler, in the end the system's, ends the process as it would have
 }
@@ -355,6 +358,7 @@ void prepare_console()
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!::GetConsoleScreenBufferInfo(out, &info))
         info.wAttributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+    saved_attributes = info.wAttributes;
     ::SetConsoleOutputCP(output_code_page);
     // Lines wrap, as the pages count them; one as wide as the buffer stays on its row until more comes
     // (DISABLE_NEWLINE_AUTO_RETURN), as on a terminal.
