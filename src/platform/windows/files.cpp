@@ -77,7 +77,9 @@ void add_entry(Snapshot& snap, const WIN32_FIND_DATAW& data, const std::wstring&
                                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
         BY_HANDLE_FILE_INFORMATION info{};
         if (target && ::GetFileInformationByHandle(target.get(), &info)) {
-            attributes = info.dwFileAttributes;
+            // What it leads to, but hidden and system as the link itself is (the profile's junctions).
+            constexpr DWORD own = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+            attributes = (info.dwFileAttributes & ~own) | (data.dwFileAttributes & own);
             size = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : size_of(info.nFileSizeHigh, info.nFileSizeLow);
             written = listed_time_of(info.ftLastWriteTime, info.ftLastAccessTime, info.ftCreationTime);
         }
