@@ -739,6 +739,46 @@ TEST_F(Driver, TheUsersOwnConfigurationComesFirst)
     }
 }
 
+TEST_F(Driver, OnWindowsTheUsersConfigurationIsUnderAppDataFirst)
+{
+    // Where a Windows user looks first, then HOME's, which a HOME on a share that does not answer
+    // would hold the start for.
+    const std::string mine = "VzFar\n'bright red on red'\n", shipped = "VzFar\n'bright blue on blue'\n";
+    const std::map<std::string, std::string> env{{"APPDATA", "C:\\Users\\me\\AppData\\Roaming"},
+                                                 {"HOME", "C:\\Users\\me"}};
+    const std::string appdata = "C:\\Users\\me\\AppData\\Roaming\\kw\\kw.ini",
+                      home = "C:\\Users\\me\\.config\\kw\\kw.ini";
+    const struct {
+        std::vector<std::string> files;  // the user's that are there
+        const char* color;
+    } rows[] = {
+        {{appdata}, "\x1b[1;31;91;41m"},
+        {{home}, "\x1b[1;31;91;41m"},
+        {{}, "\x1b[1;34;94;44m"},
+    };
+    for (const auto& r : rows) {
+        fake::reset();
+        fake::state().drive_letters = true;
+        fake::state().exe = "C:\\tools\\kw.exe";
+        fake::state().env = env;
+        fake::state().files["C:\\tools\\kw.ini"] = shipped;
+        for (const std::string& f : r.files)
+            fake::state().files[f] = mine;
+        platform::detail::add(*fake::state().snapshot, "sub", platform::attr_directory, 0, 0);
+        EXPECT_EQ(run(lang::english, {}), 0);
+        EXPECT_NE(fake::state().out.find(std::string{r.color} + "DIR"), std::string::npos) << r.files.size();
+    }
+    // Both named when none is there.
+    fake::reset();
+    fake::state().drive_letters = true;
+    fake::state().exe = "C:\\tools\\kw.exe";
+    fake::state().env = env;
+    EXPECT_EQ(run(lang::english, {}), 1);
+    EXPECT_NE(fake::state().out.find("Looked for:  " + appdata + "  and  " + home + "  and  C:\\tools\\kw.ini"),
+              std::string::npos)
+        << fake::state().out;
+}
+
 TEST_F(Driver, MissingConfigurationEndsWithMessageAndTone)
 {
     fake::state().env = {{"HOME", "/home/me"}};

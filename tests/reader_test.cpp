@@ -204,7 +204,7 @@ TEST_F(Reader, NoFileIsNoColors)
 {
     // The failure is the caller's to report: the reader writes nothing and sounds nothing.
     const std::string system[] = {"/tools/kw.ini", "/etc/kw/kw.ini"};
-    EXPECT_FALSE(config::load(system, std::string{"/home/me/.config/kw/kw.ini"}, lang::english));
+    EXPECT_FALSE(config::load(system, std::vector<std::string>{"/home/me/.config/kw/kw.ini"}, lang::english));
     EXPECT_EQ(fake::state().out, "");
     EXPECT_TRUE(fake::state().sounds.empty());
 }
@@ -252,7 +252,7 @@ TEST_F(Reader, TheUsersFileChangesOnlyWhatItNames)
     for (const auto& r : rows) {
         fake::reset();
         fake::state().files = r.files;
-        const std::optional<config::Loaded> l = config::load(system, user, lang::english);
+        const std::optional<config::Loaded> l = config::load(system, std::span(&user, 1), lang::english);
         ASSERT_TRUE(l) << r.what;
         EXPECT_EQ(l->files, r.read) << r.what;
         EXPECT_EQ(l->colors.dir, r.dir) << r.what;
@@ -263,7 +263,7 @@ TEST_F(Reader, TheUsersFileChangesOnlyWhatItNames)
     }
     fake::reset();
     fake::state().files = {{"/tools/kw.ini", shipped}, {user, "*.EXE#\nblue\n*.RS#\nyellow\n"}};
-    const config::Loaded l = config::load(system, user, lang::english).value();
+    const config::Loaded l = config::load(system, std::span(&user, 1), lang::english).value();
     EXPECT_EQ(l.colors.added.at(".RS"), yellow);
     EXPECT_EQ(l.added_from.at(".RS"), 1);
     EXPECT_EQ(l.readings[1].added_lines.at(".RS"), 3);

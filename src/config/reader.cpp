@@ -276,7 +276,7 @@ Reading read_noting(std::string_view raw, const lang::Catalog& cat)
 
 Colors read(std::string_view raw, const lang::Catalog& cat) { return read_noting(raw, cat).colors; }
 
-std::optional<Loaded> load(std::span<const std::string> system_paths, const std::optional<std::string>& user_path,
+std::optional<Loaded> load(std::span<const std::string> system_paths, std::span<const std::string> user_paths,
                            const lang::Catalog& cat)
 {
     Loaded loaded;
@@ -293,8 +293,9 @@ std::optional<Loaded> load(std::span<const std::string> system_paths, const std:
     for (const std::string& path : system_paths)
         if (take(path))
             break;
-    if (user_path)
-        take(*user_path);
+    for (const std::string& path : user_paths)
+        if (take(path))
+            break;
     if (loaded.files.empty())
         return std::nullopt;
     // The first file gives every color; a later one those it names.

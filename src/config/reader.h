@@ -59,8 +59,9 @@ struct Loaded {
 // The kinds' colors from LS_COLORS ("ln=01;36:or=31:..."), each the nearest of the sixteen console
 // colors on black; empty where it names none.
 std::array<std::string, entry_kinds.size()> kinds_from_ls_colors(std::string_view ls_colors);
-// Nullopt when neither file is there (a file is a regular file that can be read).
-std::optional<Loaded> load(std::span<const std::string> system_paths, const std::optional<std::string>& user_path,
+// The first of system_paths that is there, then the first of user_paths that is there, which
+// changes what it names. Nullopt when none is there (a file is a regular file that can be read).
+std::optional<Loaded> load(std::span<const std::string> system_paths, std::span<const std::string> user_paths,
                            const lang::Catalog& cat);
 
 }  // namespace config

@@ -92,14 +92,15 @@ std::string joined(std::string dir, std::initializer_list<std::string_view> name
 // Where the configuration is looked for.
 struct ConfigPaths {
     std::vector<std::string> system;  // the file beside the program's own file, then the system's folder
-    std::optional<std::string> user;  // under XDG_CONFIG_HOME, or else HOME/.config, in a folder kw for both editions
+    // Under XDG_CONFIG_HOME; else, where drive letters are, under APPDATA, where a Windows user looks,
+    // then under HOME/.config (last: a HOME on a share that does not answer holds the start only when
+    // the first is not there); in a folder kw for both editions.
+    std::vector<std::string> user;
 
     // Every path, for the message that names them: the user's first.
     std::vector<std::string> all() const
     {
-        std::vector<std::string> paths;
-        if (user)
-            paths.push_back(*user);
+        std::vector<std::string> paths = user;
         paths.insert(paths.end(), system.begin(), system.end());
         return paths;
     }
@@ -111,10 +112,15 @@ ConfigPaths config_paths(const lang::Catalog& cat)
     // A relative XDG_CONFIG_HOME is to be ignored, as an empty one is.
     const std::optional<std::string> xdg = platform::environment("XDG_CONFIG_HOME");
     const std::optional<std::string> home = platform::environment("HOME");
-    if (xdg && is_absolute(*xdg))
-        paths.user = joined(*xdg, {"kw", cat.config_name});
-    else if (home && !home->empty())
-        paths.user = joined(*home, {".config", "kw", cat.config_name});
+    if (xdg && is_absolute(*xdg)) {
+        paths.user.push_back(joined(*xdg, {"kw", cat.config_name}));
+    } else {
+        if (const std::optional<std::string> appdata = platform::environment("APPDATA");
+            platform::drive_letters() && appdata && is_absolute(*appdata))
+            paths.user.push_back(joined(*appdata, {"kw", cat.config_name}));
+        if (home && !home->empty())
+            paths.user.push_back(joined(*home, {".config", "kw", cat.config_name}));
+    }
     const std::string program = platform::executable_path();
     const auto last = std::find_if(program.rbegin(), program.rend(), is_separator);
     if (last != program.rend())
