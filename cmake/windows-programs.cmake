@@ -4,6 +4,25 @@ target_compile_definitions(kw_main PRIVATE main=kw_portable_main)
 target_link_options(kw PRIVATE -municode)
 target_link_options(kv PRIVATE -municode)
 
+# Each program's resources: a manifest that lets it open paths past the old limit of 260 characters
+# where the system allows them, and version information in its edition's language.
+enable_language(RC)
+set(KW_MANIFEST ${PROJECT_SOURCE_DIR}/packaging/windows/program.manifest)
+foreach(edition kw kv)
+  set(KW_PROGRAM ${edition})
+  if(edition STREQUAL kw)
+    set(KW_DESCRIPTION "kw, the colored directory lister")
+    set(KW_LANGUAGE_BLOCK 040904B0)
+    set(KW_LANGUAGE_ID 0x0409)
+  else()
+    set(KW_DESCRIPTION "kv, der farbige Verzeichnislister")
+    set(KW_LANGUAGE_BLOCK 040704B0)
+    set(KW_LANGUAGE_ID 0x0407)
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.rc.in ${PROJECT_BINARY_DIR}/${edition}.rc @ONLY)
+  target_sources(${edition} PRIVATE ${PROJECT_BINARY_DIR}/${edition}.rc)
+endforeach()
+
 # The Windows programs as a zip: kw.exe and kv.exe with their configuration files beside them, as
 # they must lie, and a short README. cpack in the build folder makes kw-<version>-win64.zip.
 install(TARGETS kw kv RUNTIME DESTINATION .)

@@ -15,7 +15,7 @@ add_executable(windows_platform_tests windows_platform_test.cpp)
 target_include_directories(windows_platform_tests PRIVATE . ${PROJECT_SOURCE_DIR}/src
   ${PROJECT_SOURCE_DIR}/src/platform/windows)
 target_compile_definitions(windows_platform_tests PRIVATE KW_PLATFORM_INTERNAL)
-target_link_libraries(windows_platform_tests PRIVATE kw_platform GTest::gtest_main)
+target_link_libraries(windows_platform_tests PRIVATE kw_platform GTest::gtest_main version)
 # Some tests run kw.exe and kv.exe, which are built beside them.
 add_dependencies(windows_platform_tests kw kv)
 gtest_discover_tests(windows_platform_tests TEST_FILTER "-Console.*" DISCOVERY_TIMEOUT ${wine_discovery_timeout}

@@ -943,6 +943,40 @@ TEST(Program, ListsAFolderWithItsAttributes)
     EXPECT_EQ(missing.status, 1u);
 }
 
+TEST(Program, EachProgramCarriesItsVersionAndAManifest)
+{
+    for (const auto& [name, words] : {std::pair{L"kw.exe", L"kw, the colored directory lister"},
+                                      std::pair{L"kv.exe", L"kv, der farbige Verzeichnislister"}}) {
+        const std::wstring path = build_folder() + L"\\" + name;
+        DWORD ignored = 0;
+        const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
+        ASSERT_GT(size, 0u) << to_utf8(name);
+        std::vector<char> info(size);
+        ASSERT_TRUE(::GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+        EXPECT_EQ(HIWORD(fixed->dwFileVersionMS), 1u) << to_utf8(name);
+        EXPECT_EQ(LOWORD(fixed->dwFileVersionMS), 1u) << to_utf8(name);
+        struct Translation {
+            WORD language, code_page;
+        }* translation = nullptr;
+        ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                                     &length));
+        wchar_t key[64];
+        std::swprintf(key, 64, L"\\StringFileInfo\\%04x%04x\\FileDescription", translation->language,
+                      translation->code_page);
+        wchar_t* description = nullptr;
+        ASSERT_TRUE(::VerQueryValueW(info.data(), key, reinterpret_cast<void**>(&description), &length));
+        EXPECT_EQ(std::wstring(description), std::wstring(words));
+        // The manifest that lets it open long paths.
+        const HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(module, nullptr);
+        EXPECT_NE(::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)), nullptr) << to_utf8(name);
+        ::FreeLibrary(module);
+    }
+}
+
 TEST(Program, RootsInTheFormsOfWindowsOwnToolsAreRoots)
 {
     // "\\?\C:\" and "\\.\C:\", with and without -d, list what "C:\" lists.
