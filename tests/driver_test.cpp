@@ -756,14 +756,21 @@ TEST_F(Driver, OnWindowsTheUsersConfigurationIsUnderAppDataFirst)
         {{home}, "\x1b[1;31;91;41m"},
         {{}, "\x1b[1;34;94;44m"},
     };
+    // The scripted files as the scripted platform keys them: on Windows with "/" for "\\".
+    const auto key = [](std::string path) {
+#ifdef _WIN32
+        std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+        return path;
+    };
     for (const auto& r : rows) {
         fake::reset();
         fake::state().drive_letters = true;
         fake::state().exe = "C:\\tools\\kw.exe";
         fake::state().env = env;
-        fake::state().files["C:\\tools\\kw.ini"] = shipped;
+        fake::state().files[key("C:\\tools\\kw.ini")] = shipped;
         for (const std::string& f : r.files)
-            fake::state().files[f] = mine;
+            fake::state().files[key(f)] = mine;
         platform::detail::add(*fake::state().snapshot, "sub", platform::attr_directory, 0, 0);
         EXPECT_EQ(run(lang::english, {}), 0);
         EXPECT_NE(fake::state().out.find(std::string{r.color} + "DIR"), std::string::npos) << r.files.size();

@@ -31,6 +31,7 @@ struct Catalog {
     // after the names read so far, after the statuses so far.
     std::array<std::string_view, 4> waiting;
     std::string_view continuing;     // continuation header, before the directory text
+    std::string_view closing;        // before the key that closes a console window the program alone had
     std::string_view folder_header;  // before a folder's name, ahead of its lines among others
     // The line of totals: one and more folders, files and bytes, then what the free bytes are, and the
     // character between groups of three digits.

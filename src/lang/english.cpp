@@ -115,6 +115,7 @@ const Catalog english{
     .search_wrapped = "From the other end: ",
     .waiting = {"Reading ", ":  ", " names, ", " statuses so far  (ESC: quit)"},
     .continuing = "(Continuing ",
+    .closing = "\nPress any key to close this window.",
     .folder_header = " Directory of ",
     .total_folders = {"folder", "folders"},
     .total_files = {"file", "files"},

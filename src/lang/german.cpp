@@ -115,6 +115,7 @@ const Catalog german{
     .search_wrapped = "Vom anderen Ende: ",
     .waiting = {"Lese ", ":  ", " Namen, ", " Status bisher  (ESC: Ende)"},
     .continuing = "(Fortsetzung von ",
+    .closing = "\nEine Taste schlie\341t dieses Fenster.",
     .folder_header = " Verzeichnis von ",
     .total_folders = {"Verzeichnis", "Verzeichnisse"},
     .total_files = {"Datei", "Dateien"},

@@ -178,6 +178,10 @@ int write_out(std::string_view bytes);
 void write_err(std::string_view text);
 // Ends the process; the sound device is released first.
 [[noreturn]] void exit_process(int status);
+// Where the program is the only one of its console window (Windows: started by a double-click), the
+// window would close with it before its listing could be read: from now on exit_process writes prompt
+// there and waits for a key first. Elsewhere nothing. prompt must stay valid.
+void hold_own_console(std::string_view prompt);
 // Ends the process abnormally (SIGABRT).
 [[noreturn]] void abort_process();
 

@@ -212,6 +212,8 @@ void write_err(std::string_view text)
     }
 }
 
+void hold_own_console(std::string_view) {}  // a terminal stays when its program ends
+
 void exit_process(int status)
 {
     detail::close_sound();

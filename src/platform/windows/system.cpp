@@ -136,8 +136,28 @@ unsigned processors()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+namespace {
+
+std::string_view own_console_prompt;  // set once, before the listing; see hold_own_console
+
+// Started by a double-click, the program is its console's only process, and the window closes with
+// it: the prompt, then a key.
+void hold_if_own_console()
+{
+    DWORD processes[2];
+    if (own_console_prompt.empty() || ::GetConsoleProcessList(processes, 2) != 1)
+        return;
+    write_out(own_console_prompt);
+    static_cast<void>(read_key({}));
+}
+
+}  // namespace
+
+void hold_own_console(std::string_view prompt) { own_console_prompt = prompt; }
+
 void exit_process(int status)
 {
+    hold_if_own_console();
     detail::restore_console();
     std::exit(status);
 }
