@@ -495,6 +495,26 @@ TEST(Snapshot, DirectoriesThatCannotBeListed)
     EXPECT_FALSE(open_dir(dir.path + "\\*"));
 }
 
+TEST(Snapshot, ReasonsInTheEditionsLanguageWhereTheSystemHasIt)
+{
+    // German where the system has its messages in German; a language it lacks falls back to its own.
+    const std::string system_words = error_text(ERROR_FILE_NOT_FOUND);
+    set_message_language(0x0407);
+    const std::string german = error_text(ERROR_FILE_NOT_FOUND);
+    set_message_language(0x0476);  // a language no system has its messages in
+    const std::string fallback = error_text(ERROR_FILE_NOT_FOUND);
+    set_message_language(0);
+    EXPECT_EQ(fallback, system_words);
+    wchar_t* words = nullptr;
+    const DWORD n =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, ERROR_FILE_NOT_FOUND, 0x0407, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+    ::LocalFree(words);
+    if (n == 0)
+        GTEST_SKIP() << "this system has no messages in German";
+    EXPECT_NE(german, system_words);
+}
+
 TEST(Snapshot, FolderThatFailsPartWay)
 {
     // A share that goes away after the first entries: they are kept, and the reason is the snapshot's.

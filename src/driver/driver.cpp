@@ -422,6 +422,7 @@ int run(const lang::Catalog& cat, std::span<const std::string_view> all)
     out::set_mode(output_mode(cat, words.color ? words.color : defaults.color,
                               words.inline_lines.value_or(defaults.inline_lines.value_or(false))));
     platform::hold_own_console(cat.closing);
+    platform::set_message_language(cat.system_language);
     if (words.answer == Answer::version) {
         // One line for scripts, without clearing the screen.
         out::put(cat.name);

@@ -18,6 +18,7 @@ struct Fragment {
 
 struct Catalog {
     std::string_view name;                         // the program's name
+    unsigned short system_language;                // the language the system gives its reasons in (a Windows LANGID)
     std::string_view config_name;                  // the configuration file beside the executable
     std::array<std::string_view, 2> missing_file;  // message when it is missing, in two pieces
     std::array<std::string_view, 2> looked_for;    // the line after it: before the paths, between two

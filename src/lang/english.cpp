@@ -103,6 +103,7 @@ constexpr std::string_view usage =
 
 const Catalog english{
     .name = "kw",
+    .system_language = 0x0409,
     .config_name = "kw.ini",
     .missing_file = {"The files  kw.exe  and  kw.ini  are not located", " in the same directory"},
     .looked_for = {"  Looked for:  ", "  and  "},

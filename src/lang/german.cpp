@@ -102,6 +102,7 @@ constexpr std::string_view usage =
 
 const Catalog german{
     .name = "kv",
+    .system_language = 0x0407,
     .config_name = "kv.ini",
     .missing_file = {"Die Dateien  kv.exe  und  kv.ini  befinden", " sich nicht im selben Verzeichnis!"},
     .looked_for = {"  Gesucht:  ", "  und  "},

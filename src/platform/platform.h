@@ -182,6 +182,9 @@ void write_err(std::string_view text);
 // window would close with it before its listing could be read: from now on exit_process writes prompt
 // there and waits for a key first. Elsewhere nothing. prompt must stay valid.
 void hold_own_console(std::string_view prompt);
+// The language the system's own reasons are given in where it has them (Windows: a LANGID, 0x0409
+// English, 0x0407 German); elsewhere the C library's. Set once, at the start.
+void set_message_language(unsigned short windows_language);
 // Ends the process abnormally (SIGABRT).
 [[noreturn]] void abort_process();
 

@@ -158,6 +158,7 @@ void write_err(std::string_view text) { current.err.append(text); }
 void exit_process(int status) { throw fake::Exit{status}; }
 void exit_now(int status) { throw fake::Exit{status}; }
 void hold_own_console(std::string_view) {}
+void set_message_language(unsigned short) {}
 void end_interrupted() { throw fake::Exit{130}; }
 
 // No terminal's keys are watched: the listing waits as if nobody typed.

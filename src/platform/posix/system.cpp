@@ -214,6 +214,8 @@ void write_err(std::string_view text)
 
 void hold_own_console(std::string_view) {}  // a terminal stays when its program ends
 
+void set_message_language(unsigned short) {}  // strerror speaks the C locale's
+
 void exit_process(int status)
 {
     detail::close_sound();

@@ -155,6 +155,8 @@ void hold_if_own_console()
 
 void hold_own_console(std::string_view prompt) { own_console_prompt = prompt; }
 
+void set_message_language(unsigned short windows_language) { detail::message_language = windows_language; }
+
 void exit_process(int status)
 {
     hold_if_own_console();

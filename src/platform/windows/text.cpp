@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -92,12 +93,20 @@ std::vector<std::wstring> command_words(std::wstring_view line)
     }
 }
 
+std::atomic<unsigned short> message_language{0};
+
 std::string error_text(DWORD code)
 {
     wchar_t* words = nullptr;
-    const DWORD n =
-        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         nullptr, code, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+    const auto in = [&](DWORD language) {
+        return ::FormatMessageW(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+            language, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+    };
+    // The edition's language where the system has its messages in it, else the system's own.
+    DWORD n = message_language != 0 ? in(message_language) : 0;
+    if (n == 0)
+        n = in(0);
     std::string text = n > 0 ? to_utf8({words, n}) : "error " + std::to_string(code);
     ::LocalFree(words);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.' || text.back() == ' '))

@@ -4,6 +4,7 @@
 
 #include "internal.h"
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,9 @@ namespace platform::detail {
 char cp850_of(char32_t c);
 // Bytes of code page 850 (what the program writes to the console) as UTF-16.
 std::wstring from_cp850(std::string_view text);
+// The language the system's messages are asked in first (a LANGID; 0: the system's), set by
+// set_message_language.
+extern std::atomic<unsigned short> message_language;
 // UTF-16 as UTF-8, and back, without a loss: a lone surrogate (which a name may hold) takes the three
 // bytes of its code point.
 std::string to_utf8(std::wstring_view text);
