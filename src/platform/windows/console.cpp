@@ -206,6 +206,14 @@ int read_key(std::string_view restore, std::string_view, bool)
     if (!in || !::GetConsoleMode(in.get(), &mode))
         return no_key;
     detail::prepare_console();  // so that the handler that writes restore is in place
+    // Keys as key events, Ctrl+C as the signal: a parent that left virtual-terminal input on would
+    // send an arrow as ESC [ ..., taken for ESC. The mode goes back as it was.
+    ::SetConsoleMode(in.get(), (mode | ENABLE_PROCESSED_INPUT) & ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_INPUT));
+    struct ModeBack {
+        HANDLE in;
+        DWORD mode;
+        ~ModeBack() { ::SetConsoleMode(in, mode); }
+    } const mode_back{in.get(), mode};
     // A copy the handler may read even as this call returns; the bytes themselves stay valid.
     static std::string_view restore_bytes;
     restore_bytes = restore;
