@@ -19,6 +19,9 @@ using namespace e2e;
 
 namespace {
 
+[[maybe_unused]] constexpr const char* no_slowfs =
+    "slowfs was not built: it needs libfuse3's development files (Debian: libfuse3-dev)";
+
 #ifdef KW_SLOWFS
 // The source mirrored at a mount point for as long as it lives.
 struct SlowShare {
@@ -58,7 +61,7 @@ struct SlowShare {
 TEST(SlowShare, ListsWhatTheFolderItselfShows)
 {
 #ifndef KW_SLOWFS
-    GTEST_SKIP() << "slowfs was not built: it needs libfuse3's development files (Debian: libfuse3-dev)";
+    GTEST_SKIP() << no_slowfs;
 #else
     const TempDir source;
     const fs::path d = source.path / "share";
@@ -100,7 +103,7 @@ TEST(SlowShare, ListsWhatTheFolderItselfShows)
 TEST(SlowShare, AFolderThatFailsPartWayIsAFailure)
 {
 #ifndef KW_SLOWFS
-    GTEST_SKIP() << "slowfs was not built: it needs libfuse3's development files (Debian: libfuse3-dev)";
+    GTEST_SKIP() << no_slowfs;
 #else
     // The share answers the first 30 entries, then every further read with EIO: the entries read are
     // listed in order, then the reason, and the run fails, in either edition's words.
@@ -156,7 +159,7 @@ TEST(SlowShare, AFolderThatFailsPartWayIsAFailure)
 TEST(SlowShare, TheFirstPageComesBeforeTheStatusesOfLaterEntries)
 {
 #ifndef KW_SLOWFS
-    GTEST_SKIP() << "slowfs was not built: it needs libfuse3's development files (Debian: libfuse3-dev)";
+    GTEST_SKIP() << no_slowfs;
 #else
     // The share holds back the status of every entry named "late" until it is told: the first page
     // needs none of them, and is on the screen before they come; the next pages follow once they do.
@@ -205,7 +208,7 @@ TEST(SlowShare, TheFirstPageComesBeforeTheStatusesOfLaterEntries)
 TEST(SlowShare, AWaitSaysWhatItWaitsForAndAKeyEndsItAtOnce)
 {
 #ifndef KW_SLOWFS
-    GTEST_SKIP() << "slowfs was not built: it needs libfuse3's development files (Debian: libfuse3-dev)";
+    GTEST_SKIP() << no_slowfs;
 #else
     // The share holds the status of every entry named "held" until it is told, as a share that stopped
     // answering does: the listing says on the screen what it waits for, and a key gives the terminal
@@ -261,7 +264,7 @@ TEST(SlowShare, AWaitSaysWhatItWaitsForAndAKeyEndsItAtOnce)
 TEST(SlowShare, AFirstPageOfAThousandRowsTakesAFewThreadsNotOneAnEntry)
 {
 #ifndef KW_SLOWFS
-    GTEST_SKIP() << "slowfs was not built: it needs libfuse3's development files (Debian: libfuse3-dev)";
+    GTEST_SKIP() << no_slowfs;
 #else
     // Every status waits 5 ms: the first page's are asked for at once, on a ring or a few threads.
     const TempDir source;

@@ -15,9 +15,6 @@ namespace listing {
 
 namespace {
 
-// The keys that end the listing at a prompt: ESC, and q as less and more have it.
-constexpr int quit_keys[] = {27, 'q', 'Q'};
-
 // The keys that move in a listing, as less has them; every other key goes on to the next page.
 enum class Move { back, first, last };
 constexpr struct {
@@ -159,7 +156,7 @@ bool turn(Page& page, const Listing& job)
     if (key == platform::terminal_gone)
         out::discard();  // nobody is there to read what is left
     const bool inline_lines = !out::mode().screen;
-    const bool quits = std::find(std::begin(quit_keys), std::end(quit_keys), key) != std::end(quit_keys);
+    const bool quits = is_quit_key(key);
     // A run the user ends leaves no prompt behind, as less leaves none: the shell's comes in its place.
     if ((inline_lines || quits) && key != platform::terminal_gone)
         erase_prompt(page, on_line);
@@ -218,6 +215,13 @@ bool turn(Page& page, const Listing& job)
 }
 
 }  // namespace
+
+bool is_quit_key(int key)
+{
+    // ESC, and q as less and more have it.
+    constexpr int quit_keys[] = {27, 'q', 'Q'};
+    return std::find(std::begin(quit_keys), std::end(quit_keys), key) != std::end(quit_keys);
+}
 
 int page_height(const Page& page, const Listing& job) { return height(page, job); }
 

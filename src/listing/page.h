@@ -47,6 +47,9 @@ inline constexpr std::size_t found_page = static_cast<std::size_t>(-3);
 // What jump holds for the last page, which the listing finds by measuring the lines to its end.
 inline constexpr std::size_t last_page = static_cast<std::size_t>(-2);
 
+// Whether a key ends the run: at a prompt, and while the listing waits for its first page.
+bool is_quit_key(int key);
+
 // The rows a page holds before its prompt, and the rows its continuation header takes.
 int page_height(const Page& page, const Listing& job);
 int continuation_rows(const Page& page, const Listing& job);

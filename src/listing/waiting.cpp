@@ -1,10 +1,10 @@
 #include "listing/waiting.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "console/output.h"
 #include "listing/long_form.h"
+#include "listing/page.h"
 #include "palette/palette.h"
 
 namespace listing {
@@ -28,7 +28,7 @@ WatchEnd watch(const WatchIo& io, const std::atomic<bool>& ended)
         const int key = io.next_key(static_cast<int>(std::max<decltype(left)>(left, 0)));
         if (key == platform::no_key_yet)
             continue;
-        if (key == 27 || key == 'q' || key == 'Q') {
+        if (is_quit_key(key)) {
             end = WatchEnd::quit;
             break;
         }
@@ -112,17 +112,18 @@ Waiting::Waiting(const Listing& job, const platform::Progress& progress) : job_(
         return;
     row_ = out::mode().screen ? job.screen.rows : 0;
     {
-        out::Held erase;
+        out::Held held;
         {
-            const out::Holding holding(erase);
+            const out::Holding holding(held);
             go_to_line(row_);
             out::put("\x1b[J");
             back_from_line(row_);
         }
-        restore_ = std::move(erase.bytes);
-        if (out::mode().colors)  // the line's own color may be the last one written
-            restore_.append("\x1b[0m");
+        erase_ = std::move(held.bytes);
     }
+    restore_ = erase_;
+    if (out::mode().colors)  // the line's own color may be the last one written
+        restore_.append("\x1b[0m");
     running_ = watcher_.start([this] { run(); });
 }
 
@@ -186,9 +187,7 @@ void Waiting::run()
             out::flush();
         },
         [this] {
-            go_to_line(row_);
-            out::put("\x1b[J");
-            back_from_line(row_);
+            out::put(erase_);
             out::flush();
         }};
     switch (detail::watch(io, ended_)) {

@@ -87,7 +87,8 @@ private:
     // Set by the constructor, before the watcher starts; read-only after.
     const Listing& job_;
     const platform::Progress& progress_;
-    std::string restore_;  // what a signal that ends the run meanwhile writes: the line away, the colors back
+    std::string erase_;    // the bytes that take the line away
+    std::string restore_;  // what a signal that ends the run meanwhile writes: erase_, the colors back
     int row_ = 0;          // the row the line is drawn on; 0: inline, where the cursor is
 
     std::mutex m_;

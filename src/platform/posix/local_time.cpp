@@ -8,6 +8,7 @@
 // offset (leap seconds), and stamps outside those years go through the C library for every stamp.
 #include "internal.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -195,10 +196,10 @@ std::uint64_t Zone::learn(std::int64_t d) const
         !learning_alone.exchange(true, std::memory_order_acquire)) {
         alone.fetch_add(1, std::memory_order_relaxed);
         // A thread learning the day's year meanwhile writes the same word.
-        std::uint64_t word = word_of(midnight(d), midnight(d + 1));
-        if (summer && unpacked(word).whole &&
-            at_time(d * seconds_per_day + seconds_per_day / 2).offset != unpacked(word).offset)
-            word = packed({unpacked(word).offset, false});
+        Day known = unpacked(word_of(midnight(d), midnight(d + 1)));
+        known.whole =
+            known.whole && !(summer && at_time(d * seconds_per_day + seconds_per_day / 2).offset != known.offset);
+        const std::uint64_t word = packed(known);
         day(d).store(word, std::memory_order_relaxed);
         learning_alone.store(false, std::memory_order_release);
         return word;
@@ -218,20 +219,21 @@ void Zone::learn_year(std::int64_t year) const
         return;
     }
     const std::int64_t from = first_of_january(year), to = first_of_january(year + 1);
-    Midnight start = midnight(from);
-    bool changed = false;  // a midnight of the year has another offset than the one before
-    for (std::int64_t d = from; d < to; ++d) {
-        const Midnight end = midnight(d + 1);
-        changed = changed || end.offset != start.offset;
-        day(d).store(word_of(start, end), std::memory_order_relaxed);
-        start = end;
+    std::array<Midnight, 367> midnights;  // of every day of the year, and of the next year's first
+    bool changed = false;                 // a midnight of the year has another offset than its first
+    for (std::int64_t d = from; d <= to; ++d) {
+        midnights[static_cast<std::size_t>(d - from)] = midnight(d);
+        changed = changed || (d > from && midnights[static_cast<std::size_t>(d - from)].offset != midnights[0].offset);
     }
     // A zone with a summer time whose midnights never change it this year changes within days: each
     // of them is the C library's to convert.
-    if (summer && !changed)
-        for (std::int64_t d = from; d < to; ++d)
-            day(d).store(packed({unpacked(day(d).load(std::memory_order_relaxed)).offset, false}),
-                         std::memory_order_relaxed);
+    const bool within_days = summer && !changed;
+    for (std::int64_t d = from; d < to; ++d) {
+        const auto k = static_cast<std::size_t>(d - from);
+        Day known = unpacked(word_of(midnights[k], midnights[k + 1]));
+        known.whole = known.whole && !within_days;
+        day(d).store(packed(known), std::memory_order_relaxed);
+    }
     state.store(2, std::memory_order_release);
     state.notify_all();
 }

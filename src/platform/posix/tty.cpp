@@ -380,21 +380,28 @@ void KeyWatch::wake()
     [[maybe_unused]] const ssize_t n = ::write(state_->wake.get(), &byte, 1);
 }
 
-void exit_now(int status)
+namespace {
+
+// Before an end at once: only the mode, for the watcher has taken its own line away, and a thread
+// held in a query must not keep the terminal raw until the kernel lets the process go.
+void give_back_at_once()
 {
-    // Only the mode: the watcher has taken its own line away, and a thread held in a query must not
-    // keep the terminal raw until the kernel lets the process go.
     if (tty_fd >= 0)
         ::tcsetattr(tty_fd, TCSANOW, &saved_mode);
     detail::close_sound();
+}
+
+}  // namespace
+
+void exit_now(int status)
+{
+    give_back_at_once();
     ::_exit(status);
 }
 
 void end_interrupted()
 {
-    if (tty_fd >= 0)
-        ::tcsetattr(tty_fd, TCSANOW, &saved_mode);
-    detail::close_sound();
+    give_back_at_once();
     // The default action, taken on this thread: the whole process ends as the key would have ended it.
     ::signal(SIGINT, SIG_DFL);
     sigset_t set;
